@@ -1,0 +1,117 @@
+// The terminal's cost on four kinds of host output:
+//  - Interpreter/<stream>: bytes per second through AnsiBuf with a host that paints nothing;
+//  - Batch511/<stream>: one receive batch of 511 bytes with everything the real host does with
+//    pixels (invalidation, the update at each line feed, scrolling, painting into the surface).
+#include "platform/fake/MemoryLine.h"
+#include "platform/fake/QuietHost.h"
+#include "terminal/AnsiWindow.h"
+#include <benchmark/benchmark.h>
+#include <string>
+
+namespace {
+// The size of one receive poll's read.
+constexpr std::size_t kBatch = 511;
+constexpr std::size_t kStreamSize = 256 * 1024;
+
+std::string PlainText() {
+    std::string s;
+    for (int line = 0; s.size() < kStreamSize; ++line) {
+        for (int c = 0; c < 78; ++c)
+            s += char('!' + (line + c) % 94);
+        s += "\r\n";
+    }
+    return s;
+}
+
+std::string ColourHeavy() {
+    std::string s;
+    for (int i = 0; s.size() < kStreamSize; ++i) {
+        s += "\x1b[" + std::to_string(i % 2) + ";3" + std::to_string(i % 8) + ";4" +
+             std::to_string((i / 8) % 8) + "m";
+        s += "abc";
+        if (i % 12 == 11) s += "\r\n";
+    }
+    return s;
+}
+
+std::string CursorHeavy() {
+    std::string s;
+    for (int i = 0; s.size() < kStreamSize; ++i) {
+        s += "\x1b[" + std::to_string(1 + i % 25) + ";" + std::to_string(1 + (i * 7) % 80) + "H";
+        s += "xy";
+        s += "\x1b[" + std::to_string(1 + i % 3) + "ABCD"[i % 4];
+        s += "z";
+    }
+    return s;
+}
+
+std::string ScrollHeavy() {
+    std::string s;
+    for (int i = 0; s.size() < kStreamSize; ++i) {
+        s.append(std::size_t(1 + i % 3), char('a' + i % 26));
+        s += "\r\n";
+    }
+    return s;
+}
+
+const std::string& Stream(int which) {
+    static const std::string streams[4] = {PlainText(), ColourHeavy(), CursorHeavy(),
+                                           ScrollHeavy()};
+    return streams[which];
+}
+
+TerminalFont BenchFont() {
+    TerminalFont font;
+    std::string error;
+    if (LoadPsfFont(kDefaultConsoleFontPath, font, error)) return font;
+    return TerminalFont(8, 16, 12);
+}
+
+struct Terminal {
+    explicit Terminal(bool paint) : host(BenchFont(), paint), window(host, line, state, maps) {
+        host.Attach(&window);
+        window.ResetTerminal();
+    }
+    QuietHost host;
+    MemoryLine line;
+    TermState state;
+    MapScreens maps;
+    TAnsiWindow window;
+};
+
+void Interpreter(benchmark::State& st, int which) {
+    const std::string& s = Stream(which);
+    Terminal t(false);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data());
+    for (auto _ : st) {
+        for (std::size_t at = 0; at < s.size(); at += kBatch) {
+            const std::size_t n = std::min(kBatch, s.size() - at);
+            t.window.AnsiBuf(std::uint16_t(n), bytes + at);
+        }
+    }
+    st.SetBytesProcessed(std::int64_t(st.iterations()) * std::int64_t(s.size()));
+}
+
+void Batch511(benchmark::State& st, int which) {
+    const std::string& s = Stream(which);
+    Terminal t(true);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data());
+    std::size_t at = 0;
+    for (auto _ : st) {
+        if (at + kBatch > s.size()) at = 0;
+        t.window.AnsiBuf(std::uint16_t(kBatch), bytes + at);
+        at += kBatch;
+    }
+    st.SetBytesProcessed(std::int64_t(st.iterations()) * std::int64_t(kBatch));
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(Interpreter, plain, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Interpreter, colour, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Interpreter, cursor, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Interpreter, scroll, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Batch511, plain, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Batch511, colour, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Batch511, cursor, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Batch511, scroll, 3)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in release mode and prints their table.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh test
+scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DKVTW_GUI=OFF -DKVTW_TESTS=OFF
+build-bench/bench/kvtw_bench --benchmark_min_time=0.5 "$@"

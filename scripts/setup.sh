@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages KVTW needs that are missing: "run" for building and running the
+# program, "test" for that and everything the tests, sanitizer builds and fuzzers use.
+set -euo pipefail
+
+what="${1:-run}"
+packages=(cmake g++ make pkg-config zlib1g-dev qt6-base-dev console-data fonts-dejavu-core)
+if [ "$what" = test ]; then
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev lrzsz socat xvfb
+             xauth imagemagick)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+  "${missing[@]}" </dev/null

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the suite, the suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a short bounded run of each fuzzer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh test
+jobs="$(nproc)"
+export QT_QPA_PLATFORM=offscreen
+
+echo "== tests"
+scripts/build.sh build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+(cd build-test && ctest --output-on-failure -j"$jobs")
+
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKVTW_SANITIZE=ON -DKVTW_BENCH=OFF
+# Qt and fontconfig keep caches alive until exit; leaks are looked for in our own tests only.
+(cd build-asan && ctest --output-on-failure -j"$jobs" -E '^gui\.' &&
+   ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs" -R '^gui\.')
+
+echo "== fuzzers (bounded)"
+CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVTW_FUZZ=ON \
+  -DKVTW_GUI=OFF -DKVTW_TESTS=OFF -DKVTW_BENCH=OFF
+for fuzzer in build-fuzz/fuzz/*_fuzz; do
+  corpus="fuzz/corpus/$(basename "$fuzzer")"
+  mkdir -p "build-fuzz/corpus/$(basename "$fuzzer")"
+  "$fuzzer" -max_total_time="${KVTW_FUZZ_SECONDS:-30}" -print_final_stats=1 \
+    "build-fuzz/corpus/$(basename "$fuzzer")" $( [ -d "$corpus" ] && echo "$corpus" ) 2>&1 | tail -n 3
+done
+echo "== all tests passed"

@@ -1,0 +1,54 @@
+#include "app/MenuResource.h"
+
+namespace {
+using K = MenuEntry::Kind;
+
+constexpr MenuEntry kSettings[] = {
+    {K::Command, MenuId::Communications, "&Communications...", {}},
+    {K::Command, MenuId::CurrentDirectory, "Current &Directory...", {}},
+    {K::Command, MenuId::Keys, "&Keys...", {}},
+    {K::Command, MenuId::Modem, "&Modem...", {}},
+    {K::Separator, 0, "", {}},
+    {K::Command, MenuId::SaveSettings, "&Save Settings", {}},
+};
+
+constexpr MenuEntry kDirectory[] = {
+    {K::Command, MenuId::Dial, "&Dial...", {}},
+    {K::Separator, 0, "", {}},
+    {K::Command, MenuId::SaveDirectory, "&Save Directory", {}},
+};
+
+constexpr MenuEntry kProtocol[] = {
+    {K::Command, MenuId::Xmodem, "&Xmodem", {}},
+    {K::Command, MenuId::Ymodem, "&Ymodem", {}, true},
+};
+
+constexpr MenuEntry kFileTransfer[] = {
+    {K::Command, MenuId::Abort, "&Abort", {}},
+    {K::Separator, 0, "", {}},
+    {K::Command, MenuId::Download, "&Download...", {}},
+    {K::Command, MenuId::Upload, "&Upload...", {}},
+    {K::Separator, 0, "", {}},
+    {K::Popup, 0, "&Protocol", kProtocol},
+};
+
+constexpr MenuEntry kHelp[] = {
+    {K::Command, MenuId::HelpIndex, "&Index", {}},
+    {K::Separator, 0, "", {}},
+    {K::Command, MenuId::About, "&About", {}},
+};
+
+constexpr MenuEntry kMainMenu[] = {
+    {K::Popup, 0, "&Settings", kSettings},
+    {K::Popup, 0, "&Directory", kDirectory},
+    {K::Command, MenuId::Mouse, "&Mouse [on]", {}},
+    {K::Command, MenuId::Port, "&Port [on]", {}},
+    {K::Command, MenuId::ClearScreen, "&Clear Screen", {}},
+    {K::Popup, 0, "&File Transfer", kFileTransfer},
+    {K::Popup, 0, "&Help", kHelp},
+};
+} // namespace
+
+std::span<const MenuEntry> MainMenu() {
+    return kMainMenu;
+}

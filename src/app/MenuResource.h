@@ -1,0 +1,36 @@
+#pragma once
+#include <span>
+
+// One entry of a menu resource: a command, a separator, or a popup with its own entries.
+struct MenuEntry {
+    enum class Kind { Command, Separator, Popup };
+    Kind kind;
+    unsigned id;                      // command id; 0 for separators and popups
+    const char* text;                 // with & before the mnemonic letter
+    std::span<const MenuEntry> items; // a popup's entries
+    bool checked = false;             // shown with a check mark at start
+};
+
+// Menu command ids.
+namespace MenuId {
+inline constexpr unsigned Communications = 110;
+inline constexpr unsigned CurrentDirectory = 120;
+inline constexpr unsigned Keys = 130;
+inline constexpr unsigned Modem = 140;
+inline constexpr unsigned SaveSettings = 150;
+inline constexpr unsigned Dial = 210;
+inline constexpr unsigned SaveDirectory = 220;
+inline constexpr unsigned Mouse = 300;
+inline constexpr unsigned Port = 400;
+inline constexpr unsigned ClearScreen = 500;
+inline constexpr unsigned Abort = 610;
+inline constexpr unsigned Download = 620;
+inline constexpr unsigned Upload = 630;
+inline constexpr unsigned Xmodem = 641;
+inline constexpr unsigned Ymodem = 642;
+inline constexpr unsigned HelpIndex = 910;
+inline constexpr unsigned About = 920;
+} // namespace MenuId
+
+// The main window's menu bar, MAINMENU: its entries in order.
+std::span<const MenuEntry> MainMenu();

@@ -1,0 +1,9 @@
+#include "app/TermApp.h"
+
+TTermApp::TTermApp(Host& host, CommDriver& comm) : host_(host), comm_(comm) {}
+
+void TTermApp::InitMainWindow() {
+    mainWindow_ = std::make_unique<TTermWindow>(host_, comm_, State, Maps);
+    host_.Attach(mainWindow_.get());
+    mainWindow_->SetupWindow();
+}

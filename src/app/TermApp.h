@@ -1,0 +1,25 @@
+#pragma once
+#include "app/TermWindow.h"
+#include "common/TermState.h"
+#include "terminal/MapScreens.h"
+#include <memory>
+
+// The program: its shared records and its main window, on a given host and comm driver. A test
+// can make as many independent ones as it likes.
+class TTermApp {
+public:
+    TTermApp(Host& host, CommDriver& comm);
+
+    // Creates the main window: attaches it to the host (which asks its size limits) and runs its
+    // set-up.
+    void InitMainWindow();
+    TTermWindow& MainWindow() { return *mainWindow_; }
+
+    TermState State;
+    MapScreens Maps;
+
+private:
+    Host& host_;
+    CommDriver& comm_;
+    std::unique_ptr<TTermWindow> mainWindow_;
+};

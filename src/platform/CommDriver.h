@@ -1,0 +1,84 @@
+#pragma once
+#include <cstdint>
+
+// Open-failure codes of OpenComm.
+inline constexpr std::int16_t IE_BADID = -1;     // no such device name
+inline constexpr std::int16_t IE_OPEN = -2;      // the device is held by another program
+inline constexpr std::int16_t IE_NOPEN = -3;     // the device is not open
+inline constexpr std::int16_t IE_MEMORY = -4;    // the queues could not be allocated
+inline constexpr std::int16_t IE_DEFAULT = -5;   // the device's defaults could not be read
+inline constexpr std::int16_t IE_HARDWARE = -10; // the device does not exist or has no UART
+inline constexpr std::int16_t IE_BYTESIZE = -11; // the byte size is not supported
+inline constexpr std::int16_t IE_BAUDRATE = -12; // the baud rate is not supported
+inline constexpr std::int16_t IE_ACCESS = -13;   // no permission to open the device
+inline constexpr std::int16_t IE_SETTINGS = -14; // the line settings could not be applied
+
+// Line errors GetCommError reports (bits of its result).
+inline constexpr std::uint16_t CE_RXOVER = 0x0001;   // receive queue overflow
+inline constexpr std::uint16_t CE_OVERRUN = 0x0002;  // receiver overrun
+inline constexpr std::uint16_t CE_RXPARITY = 0x0004; // parity error
+inline constexpr std::uint16_t CE_FRAME = 0x0008;    // framing error
+inline constexpr std::uint16_t CE_BREAK = 0x0010;    // break received
+
+// Parity values.
+inline constexpr std::uint8_t NOPARITY = 0;
+inline constexpr std::uint8_t ODDPARITY = 1;
+inline constexpr std::uint8_t EVENPARITY = 2;
+inline constexpr std::uint8_t MARKPARITY = 3;
+inline constexpr std::uint8_t SPACEPARITY = 4;
+
+// Stop-bit values.
+inline constexpr std::uint8_t ONESTOPBIT = 0;
+inline constexpr std::uint8_t ONE5STOPBITS = 1;
+inline constexpr std::uint8_t TWOSTOPBITS = 2;
+
+// FlushComm queues.
+inline constexpr int kTransmitQueue = 0;
+inline constexpr int kReceiveQueue = 1;
+
+// The line settings of an open port.
+struct DCB {
+    std::int16_t Id = -1;
+    std::uint32_t BaudRate = 9600;
+    std::uint8_t ByteSize = 8;
+    std::uint8_t Parity = NOPARITY;
+    std::uint8_t StopBits = ONESTOPBIT;
+    bool fOutX = false;        // XON/XOFF on output
+    bool fInX = false;         // XON/XOFF on input
+    bool fOutxCtsFlow = false; // output waits for CTS
+    bool fRtsflow = false;     // RTS drops when input is full
+    bool fOutxDsrFlow = false; // output waits for DSR
+    bool fDtrflow = false;     // DTR drops when input is full
+    bool operator==(const DCB&) const = default;
+};
+
+// The state GetCommError reports beside the errors.
+struct COMSTAT {
+    std::uint16_t cbInQue = 0;  // received bytes waiting to be read
+    std::uint16_t cbOutQue = 0; // bytes waiting to be sent
+};
+
+// The serial port services. Ids are 0 or more; every operation given a negative id does
+// nothing (and returns a negative result where it has one).
+class CommDriver {
+public:
+    virtual ~CommDriver() = default;
+
+    // Opens "COM1".."COM4"; returns the device id, or a negative IE_ code.
+    virtual std::int16_t OpenComm(const char* name, std::uint16_t receiveQueue,
+                                  std::uint16_t transmitQueue) = 0;
+    virtual int CloseComm(std::int16_t id) = 0;
+    virtual int GetCommState(std::int16_t id, DCB& dcb) = 0;
+    // Applies dcb to the port dcb.Id.
+    virtual int SetCommState(const DCB& dcb) = 0;
+    // Returns the CE_ bits of the line errors since the last call (clearing them) and fills stat
+    // when given.
+    virtual int GetCommError(std::int16_t id, COMSTAT* stat) = 0;
+    // Reads at most count received bytes, oldest first; returns how many were placed in buffer,
+    // or a negative number on an error (then no bytes count as read).
+    virtual int ReadComm(std::int16_t id, std::uint8_t* buffer, int count) = 0;
+    // Sends count bytes (up to 1029 reach the line whole, in order); returns the number queued.
+    virtual int WriteComm(std::int16_t id, const std::uint8_t* bytes, int count) = 0;
+    // Discards the received bytes not yet read (kReceiveQueue) or those not yet sent.
+    virtual int FlushComm(std::int16_t id, int queue) = 0;
+};

@@ -1,0 +1,42 @@
+#include "platform/DeviceContext.h"
+#include "platform/Surface.h"
+#include "platform/TerminalFont.h"
+
+DeviceContext::DeviceContext(Surface& surface, HFONT defaultFont, const TRect& clip,
+                             TextOutObserver* observer)
+    : surface_(surface), font_(defaultFont), clip_(clip), observer_(observer) {}
+
+HFONT DeviceContext::SelectObject(HFONT font) {
+    HFONT previous = font_;
+    font_ = font;
+    return previous;
+}
+
+COLORREF DeviceContext::SetTextColor(COLORREF colour) {
+    COLORREF previous = text_;
+    text_ = colour;
+    return previous;
+}
+
+COLORREF DeviceContext::SetBkColor(COLORREF colour) {
+    COLORREF previous = background_;
+    background_ = colour;
+    return previous;
+}
+
+void DeviceContext::TextOut(int x, int y, const std::uint8_t* codes, int count) {
+    if (observer_) observer_->OnTextOut(x, y, text_, background_, codes, count);
+    if (!font_ || count <= 0) return;
+    surface_.DrawGlyphs(x, y, *font_, codes, count, PixelFromColor(text_),
+                        PixelFromColor(background_), clip_);
+}
+
+void DeviceContext::GetTextMetrics(TEXTMETRIC& metrics) const {
+    metrics = {};
+    if (!font_) return;
+    metrics.tmHeight = font_->Height();
+    metrics.tmAscent = font_->Ascent();
+    metrics.tmDescent = font_->Height() - font_->Ascent();
+    metrics.tmAveCharWidth = font_->Width();
+    metrics.tmMaxCharWidth = font_->Width();
+}

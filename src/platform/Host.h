@@ -1,0 +1,75 @@
+#pragma once
+#include "platform/DeviceContext.h"
+#include "platform/Geometry.h"
+#include "platform/Window.h"
+#include <cstdint>
+
+// Message-box styles and answers.
+inline constexpr unsigned MB_OK = 0x0000;
+inline constexpr unsigned MB_OKCANCEL = 0x0001;
+inline constexpr unsigned MB_YESNO = 0x0004;
+inline constexpr unsigned MB_ICONHAND = 0x0010;
+inline constexpr unsigned MB_ICONQUESTION = 0x0020;
+inline constexpr unsigned MB_ICONEXCLAMATION = 0x0030;
+inline constexpr unsigned MB_ICONASTERISK = 0x0040;
+inline constexpr unsigned MB_ICONMASK = 0x00F0;
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+// System metrics the size limits are computed from.
+enum class SystemMetric { CxFrame, CyFrame, CyCaption, CyMenu };
+
+// The window system as the program sees it, for its one main window: timers, painting, caret,
+// caption, menu and message boxes. The fake host and the Qt host implement it.
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Makes window the one that receives paint, timer, input and command events, and asks it
+    // its size limits (WMGetMinMaxInfo), which the host keeps to; the host asks again whenever
+    // the window's size may change.
+    virtual void Attach(TWindow* window) = 0;
+
+    // Timers by id. Setting a timer that is set restarts its interval; a timer that comes due
+    // while the program is busy fires once; killing a timer that is not set does nothing.
+    virtual void SetTimer(unsigned id, unsigned intervalMs) = 0;
+    virtual void KillTimer(unsigned id) = 0;
+
+    // Adds rect (nullptr: the whole client area) to the invalid region. With erase, that area is
+    // filled with the class background before it is painted.
+    virtual void InvalidateRect(const TRect* rect, bool erase) = 0;
+    // Paints the invalid region now, through the window's Paint, if there is one.
+    virtual void UpdateWindow() = 0;
+    // Moves the pixels of rect (nullptr: the client area) by dx, dy and invalidates the part it
+    // uncovers.
+    virtual void ScrollWindow(int dx, int dy, const TRect* rect, const TRect* clip) = 0;
+    virtual TRect GetClientRect() = 0;
+    // The terminal's fixed-pitch font (the stock OEM font).
+    virtual HFONT GetOemFixedFont() = 0;
+    // Measures text outside painting: a device context on the window.
+    virtual void GetTextMetrics(HFONT font, TEXTMETRIC& metrics) = 0;
+    virtual int GetSystemMetrics(SystemMetric metric) = 0;
+    virtual void MessageBeep(unsigned type) = 0;
+
+    // The caret: one per window; creating it replaces the old one, hidden.
+    virtual void CreateCaret(int width, int height) = 0;
+    virtual void SetCaretPos(int x, int y) = 0;
+    virtual void ShowCaret() = 0;
+    virtual void DestroyCaret() = 0;
+
+    virtual void SetWindowText(const char* text) = 0;
+
+    // The menu, by command id.
+    virtual void ModifyMenu(unsigned id, const char* text) = 0;
+    virtual void EnableMenuItem(unsigned id, bool enabled) = 0;
+    virtual void CheckMenuItem(unsigned id, bool checked) = 0;
+    virtual void DrawMenuBar() = 0;
+
+    // A modal message box owned by the window; timers keep firing while it is open.
+    virtual int MessageBox(const char* text, const char* caption, unsigned style) = 0;
+
+    // The mouse cursor over the window; returns the one shown before.
+    virtual WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) = 0;
+};

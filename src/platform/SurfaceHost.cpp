@@ -1,0 +1,104 @@
+#include "platform/SurfaceHost.h"
+
+SurfaceHost::SurfaceHost(TerminalFont font) : font_(std::move(font)) {}
+
+void SurfaceHost::Attach(TWindow* window) {
+    window_ = window;
+    if (window_) QuerySizeLimits();
+}
+
+MinMaxInfo SurfaceHost::QuerySizeLimits() {
+    MinMaxInfo info{};
+    if (!window_) return info;
+    window_->WMGetMinMaxInfo(info);
+    const int frameX = 2 * GetSystemMetrics(SystemMetric::CxFrame);
+    const int frameY = 2 * GetSystemMetrics(SystemMetric::CyFrame) +
+                       GetSystemMetrics(SystemMetric::CyCaption) +
+                       GetSystemMetrics(SystemMetric::CyMenu);
+    const TPoint largest{info.MaxTrackSize.x - frameX, info.MaxTrackSize.y - frameY};
+    if (largest.x > 0 && largest.y > 0 && !(largest == maxClient_)) {
+        maxClient_ = largest;
+        const int oldWidth = client_.Width(), oldHeight = client_.Height();
+        surface_.Resize(largest.x, largest.y);
+        // A new window takes the largest size; an existing one keeps its size within the limit.
+        if (oldWidth == 0 || oldHeight == 0)
+            SetClientSize(largest.x, largest.y);
+        else
+            SetClientSize(oldWidth, oldHeight);
+        InvalidateRect(nullptr, true);
+    }
+    return info;
+}
+
+void SurfaceHost::SetClientSize(int width, int height) {
+    client_ = IntersectRect({0, 0, width, height}, surface_.Bounds());
+}
+
+void SurfaceHost::InvalidateRect(const TRect* rect, bool erase) {
+    TRect area = IntersectRect(rect ? *rect : client_, client_);
+    invalid_ = UnionRect(invalid_, area);
+    if (erase) erase_ = UnionRect(erase_, area);
+}
+
+void SurfaceHost::UpdateWindow() {
+    if (invalid_.IsEmpty()) return;
+    const TRect area = invalid_;
+    invalid_ = {};
+    if (!erase_.IsEmpty()) {
+        surface_.Fill(erase_, PixelFromColor(RGB(0, 0, 0)));
+        erase_ = {};
+    }
+    if (window_) {
+        DeviceContext dc(surface_, &font_, area, observer_);
+        window_->Paint(dc, area);
+    }
+    SurfaceChanged(area);
+}
+
+void SurfaceHost::ScrollWindow(int dx, int dy, const TRect* rect, const TRect* clip) {
+    TRect area = IntersectRect(rect ? *rect : client_, client_);
+    if (clip) area = IntersectRect(area, *clip);
+    if (area.IsEmpty()) return;
+    surface_.Scroll(area, dx, dy);
+    // Pixels still waiting to be painted have moved with the picture: both places get painted.
+    if (!invalid_.IsEmpty()) {
+        const TRect shifted{invalid_.left + dx, invalid_.top + dy, invalid_.right + dx,
+                            invalid_.bottom + dy};
+        invalid_ = UnionRect(invalid_, IntersectRect(shifted, client_));
+    }
+    // The part of area that the moved pixels no longer cover.
+    TRect moved{area.left + dx, area.top + dy, area.right + dx, area.bottom + dy};
+    TRect kept = IntersectRect(moved, area);
+    if (kept.IsEmpty()) {
+        InvalidateRect(&area, true);
+    } else {
+        if (kept.top > area.top) {
+            TRect band{area.left, area.top, area.right, kept.top};
+            InvalidateRect(&band, true);
+        }
+        if (kept.bottom < area.bottom) {
+            TRect band{area.left, kept.bottom, area.right, area.bottom};
+            InvalidateRect(&band, true);
+        }
+        if (kept.left > area.left) {
+            TRect band{area.left, area.top, kept.left, area.bottom};
+            InvalidateRect(&band, true);
+        }
+        if (kept.right < area.right) {
+            TRect band{kept.right, area.top, area.right, area.bottom};
+            InvalidateRect(&band, true);
+        }
+    }
+    SurfaceChanged(area);
+}
+
+void SurfaceHost::GetTextMetrics(HFONT font, TEXTMETRIC& metrics) {
+    const TerminalFont& f = font ? *font : font_;
+    metrics = {};
+    metrics.tmHeight = f.Height();
+    metrics.tmAscent = f.Ascent();
+    metrics.tmDescent = f.Height() - f.Ascent();
+    metrics.tmExternalLeading = 0;
+    metrics.tmAveCharWidth = f.Width();
+    metrics.tmMaxCharWidth = f.Width();
+}

@@ -1,0 +1,64 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The terminal's fixed-pitch font: 256 bitmap glyphs, one per byte value, indexed by the IBM PC
+// (code page 437) character code. Painting blits these bitmaps; no font engine runs per cell.
+class TerminalFont {
+public:
+    static constexpr int kGlyphCount = 256;
+    static constexpr int kMaxWidth = 32; // wider or taller glyphs are refused by the loaders
+    static constexpr int kMaxHeight = 64;
+
+    TerminalFont() = default;
+    // A font of blank glyphs of the given cell size; the loaders fill it in.
+    TerminalFont(int width, int height, int ascent);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // Distance from the top of the cell to the baseline, in pixels.
+    int Ascent() const { return ascent_; }
+    bool IsValid() const { return width_ > 0 && height_ > 0; }
+    // Where the glyphs came from, for messages ("/usr/share/consolefonts/...", "DejaVu Sans Mono").
+    const std::string& Source() const { return source_; }
+    void SetSource(std::string source) { source_ = std::move(source); }
+    void SetAscent(int ascent) { ascent_ = ascent; }
+
+    // One byte per pixel, row-major, 1 = ink, 0 = background.
+    const std::uint8_t* Glyph(std::uint8_t code) const {
+        return bits_.data() + std::size_t(code) * std::size_t(width_ * height_);
+    }
+    void SetPixel(std::uint8_t code, int x, int y, bool ink) {
+        bits_[std::size_t(code) * std::size_t(width_ * height_) + std::size_t(y * width_ + x)] =
+            ink ? 1 : 0;
+    }
+    bool Ink(std::uint8_t code, int x, int y) const { return Glyph(code)[y * width_ + x] != 0; }
+
+    // The baseline of Latin capitals: the row below the one where most of A–Z end (a tail like
+    // Q's does not count), at most height - 2 so a two-pixel caret fits in the cell. Used where a
+    // font file states no ascent (PSF fonts do not).
+    int MeasureCapitalBaseline() const;
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    int ascent_ = 0;
+    std::string source_;
+    std::vector<std::uint8_t> bits_;
+};
+
+// The console font shipped by Debian's console-data: CP437 glyphs, 8 x 16.
+inline constexpr const char* kDefaultConsoleFontPath = "/usr/share/consolefonts/default8x16.psf.gz";
+
+// Reads a PSF1 or PSF2 font, gzip-compressed or plain, of at least 256 glyphs. On failure returns
+// false and says why in error.
+bool LoadPsfFont(const std::string& path, TerminalFont& font, std::string& error);
+
+// Reads PSF data already in memory (uncompressed).
+bool ParsePsfFont(const std::uint8_t* data, std::size_t size, TerminalFont& font,
+                  std::string& error);
+
+// The Unicode character each CP437 code stands for, for rasterising a fallback font.
+extern const std::array<char32_t, 256> kCp437ToUnicode;

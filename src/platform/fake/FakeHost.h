@@ -1,0 +1,140 @@
+#pragma once
+#include "platform/SurfaceHost.h"
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One call of the window services that a test may want to see.
+struct HostCall {
+    enum class Kind {
+        InvalidateRect, // rect, flag = erase
+        UpdateWindow,
+        ScrollWindow, // rect, a = dx, b = dy
+        TextOut,      // rect = the run's cells in pixels, text = codes, fg/bg colours
+        MessageBeep,
+        CreateCaret, // a = width, b = height
+        SetCaretPos, // a = x, b = y
+        ShowCaret,
+        DestroyCaret,
+        SetWindowText,  // text
+        ModifyMenu,     // a = id, text
+        EnableMenuItem, // a = id, flag = enabled
+        CheckMenuItem,  // a = id, flag = checked
+        DrawMenuBar,
+        MessageBox, // text, caption, a = style
+        SetCursor,  // a = cursor
+        SetTimer,   // a = id, b = interval
+        KillTimer,  // a = id
+    };
+    Kind kind = Kind::UpdateWindow;
+    TRect rect{};
+    bool flag = false;
+    int a = 0;
+    int b = 0;
+    std::string text;
+    std::string caption;
+    COLORREF foreground = 0;
+    COLORREF background = 0;
+};
+
+// A headless host for tests: a virtual clock that fires timers, a log of the calls that matter,
+// and scripted answers for message boxes. Painting really happens, into the shared surface, so
+// pixels can be checked.
+class FakeHost : public SurfaceHost, private TextOutObserver {
+public:
+    // A message box's answer; it may advance the clock, as if time passed while the box was open.
+    using MessageBoxScript = std::function<int(FakeHost& host)>;
+
+    // On the console font when it can be read, otherwise a synthetic one (FakeHost::TestFont).
+    FakeHost();
+    explicit FakeHost(TerminalFont font);
+
+    // The synthetic font: 8 x 16 cells, ascent 12; code 32 and 0 blank, 219 all ink, every other
+    // code a distinct pattern.
+    static TerminalFont TestFont();
+
+    // Virtual time.
+    std::uint64_t Now() const { return now_; }
+    // Moves the clock on by ms, firing every timer that comes due on the way, in time order
+    // (timers that handlers set included).
+    void Advance(std::uint64_t ms);
+    bool TimerSet(unsigned id) const { return timers_.count(id) != 0; }
+    std::optional<unsigned> TimerInterval(unsigned id) const;
+
+    // The log.
+    const std::vector<HostCall>& Calls() const { return calls_; }
+    std::vector<HostCall> CallsOf(HostCall::Kind kind) const;
+    std::size_t CountOf(HostCall::Kind kind) const;
+    void ClearCalls() { calls_.clear(); }
+    // TextOut runs are logged only while this is on (they are many).
+    void RecordTextOut(bool on) { recordTextOut_ = on; }
+
+    // Answers for the next message boxes, in order; with none scripted a box answers IDOK.
+    void ScriptMessageBox(int answer);
+    void ScriptMessageBox(MessageBoxScript script);
+
+    // What the window shows.
+    struct CaretState {
+        bool exists = false;
+        bool visible = false;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    const CaretState& Caret() const { return caret_; }
+    const std::string& WindowText() const { return windowText_; }
+    std::optional<std::string> MenuText(unsigned id) const;
+    std::optional<bool> MenuEnabled(unsigned id) const;
+    std::optional<bool> MenuChecked(unsigned id) const;
+    void SetSystemMetric(SystemMetric metric, int value) { metrics_[metric] = value; }
+
+    // Window services.
+    void SetTimer(unsigned id, unsigned intervalMs) override;
+    void KillTimer(unsigned id) override;
+    void InvalidateRect(const TRect* rect, bool erase) override;
+    void UpdateWindow() override;
+    void ScrollWindow(int dx, int dy, const TRect* rect, const TRect* clip) override;
+    int GetSystemMetrics(SystemMetric metric) override;
+    void MessageBeep(unsigned type) override;
+    void CreateCaret(int width, int height) override;
+    void SetCaretPos(int x, int y) override;
+    void ShowCaret() override;
+    void DestroyCaret() override;
+    void SetWindowText(const char* text) override;
+    void ModifyMenu(unsigned id, const char* text) override;
+    void EnableMenuItem(unsigned id, bool enabled) override;
+    void CheckMenuItem(unsigned id, bool checked) override;
+    void DrawMenuBar() override;
+    int MessageBox(const char* text, const char* caption, unsigned style) override;
+    WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) override;
+
+private:
+    struct Timer {
+        unsigned interval;
+        std::uint64_t due;
+        std::uint64_t order; // ties fire in the order the timers were set
+    };
+    struct MenuState {
+        std::optional<std::string> text;
+        std::optional<bool> enabled;
+        std::optional<bool> checked;
+    };
+
+    void OnTextOut(int x, int y, COLORREF text, COLORREF background, const std::uint8_t* codes,
+                   int count) override;
+    void Log(HostCall call) { calls_.push_back(std::move(call)); }
+
+    std::uint64_t now_ = 0;
+    std::uint64_t timerOrder_ = 0;
+    std::map<unsigned, Timer> timers_;
+    std::vector<HostCall> calls_;
+    bool recordTextOut_ = true;
+    std::deque<MessageBoxScript> messageBoxAnswers_;
+    CaretState caret_;
+    std::string windowText_;
+    std::map<unsigned, MenuState> menu_;
+    std::map<SystemMetric, int> metrics_;
+    WindowClass::Cursor cursor_ = WindowClass::Cursor::Arrow;
+};

@@ -1,0 +1,376 @@
+#include "platform/posix/TermiosComm.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// While the transmit buffer is full, WriteComm tries again at least this often: poll reports
+// room only once a tty's buffer has drained well below full, long after the first bytes fit.
+constexpr int kWriteRetryMs = 10;
+
+// The /dev/ttyS* devices: major 4, minors from 64 (whatever path names them).
+constexpr unsigned kLegacySerialMajor = 4;
+constexpr unsigned kLegacySerialFirstMinor = 64;
+
+// COMSTAT counts are 16 bits.
+constexpr int kMaxQueueCount = 65535;
+
+struct BaudSpeed {
+    std::uint32_t rate;
+    speed_t speed;
+};
+
+constexpr BaudSpeed kBaudSpeeds[] = {
+    {300, B300},     {1200, B1200},   {2400, B2400},   {4800, B4800},     {9600, B9600},
+    {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+};
+
+// 1 for "COM1" .. 4 for "COM4", 0 for any other name.
+int ComNumber(const char* name) {
+    if (name == nullptr || std::strncmp(name, "COM", 3) != 0) return 0;
+    if (name[3] < '1' || name[3] > '0' + TermiosComm::kComPorts || name[4] != '\0') return 0;
+    return name[3] - '0';
+}
+
+std::int16_t OpenErrorCode(int error) {
+    switch (error) {
+    case EBUSY: return IE_OPEN; // set exclusive (TIOCEXCL) by another program
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR:
+    case EISDIR:
+    case EIO: return IE_HARDWARE; // no device, or a serial port with no UART (non-root open)
+    case EACCES:
+    case EPERM: return IE_ACCESS;
+    case ENOMEM: return IE_MEMORY;
+    default: return IE_DEFAULT;
+    }
+}
+
+// A /dev/ttyS* port whose UART was not found still has a device node; the serial core says
+// so by the port type. Only asked of those ports: other drivers (USB CDC-ACM) leave the type
+// at PORT_UNKNOWN although the device is there.
+bool IsSerialPortWithoutUart(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
+    if (major(status.st_rdev) != kLegacySerialMajor ||
+        minor(status.st_rdev) < kLegacySerialFirstMinor)
+        return false;
+    serial_struct info{};
+    return ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN;
+}
+
+// Raw mode: no echo, no signals, no line editing, no translation of any byte either way;
+// reads return what is there at once.
+void MakeRaw(termios& settings) {
+    cfmakeraw(&settings);
+    settings.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | IGNPAR | IUCLC);
+    settings.c_cflag |= CLOCAL | CREAD;
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+}
+
+// Sets the device's termios; returns 0 or the negated errno. A pty has no line: it keeps its
+// data size at 8 bits and parity off whatever is asked, and glibc then reports EINVAL although
+// the kernel applied everything else. Judged by what the device took, that counts as applied.
+int ApplyToDevice(int fd, const termios& wanted) {
+    if (tcsetattr(fd, TCSANOW, &wanted) == 0) return 0;
+    const int error = errno;
+    termios now{};
+    if (tcgetattr(fd, &now) != 0) return -error;
+    constexpr tcflag_t kFramingTheDeviceMayForce = CSIZE | PARENB;
+    const bool restApplied = now.c_iflag == wanted.c_iflag && now.c_oflag == wanted.c_oflag &&
+                             now.c_lflag == wanted.c_lflag &&
+                             (now.c_cflag & ~kFramingTheDeviceMayForce) ==
+                                 (wanted.c_cflag & ~kFramingTheDeviceMayForce) &&
+                             cfgetispeed(&now) == cfgetispeed(&wanted) &&
+                             cfgetospeed(&now) == cfgetospeed(&wanted) &&
+                             std::memcmp(now.c_cc, wanted.c_cc, sizeof now.c_cc) == 0;
+    return restApplied ? 0 : -error;
+}
+
+bool ReadCounts(int fd, serial_icounter_struct& counts) {
+    counts = {};
+    return ioctl(fd, TIOCGICOUNT, &counts) == 0;
+}
+
+std::uint16_t QueueCount(int fd, unsigned long request) {
+    int count = 0;
+    if (ioctl(fd, request, &count) != 0) return 0;
+    return static_cast<std::uint16_t>(std::clamp(count, 0, kMaxQueueCount));
+}
+
+// A tty whose far end went away (the master of a pty closed, a USB adapter unplugged) is hung
+// up: reads return 0 as if nothing had arrived, and only poll tells the difference.
+bool IsHungUp(int fd) {
+    pollfd watch{fd, POLLIN, 0};
+    return poll(&watch, 1, 0) > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+} // namespace
+
+TermiosComm::TermiosComm(std::chrono::milliseconds writeWaitLimit)
+    : writeWaitLimit_(writeWaitLimit) {
+    for (int i = 0; i < kComPorts; ++i)
+        devicePaths_[i] = "/dev/ttyS" + std::to_string(i);
+}
+
+TermiosComm::~TermiosComm() {
+    for (int id = 0; id < kMaxOpenPorts; ++id)
+        CloseComm(static_cast<std::int16_t>(id));
+}
+
+void TermiosComm::SetDevicePath(int comNumber, std::string path) {
+    if (comNumber < 1 || comNumber > kComPorts) return;
+    devicePaths_[comNumber - 1] = std::move(path);
+}
+
+TermiosComm::OpenPort* TermiosComm::Find(std::int16_t id) {
+    if (id < 0 || id >= kMaxOpenPorts || ports_[id].fd < 0) return nullptr;
+    return &ports_[id];
+}
+
+// The queue sizes are the kernel's business: its buffers are larger than the ones asked for.
+std::int16_t TermiosComm::OpenComm(const char* name, std::uint16_t receiveQueue,
+                                   std::uint16_t transmitQueue) {
+    (void)receiveQueue;
+    (void)transmitQueue;
+    const int comNumber = ComNumber(name);
+    if (comNumber == 0) return IE_BADID;
+
+    int freeSlot = -1;
+    for (int i = 0; i < kMaxOpenPorts; ++i) {
+        if (ports_[i].fd >= 0 && ports_[i].comNumber == comNumber) return IE_OPEN;
+        if (ports_[i].fd < 0 && freeSlot < 0) freeSlot = i;
+    }
+    if (freeSlot < 0) return IE_MEMORY;
+
+    const int fd =
+        open(devicePaths_[comNumber - 1].c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return OpenErrorCode(errno);
+
+    OpenPort& port = ports_[freeSlot];
+    const std::int16_t result = SetUpDevice(fd, port);
+    if (result < 0) {
+        close(fd); // also drops the flock if it was taken
+        return result;
+    }
+    port.fd = fd;
+    port.comNumber = comNumber;
+    port.dcb.Id = static_cast<std::int16_t>(freeSlot);
+    return port.dcb.Id;
+}
+
+// Takes the device exclusively, puts it in raw mode with the default line settings and
+// records its error counters. On failure the fd is left for the caller to close.
+std::int16_t TermiosComm::SetUpDevice(int fd, OpenPort& port) {
+    if (!isatty(fd)) return IE_HARDWARE;
+
+    // Root opens a tty even when another program set TIOCEXCL; ask, so that root respects it
+    // too.
+    int heldExclusive = 0;
+    if (ioctl(fd, TIOCGEXCL, &heldExclusive) == 0 && heldExclusive != 0) return IE_OPEN;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? IE_OPEN : IE_DEFAULT;
+    // Best effort: the flock already keeps out the programs that ask; this keeps out the
+    // non-root programs that do not.
+    const bool exclusive = ioctl(fd, TIOCEXCL) == 0;
+
+    std::int16_t result = 0;
+    termios settings{};
+    const DCB defaults;
+    if (IsSerialPortWithoutUart(fd)) {
+        result = IE_HARDWARE;
+    } else if (tcgetattr(fd, &settings) != 0) {
+        result = errno == EIO ? IE_HARDWARE : IE_DEFAULT;
+    } else {
+        MakeRaw(settings);
+        ApplyLineSettings(defaults, settings);
+        if (const int error = ApplyToDevice(fd, settings); error != 0)
+            result = error == -EIO ? IE_HARDWARE : IE_SETTINGS;
+    }
+    if (result < 0) {
+        if (exclusive) ioctl(fd, TIOCNXCL);
+        return result;
+    }
+
+    port.dcb = defaults;
+    // Counted from the open on: errors from before it belong to someone else.
+    serial_icounter_struct counts{};
+    port.countsKept = ReadCounts(fd, counts);
+    port.counts = {counts.frame, counts.parity, counts.overrun, counts.brk, counts.buf_overrun};
+    return 0;
+}
+
+void TermiosComm::ReleaseDevice(int fd) {
+    flock(fd, LOCK_UN);
+    ioctl(fd, TIOCNXCL);
+    close(fd);
+}
+
+int TermiosComm::CloseComm(std::int16_t id) {
+    OpenPort* port = Find(id);
+    if (port == nullptr) return IE_NOPEN;
+    ReleaseDevice(port->fd);
+    *port = OpenPort{};
+    return 0;
+}
+
+int TermiosComm::GetCommState(std::int16_t id, DCB& dcb) {
+    const OpenPort* port = Find(id);
+    if (port == nullptr) return IE_NOPEN;
+    dcb = port->dcb;
+    return 0;
+}
+
+int TermiosComm::ApplyLineSettings(const DCB& dcb, termios& settings) {
+    const auto baud =
+        std::find_if(std::begin(kBaudSpeeds), std::end(kBaudSpeeds),
+                     [&](const BaudSpeed& entry) { return entry.rate == dcb.BaudRate; });
+    if (baud == std::end(kBaudSpeeds)) return IE_BAUDRATE;
+
+    tcflag_t size = 0;
+    switch (dcb.ByteSize) {
+    case 5: size = CS5; break;
+    case 6: size = CS6; break;
+    case 7: size = CS7; break;
+    case 8: size = CS8; break;
+    default: return IE_BYTESIZE;
+    }
+
+    tcflag_t parity = 0;
+    switch (dcb.Parity) {
+    case NOPARITY: break;
+    case ODDPARITY: parity = PARENB | PARODD; break;
+    case EVENPARITY: parity = PARENB; break;
+    // Stick parity: with CMSPAR, PARODD sends a parity bit that is always 1, its absence one
+    // that is always 0.
+    case MARKPARITY: parity = PARENB | CMSPAR | PARODD; break;
+    case SPACEPARITY: parity = PARENB | CMSPAR; break;
+    default: return IE_SETTINGS;
+    }
+
+    // Linux has no setting for one and a half stop bits: ask for two, which every receiver
+    // expecting one and a half accepts (a UART itself sends 1.5 for 2 at 5 data bits).
+    if (dcb.StopBits > TWOSTOPBITS) return IE_SETTINGS;
+    const tcflag_t stopBits = dcb.StopBits == ONESTOPBIT ? 0 : CSTOPB;
+
+    // CRTSCTS is RTS/CTS both ways at once; either flag asks for it. Linux has no DSR/DTR flow
+    // control, so fOutxDsrFlow and fDtrflow change nothing on the line.
+    const tcflag_t hardwareFlow = dcb.fOutxCtsFlow || dcb.fRtsflow ? CRTSCTS : 0;
+    const tcflag_t softwareFlow = (dcb.fOutX ? IXON : 0) | (dcb.fInX ? IXOFF : 0);
+
+    settings.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    settings.c_cflag |= size | parity | stopBits | hardwareFlow;
+    settings.c_iflag &= ~(IXON | IXOFF | IXANY);
+    settings.c_iflag |= softwareFlow;
+    cfsetispeed(&settings, baud->speed);
+    cfsetospeed(&settings, baud->speed);
+    return 0;
+}
+
+int TermiosComm::SetCommState(const DCB& dcb) {
+    OpenPort* port = Find(dcb.Id);
+    if (port == nullptr) return IE_NOPEN;
+    termios settings{};
+    if (tcgetattr(port->fd, &settings) != 0) return -errno;
+    if (const int result = ApplyLineSettings(dcb, settings); result < 0) return result;
+    if (ApplyToDevice(port->fd, settings) != 0) return IE_SETTINGS;
+    // Kept whole: GetCommState gives back what was asked, DSR/DTR flow control included.
+    port->dcb = dcb;
+    return 0;
+}
+
+int TermiosComm::GetCommError(std::int16_t id, COMSTAT* stat) {
+    OpenPort* port = Find(id);
+    if (port == nullptr) {
+        if (stat != nullptr) *stat = COMSTAT{};
+        return IE_NOPEN;
+    }
+    int errors = 0;
+    serial_icounter_struct now{};
+    if (port->countsKept && ReadCounts(port->fd, now)) {
+        LineErrorCounts& seen = port->counts;
+        if (now.frame != seen.frame) errors |= CE_FRAME;
+        if (now.parity != seen.parity) errors |= CE_RXPARITY;
+        if (now.overrun != seen.overrun) errors |= CE_OVERRUN;
+        if (now.brk != seen.brk) errors |= CE_BREAK;
+        if (now.buf_overrun != seen.bufferOverrun) errors |= CE_RXOVER;
+        seen = {now.frame, now.parity, now.overrun, now.brk, now.buf_overrun};
+    }
+    if (stat != nullptr) {
+        stat->cbInQue = QueueCount(port->fd, FIONREAD);
+        stat->cbOutQue = QueueCount(port->fd, TIOCOUTQ);
+    }
+    return errors;
+}
+
+int TermiosComm::ReadComm(std::int16_t id, std::uint8_t* buffer, int count) {
+    const OpenPort* port = Find(id);
+    if (port == nullptr) return IE_NOPEN;
+    if (count <= 0) return 0;
+    if (buffer == nullptr) return -EINVAL;
+    for (;;) {
+        const ssize_t got = read(port->fd, buffer, static_cast<std::size_t>(count));
+        if (got > 0) return static_cast<int>(got);
+        if (got == 0) return IsHungUp(port->fd) ? -EIO : 0;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        return -errno;
+    }
+}
+
+int TermiosComm::WriteComm(std::int16_t id, const std::uint8_t* bytes, int count) {
+    const OpenPort* port = Find(id);
+    if (port == nullptr) return IE_NOPEN;
+    if (count <= 0) return 0;
+    if (bytes == nullptr) return -EINVAL;
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + writeWaitLimit_;
+    int written = 0;
+    while (written < count) {
+        const ssize_t put =
+            write(port->fd, bytes + written, static_cast<std::size_t>(count - written));
+        if (put > 0) {
+            written += static_cast<int>(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return written > 0 ? written : -errno;
+
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        pollfd watch{port->fd, POLLOUT, 0};
+        poll(&watch, 1, static_cast<int>(std::min<long long>(left, kWriteRetryMs)));
+    }
+    return written;
+}
+
+int TermiosComm::FlushComm(std::int16_t id, int queue) {
+    const OpenPort* port = Find(id);
+    if (port == nullptr) return IE_NOPEN;
+    int which = 0;
+    if (queue == kReceiveQueue) {
+        which = TCIFLUSH;
+    } else if (queue == kTransmitQueue) {
+        which = TCOFLUSH;
+    } else {
+        return -EINVAL;
+    }
+    return tcflush(port->fd, which) == 0 ? 0 : -errno;
+}

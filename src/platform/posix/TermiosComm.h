@@ -1,0 +1,88 @@
+#pragma once
+#include "platform/CommDriver.h"
+
+#include <array>
+#include <chrono>
+#include <string>
+
+struct termios;
+
+// The comm driver on the serial devices of a POSIX system, through termios.
+//
+// "COM1".."COM4" name device paths (/dev/ttyS0../dev/ttyS3 unless SetDevicePath says
+// otherwise). An open port is a non-blocking file descriptor in raw mode: every byte passes
+// unchanged both ways. Ids index a fixed table of open ports.
+//
+// Exclusive access: OpenComm takes an advisory flock(LOCK_EX) on the device, the lock other
+// serial programs take and test for, and sets TIOCEXCL, which makes the kernel refuse further
+// opens of the tty by anyone but root. A device that is already flocked or set exclusive
+// elsewhere is IE_OPEN. UUCP lock files are not used.
+//
+// Results: IE_NOPEN for an id that is negative or not open; the negated errno for a failing
+// system call; 0 or a count on success.
+class TermiosComm : public CommDriver {
+public:
+    static constexpr int kComPorts = 4;
+    // Each COM name can be open once, so one slot per name is enough.
+    static constexpr int kMaxOpenPorts = kComPorts;
+    // The longest one WriteComm waits for the line to take its bytes. Output waits only when
+    // the kernel's transmit buffer is full: the line is stopped by flow control or much slower
+    // than the program. The program runs on one thread, so it must never hang there; bytes not
+    // taken by then are dropped and the returned count says so.
+    static constexpr std::chrono::milliseconds kWriteWaitLimit{2000};
+
+    explicit TermiosComm(std::chrono::milliseconds writeWaitLimit = kWriteWaitLimit);
+    ~TermiosComm() override;
+    TermiosComm(const TermiosComm&) = delete;
+    TermiosComm& operator=(const TermiosComm&) = delete;
+
+    // Makes "COM<comNumber>" (1..4) name path from the next open on; other numbers are ignored.
+    void SetDevicePath(int comNumber, std::string path);
+
+    std::int16_t OpenComm(const char* name, std::uint16_t receiveQueue,
+                          std::uint16_t transmitQueue) override;
+    int CloseComm(std::int16_t id) override;
+    // Reports the settings last applied, including those the device cannot express (DSR/DTR
+    // flow control) or silently overrides (a pseudo-terminal forces 8 bits, no parity).
+    int GetCommState(std::int16_t id, DCB& dcb) override;
+    // Returns IE_BAUDRATE, IE_BYTESIZE or IE_SETTINGS (and changes nothing) for settings the
+    // device cannot take.
+    int SetCommState(const DCB& dcb) override;
+    // Line errors are the rises of the driver's framing, parity, overrun, break and buffer
+    // overrun counters, counted from the open on; a device without counters (a pty) has none.
+    int GetCommError(std::int16_t id, COMSTAT* stat) override;
+    int ReadComm(std::int16_t id, std::uint8_t* buffer, int count) override;
+    int WriteComm(std::int16_t id, const std::uint8_t* bytes, int count) override;
+    int FlushComm(std::int16_t id, int queue) override;
+
+    // Sets the line-setting bits of settings (speed, data bits, parity, stop bits, XON/XOFF,
+    // RTS/CTS) from dcb and leaves every other bit as it is. Returns 0, or the IE_ code of the
+    // first field it cannot express, leaving settings untouched.
+    static int ApplyLineSettings(const DCB& dcb, termios& settings);
+
+private:
+    // The driver's line error counters as last seen, to report what rose since.
+    struct LineErrorCounts {
+        int frame = 0;
+        int parity = 0;
+        int overrun = 0;
+        int brk = 0;
+        int bufferOverrun = 0;
+    };
+
+    struct OpenPort {
+        int fd = -1;
+        int comNumber = 0;
+        DCB dcb;
+        bool countsKept = false; // the device keeps line error counters (a UART, not a pty)
+        LineErrorCounts counts;
+    };
+
+    OpenPort* Find(std::int16_t id);
+    std::int16_t SetUpDevice(int fd, OpenPort& port);
+    static void ReleaseDevice(int fd);
+
+    std::array<std::string, kComPorts> devicePaths_;
+    std::array<OpenPort, kMaxOpenPorts> ports_;
+    std::chrono::milliseconds writeWaitLimit_;
+};

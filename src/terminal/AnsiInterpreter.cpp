@@ -1,0 +1,275 @@
+// The escape interpreter: turns the host's byte stream into screen operations. Anything it does
+// not understand goes to the screen as text, escape byte included.
+#include "terminal/AnsiWindow.h"
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kIdentify = 255;
+// A sequence longer than this (ESC, the introducer and 48 parameter bytes) turns into text.
+constexpr std::uint8_t kMaxPendingSequence = 50;
+// A parameter of this many digits is not a parameter: the sequence is shown as text.
+constexpr int kParamDigitLimit = 3;
+// The first parameter byte, after ESC and the introducer.
+constexpr std::uint8_t kFirstParamIndex = 2;
+
+bool IsDigit(std::uint8_t b) {
+    return b >= '0' && b <= '9';
+}
+
+bool IsFinalLetter(std::uint8_t b) {
+    return std::memchr("ABCDHJKfmnsu", b, 12) != nullptr;
+}
+
+bool IsSequenceChar(std::uint8_t b) {
+    return IsDigit(b) || b == ';' || IsFinalLetter(b);
+}
+
+bool IsMapDigit(std::uint8_t b) {
+    return b >= '1' && b <= '7';
+}
+
+// The colour numbers of the ANSI colours black, red, green, yellow, blue, magenta, cyan, white.
+constexpr std::int16_t kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+} // namespace
+
+void TAnsiWindow::ResetTerminal() {
+    ResetScreen();
+    EscBuffer.Clear();
+    SavedRow = -1;
+    SavedCol = -1;
+    Bold = false;
+    Blink = false;
+    Reverse = false;
+}
+
+void TAnsiWindow::AnsiString(const ShortString& text) {
+    BeginBusy();
+    for (std::uint8_t i = 0; i < text.Length; ++i)
+        AnsiChar(text.Chars[i]);
+    EndBusy();
+    UpdateIfIdle();
+}
+
+void TAnsiWindow::AnsiBuf(std::uint16_t count, const std::uint8_t* bytes) {
+    BeginBusy();
+    for (std::uint16_t i = 0; i < count; ++i)
+        AnsiChar(bytes[i]);
+    EndBusy();
+    UpdateIfIdle();
+}
+
+void TAnsiWindow::WritePendingAsText() {
+    const ShortString text = EscBuffer;
+    EscBuffer.Clear();
+    WriteString(text);
+}
+
+void TAnsiWindow::WritePendingAsText(std::uint8_t extra) {
+    EscBuffer.Append(extra);
+    WritePendingAsText();
+}
+
+void TAnsiWindow::SendReply(const std::uint8_t* bytes, int count) {
+    // Not checked: with no port open the reply is lost.
+    Comm.WriteComm(State.PortId, bytes, count);
+}
+
+void TAnsiWindow::ShowMapScreen(int number) {
+    const int screen = number - 1;
+    for (int row = 0; row < kScreenRows; ++row) {
+        std::memcpy(ScreenChars[row], Maps.Chars[screen][row], kScreenColumns);
+        std::memcpy(ScreenAttrs[row], Maps.Attrs[screen][row], kScreenColumns);
+    }
+    HostWindow.InvalidateRect(nullptr, false);
+}
+
+void TAnsiWindow::AnsiChar(std::uint8_t b) {
+    if (EscBuffer.Empty()) {
+        if (b == kEsc)
+            EscBuffer.Append(kEsc);
+        else
+            WriteChar(b);
+        return;
+    }
+    if (b == kEsc) {
+        // A second ESC does not start a new sequence: both go to the screen.
+        WritePendingAsText(b);
+        return;
+    }
+    if (EscBuffer.Length == 1) {
+        if (b == '[' || b == 'M') {
+            EscBuffer.Append(b);
+        } else if (b == 'Q') {
+            EscBuffer.Clear();
+        } else if (b == kIdentify) {
+            EscBuffer.Clear();
+            SendReply(IdentificationAnswer.data(), int(IdentificationAnswer.size()));
+        } else {
+            WritePendingAsText(b);
+        }
+        return;
+    }
+    if (b == '[' || !IsSequenceChar(b)) {
+        WritePendingAsText(b);
+        return;
+    }
+    if (IsFinalLetter(b)) {
+        // Looked at before the introducer: after ESC M a final letter acts as after ESC[.
+        std::int16_t p;
+        std::int16_t n;
+        switch (b) {
+        case 'A':
+            p = GetParam(b);
+            n = p == -1 ? 1 : p;
+            GotoXY(CurX, std::int16_t(std::max(CurY - n, 0)));
+            break;
+        case 'B':
+            p = GetParam(b);
+            n = p == -1 ? 1 : p;
+            GotoXY(CurX, std::int16_t(std::min(CurY + n, int(kLastRow))));
+            break;
+        case 'C':
+            p = GetParam(b);
+            n = p == -1 ? 1 : p;
+            GotoXY(std::int16_t(std::min(CurX + n, int(kLastColumn))), CurY);
+            break;
+        case 'D':
+            p = GetParam(b);
+            n = p == -1 ? 1 : p;
+            GotoXY(std::int16_t(std::max(CurX - n, 0)), CurY);
+            break;
+        case 'H':
+        case 'f': {
+            const std::int16_t rowParam = GetParam(b);
+            const std::int16_t columnParam = GetParam(b);
+            const int row = std::max(rowParam - 1, 0);
+            const int column = std::max(columnParam - 1, 0);
+            if (column <= kLastColumn && row <= kLastRow)
+                GotoXY(std::int16_t(column), std::int16_t(row));
+            break;
+        }
+        case 'J':
+            switch (GetParam(b)) {
+            case 0: ClearFromCursorRow(); break;
+            case 1: ClearToCursorRow(); break;
+            case 2: ClearScreen(); break;
+            default: break; // no parameter is not 0: nothing happens
+            }
+            break;
+        case 'K': ClearToEol(); break;
+        case 'm': SelectGraphicRendition(b); break;
+        case 'n': {
+            const ShortString received = EscBuffer;
+            if (GetParam(b) == 6) {
+                const int row = CurY + 1;
+                const int column = CurX + 1;
+                const std::uint8_t report[8] = {kEsc,
+                                                '[',
+                                                std::uint8_t('0' + row / 10),
+                                                std::uint8_t('0' + row % 10),
+                                                ';',
+                                                std::uint8_t('0' + column / 10),
+                                                std::uint8_t('0' + column % 10),
+                                                'R'};
+                SendReply(report, int(sizeof report));
+            } else if (!EscBuffer.Empty()) {
+                // Shown whole, as it arrived, not less the parameter just taken out. (A
+                // three-digit parameter has already put the whole sequence on the screen.)
+                EscBuffer = received;
+                WritePendingAsText(b);
+            }
+            break;
+        }
+        case 's':
+            SavedRow = CurY;
+            SavedCol = CurX;
+            break;
+        case 'u':
+            if (SavedCol >= 0) {
+                GotoXY(SavedCol, SavedRow);
+                SavedRow = -1;
+                SavedCol = -1;
+            }
+            break;
+        default: break;
+        }
+        EscBuffer.Clear();
+        return;
+    }
+    // A digit or a semicolon.
+    if (EscBuffer[1] == 'M') {
+        if (IsMapDigit(b)) {
+            ShowMapScreen(b - '0');
+            EscBuffer.Clear();
+        } else {
+            WritePendingAsText(b);
+        }
+        return;
+    }
+    EscBuffer.Append(b);
+    if (EscBuffer.Length > kMaxPendingSequence) WritePendingAsText();
+}
+
+std::int16_t TAnsiWindow::GetParam(std::uint8_t finalByte) {
+    const std::uint8_t length = EscBuffer.Length;
+    bool anyDigit = false;
+    for (std::uint8_t i = kFirstParamIndex; i < length; ++i)
+        anyDigit = anyDigit || IsDigit(EscBuffer[i]);
+    if (!anyDigit) return -1;
+
+    auto removeParamBytes = [this](std::uint8_t count) {
+        std::memmove(EscBuffer.Chars + kFirstParamIndex, EscBuffer.Chars + kFirstParamIndex + count,
+                     EscBuffer.Length - kFirstParamIndex - count);
+        EscBuffer.Length = std::uint8_t(EscBuffer.Length - count);
+    };
+
+    if (EscBuffer[kFirstParamIndex] == ';') {
+        removeParamBytes(1);
+        return 0;
+    }
+    int digits = 0;
+    int value = 0;
+    while (kFirstParamIndex + digits < length && digits < kParamDigitLimit &&
+           IsDigit(EscBuffer[kFirstParamIndex + digits])) {
+        value = value * 10 + (EscBuffer[kFirstParamIndex + digits] - '0');
+        ++digits;
+    }
+    if (digits == kParamDigitLimit) {
+        WritePendingAsText(finalByte);
+        return -1;
+    }
+    std::uint8_t removed = std::uint8_t(digits);
+    if (kFirstParamIndex + removed < length && EscBuffer[kFirstParamIndex + removed] == ';')
+        ++removed;
+    removeParamBytes(removed);
+    return std::int16_t(value);
+}
+
+void TAnsiWindow::SelectGraphicRendition(std::uint8_t finalByte) {
+    for (std::int16_t code = GetParam(finalByte); code != -1; code = GetParam(finalByte)) {
+        if (code == 0) {
+            SetForeground(DefaultForeground);
+            SetBackground(DefaultBackground);
+            Bold = Blink = Reverse = false;
+        } else if (code == 1) {
+            Bold = true;
+        } else if (code == 5) {
+            Blink = true;
+        } else if (code == 7) {
+            Reverse = true;
+        } else if (code >= 30 && code <= 37) {
+            SetForeground(kAnsiColour[code - 30]);
+        } else if (code >= 40 && code <= 47) {
+            SetBackground(kAnsiColour[code - 40]);
+        }
+    }
+    // The flags stay set until code 0 and are applied anew after every m sequence.
+    if (Bold) SetForeground(std::int16_t(Foreground | 8));
+    if (Blink) SetBackground(std::int16_t(Background | 8));
+    if (Reverse) {
+        std::swap(Foreground, Background);
+        UpdateAttr();
+    }
+}

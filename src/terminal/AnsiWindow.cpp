@@ -1,0 +1,187 @@
+// The screen buffer: the planes, the cursor and colours, the write, clear and line-feed
+// operations, and the batching of repaints.
+#include "terminal/AnsiWindow.h"
+#include <cstring>
+
+namespace {
+constexpr std::uint8_t kBlank = ' ';
+// The default beep of MessageBeep.
+constexpr unsigned kDefaultBeep = 0;
+} // namespace
+
+TAnsiWindow::TAnsiWindow(Host& host, CommDriver& comm, TermState& state, const MapScreens& maps)
+    : TWindow(host), Comm(comm), State(state), Maps(maps) {
+    std::memset(ScreenChars, kBlank, sizeof ScreenChars);
+    std::memset(ScreenAttrs, 0, sizeof ScreenAttrs);
+}
+
+TRect TAnsiWindow::CellRect(int column, int row) const {
+    const int left = column * CharWidth;
+    const int top = row * CharHeight;
+    return {left, top, left + CharWidth, top + CharHeight};
+}
+
+void TAnsiWindow::SetForeground(std::int16_t colour) {
+    Foreground = colour;
+    UpdateAttr();
+}
+
+void TAnsiWindow::SetBackground(std::int16_t colour) {
+    Background = colour;
+    UpdateAttr();
+}
+
+void TAnsiWindow::UpdateAttr() {
+    TextAttr = MakeAttr(Foreground, Background);
+}
+
+void TAnsiWindow::BeginBusy() {
+    ++BusyCount;
+}
+
+void TAnsiWindow::EndBusy() {
+    if (BusyCount > 0) --BusyCount;
+}
+
+void TAnsiWindow::ResetBusy() {
+    BusyCount = 0;
+}
+
+void TAnsiWindow::UpdateIfIdle() {
+    if (BusyCount == 0) HostWindow.UpdateWindow();
+}
+
+void TAnsiWindow::WriteChar(std::uint8_t byte) {
+    switch (byte) {
+    case 7: HostWindow.MessageBeep(kDefaultBeep); break;
+    case 8: Backspace(); break;
+    case 9: Tab(); break;
+    case 10: LineFeed(); break;
+    case 11: GotoXY(0, 0); break;
+    case 12:
+        SetBackground(0);
+        ClearScreen();
+        break;
+    case 13: CurX = 0; break;
+    default:
+        // No automatic wrap: past the last column the byte is dropped.
+        if (CurX < kScreenColumns) {
+            ScreenChars[CurY][CurX] = byte;
+            ScreenAttrs[CurY][CurX] = TextAttr;
+            const TRect cell = CellRect(CurX, CurY);
+            HostWindow.InvalidateRect(&cell, false);
+            ++CurX;
+        }
+        break;
+    }
+    UpdateIfIdle();
+}
+
+void TAnsiWindow::WriteString(const ShortString& text) {
+    BeginBusy();
+    for (std::uint8_t i = 0; i < text.Length; ++i)
+        WriteChar(text.Chars[i]);
+    EndBusy();
+    UpdateIfIdle();
+}
+
+void TAnsiWindow::WriteBuf(std::int16_t count, const std::uint8_t* bytes) {
+    BeginBusy();
+    for (std::int16_t i = 0; i < count; ++i)
+        WriteChar(bytes[i]);
+    EndBusy();
+    UpdateIfIdle();
+}
+
+void TAnsiWindow::BlankCells(int row, int fromColumn, int toColumn) {
+    for (int column = fromColumn; column < toColumn; ++column) {
+        ScreenChars[row][column] = kBlank;
+        ScreenAttrs[row][column] = TextAttr;
+    }
+}
+
+void TAnsiWindow::BlankRows(int fromRow, int toRow) {
+    for (int row = fromRow; row <= toRow; ++row) {
+        BlankCells(row, 0, kScreenColumns);
+        ScreenChars[row][kScreenColumns] = 0;
+    }
+    HostWindow.InvalidateRect(nullptr, false);
+}
+
+void TAnsiWindow::ClearScreen() {
+    BlankRows(0, kLastRow);
+    GotoXY(0, 0);
+}
+
+void TAnsiWindow::ClearToCursorRow() {
+    BlankRows(0, CurY);
+}
+
+void TAnsiWindow::ClearFromCursorRow() {
+    BlankRows(CurY, kLastRow);
+}
+
+void TAnsiWindow::ClearToEol() {
+    BlankCells(CurY, CurX, kScreenColumns);
+    ScreenChars[CurY][kScreenColumns] = 0;
+    const TRect strip{CurX * CharWidth, CurY * CharHeight, kScreenColumns * CharWidth,
+                      (CurY + 1) * CharHeight};
+    HostWindow.InvalidateRect(&strip, false);
+}
+
+void TAnsiWindow::LineFeed() {
+    // The pixels about to be scrolled must be current, even inside a batch.
+    HostWindow.UpdateWindow();
+    CurX = 0;
+    ++CurY;
+    if (CurY <= kLastRow) return;
+
+    TRect scrolled = HostWindow.GetClientRect();
+    scrolled.bottom -= CharHeight;
+    HostWindow.ScrollWindow(0, -CharHeight, &scrolled, nullptr);
+    CurY = kLastRow;
+    for (int row = 1; row <= kLastRow; ++row) {
+        std::memcpy(ScreenChars[row - 1], ScreenChars[row], kPlaneColumns);
+        std::memcpy(ScreenAttrs[row - 1], ScreenAttrs[row], kPlaneColumns);
+    }
+    BlankCells(kLastRow, 0, kScreenColumns);
+    const TRect client = HostWindow.GetClientRect();
+    const TRect band{client.left, client.bottom - CharHeight, client.right, client.bottom};
+    HostWindow.InvalidateRect(&band, false);
+    HostWindow.UpdateWindow();
+}
+
+void TAnsiWindow::Backspace() {
+    if (CurX <= 0) return;
+    --CurX;
+    ScreenChars[CurY][CurX] = kBlank;
+    ScreenAttrs[CurY][CurX] = TextAttr;
+    const TRect cell = CellRect(CurX, CurY);
+    HostWindow.InvalidateRect(&cell, true);
+}
+
+void TAnsiWindow::Tab() {
+    constexpr int kTabWidth = 8;
+    int column = CurX;
+    do {
+        ++column;
+    } while (column % kTabWidth != 0);
+    if (column > kLastColumn) column = kLastColumn; // 79 stands in for the stop at 80
+    GotoXY(std::int16_t(column), CurY);
+}
+
+void TAnsiWindow::GotoXY(std::int16_t column, std::int16_t row) {
+    CurX = column;
+    CurY = row;
+    PlaceCaret();
+}
+
+void TAnsiWindow::ResetScreen() {
+    DefaultForeground = 7;
+    DefaultBackground = 0;
+    Foreground = 7;
+    Background = 0;
+    ResetBusy();
+    UpdateAttr();
+    ClearScreen();
+}

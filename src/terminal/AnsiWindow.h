@@ -1,0 +1,107 @@
+#pragma once
+#include "common/PString.h"
+#include "common/TermState.h"
+#include "platform/CommDriver.h"
+#include "platform/Host.h"
+#include "platform/Window.h"
+#include "terminal/MapScreens.h"
+#include "terminal/ScreenGeometry.h"
+#include <array>
+#include <cstdint>
+
+// The two bytes the terminal answers to ESC 255, identifying itself to the host service:
+// "K" "V" for KVTW.
+inline constexpr std::array<std::uint8_t, 2> IdentificationAnswer = {'K', 'V'};
+
+// The 16 colours of the attribute nibbles, in PC text-mode order.
+extern const COLORREF ColorTable[16];
+
+// The terminal window: an 80 x 25 screen of characters and attributes in memory, the escape
+// interpreter that turns the host's bytes into screen operations, and the window's picture of
+// it (painting, font metrics, caret, size limits).
+class TAnsiWindow : public TWindow {
+public:
+    TAnsiWindow(Host& host, CommDriver& comm, TermState& state, const MapScreens& maps);
+
+    // Fields, in this order.
+    std::uint8_t ScreenChars[kPlaneRows][kPlaneColumns];
+    std::uint8_t ScreenAttrs[kPlaneRows][kPlaneColumns];
+    std::int16_t CurX = 0; // 0..80; 80 is past the last column
+    std::int16_t CurY = 0; // 0..24
+    std::int16_t CharWidth = 0;
+    std::int16_t CharHeight = 0;
+    std::int16_t CharAscent = 0;
+    std::int16_t Foreground = 7;
+    std::int16_t Background = 0;
+    std::uint8_t TextAttr = 7; // always MakeAttr(Foreground, Background)
+    HFONT SavedFont = nullptr;
+    std::uint16_t BusyCount = 0;
+    std::int16_t DefaultForeground = 7;
+    std::int16_t DefaultBackground = 0;
+    ShortString EscBuffer;      // pending escape sequence, starting with ESC; empty: none
+    std::int16_t SavedRow = -1; // cursor saved by ESC[s; -1: none
+    std::int16_t SavedCol = -1;
+    bool Bold = false;
+    bool Blink = false;
+    bool Reverse = false;
+
+    static std::uint8_t MakeAttr(std::int16_t foreground, std::int16_t background) {
+        return std::uint8_t(background * 16 + foreground);
+    }
+    static int AttrForeground(std::uint8_t attr) { return attr & 0x0F; }
+    static int AttrBackground(std::uint8_t attr) { return attr >> 4; }
+
+    // Framework operations answered here.
+    const char* GetClassName() override { return "ANSIWIN"; }
+    void GetWindowClass(WindowClass& windowClass) override;
+    void Paint(DeviceContext& dc, const TRect& paintRect) override;
+    void WMGetMinMaxInfo(MinMaxInfo& info) override;
+
+    // Own virtual operations, in slot order.
+    virtual void UpdateIfIdle();
+    virtual void BeginBusy();
+    virtual void EndBusy();
+    virtual void ResetBusy();
+    virtual void WriteChar(std::uint8_t byte);
+    virtual void WriteString(const ShortString& text);
+    virtual void WriteBuf(std::int16_t count, const std::uint8_t* bytes);
+    virtual void ClearScreen();
+    virtual void ClearToCursorRow();
+    virtual void ClearFromCursorRow();
+    virtual void ClearToEol();
+    virtual void LineFeed();
+    virtual void Backspace();
+    virtual void Tab();
+    virtual void GotoXY(std::int16_t column, std::int16_t row);
+    virtual void SetForeground(std::int16_t colour);
+    virtual void SetBackground(std::int16_t colour);
+    virtual void UpdateAttr();
+    virtual void AnsiChar(std::uint8_t byte);
+    virtual void AnsiString(const ShortString& text);
+    virtual void AnsiBuf(std::uint16_t count, const std::uint8_t* bytes);
+    virtual std::int16_t GetParam(std::uint8_t finalByte);
+
+    // Default colours, blank screen, cursor home, no batch open.
+    void ResetScreen();
+    // ResetScreen, and the interpreter to ground state with no saved cursor and no flags.
+    void ResetTerminal();
+
+protected:
+    // The caret on the cursor cell: an underline CharWidth wide, 2 pixels high, on the baseline.
+    void PlaceCaret();
+    // The rectangle of cell (column, row) in client pixels.
+    TRect CellRect(int column, int row) const;
+
+    CommDriver& Comm;
+    TermState& State;
+    const MapScreens& Maps;
+
+private:
+    void BlankCells(int row, int fromColumn, int toColumn);
+    void BlankRows(int fromRow, int toRow);
+    void WritePendingAsText(std::uint8_t extra);
+    void WritePendingAsText();
+    void SelectGraphicRendition(std::uint8_t finalByte);
+    void ShowMapScreen(int number);
+    void SendReply(const std::uint8_t* bytes, int count);
+};

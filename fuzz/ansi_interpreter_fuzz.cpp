@@ -9,7 +9,8 @@
 
 namespace {
 struct Terminal {
-    QuietHost host{TerminalFont(8, 16, 12)};
+    // One-pixel cells keep painting and scrolling in the loop without their cost.
+    QuietHost host{TerminalFont(1, 1, 0)};
     MemoryLine line;
     TermState state;
     MapScreens maps;

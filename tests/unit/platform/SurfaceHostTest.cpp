@@ -23,6 +23,38 @@ TEST(Surface, ScrollMovesPixelsWithinTheRectangleOnly) {
     EXPECT_EQ(s.At(0, 3), PixelFromColor(RGB(2, 0, 0)));
 }
 
+TEST(Surface, PartialWidthScrollLeavesTheRestOfEachRow) {
+    Surface s(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) s.Fill({x, y, x + 1, y + 1}, PixelFromColor(RGB(x, y, 0)));
+    s.Scroll({1, 0, 3, 4}, 0, -1);
+    EXPECT_EQ(s.At(1, 0), PixelFromColor(RGB(1, 1, 0)));
+    EXPECT_EQ(s.At(2, 2), PixelFromColor(RGB(2, 3, 0)));
+    EXPECT_EQ(s.At(0, 0), PixelFromColor(RGB(0, 0, 0))) << "left of the rectangle";
+    EXPECT_EQ(s.At(3, 0), PixelFromColor(RGB(3, 0, 0))) << "right of the rectangle";
+    s.Scroll({0, 0, 4, 4}, 1, 0);
+    EXPECT_EQ(s.At(1, 3), PixelFromColor(RGB(0, 3, 0)));
+}
+
+TEST(Surface, RowsAfterRingScrollsComeInAtMostTwoContiguousSlices) {
+    Surface s(2, 8);
+    for (int y = 0; y < 8; ++y) s.Fill({0, y, 2, y + 1}, PixelFromColor(RGB(y, 0, 0)));
+    s.Scroll({0, 0, 2, 7}, 0, -3); // all but the bottom row: the ring turns
+    Surface::Slice slices[2];
+    const int count = s.Slices(0, 8, slices);
+    ASSERT_GE(count, 1);
+    int y = 0;
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(slices[i].top, y);
+        for (int row = slices[i].top; row < slices[i].bottom; ++row, ++y)
+            EXPECT_EQ(slices[i].firstRow + (row - slices[i].top) * 2, s.Row(row));
+    }
+    EXPECT_EQ(y, 8);
+    EXPECT_EQ(s.At(0, 0), PixelFromColor(RGB(3, 0, 0)));
+    EXPECT_EQ(s.At(1, 3), PixelFromColor(RGB(6, 0, 0)));
+    EXPECT_EQ(s.At(0, 7), PixelFromColor(RGB(7, 0, 0))) << "the row outside stays";
+}
+
 TEST(Surface, GlyphsAreClippedToTheClipRectangle) {
     TerminalFont font(2, 2, 1);
     for (int y = 0; y < 2; ++y)

@@ -1,0 +1,69 @@
+// The kvtw program: the terminal on the Qt host and the serial ports of this machine.
+#include "app/TermApp.h"
+#include "platform/posix/TermiosComm.h"
+#include "platform/qt/DisplayFont.h"
+#include "platform/qt/QtHost.h"
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+// Without a display and without a chosen platform, Qt would abort with a long message; say
+// plainly what is missing instead.
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+// While the platform plugin starts: a display that cannot be reached is a fatal message to Qt,
+// which would abort; the program says so and ends with exit code 1 instead.
+QtMessageHandler previousHandler = nullptr;
+
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "kvtw: cannot open the display: %s\n", qPrintable(message));
+        std::_Exit(1);
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// The font file asked for: KVTW_FONT when set, otherwise the console font. When another font is
+// in use, the user is told why.
+std::string WantedFontPath() {
+    const char* chosen = std::getenv("KVTW_FONT");
+    return chosen && *chosen ? chosen : kDefaultConsoleFontPath;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!HasDisplay()) {
+        std::fputs("kvtw: no display: set DISPLAY (or WAYLAND_DISPLAY), or run with "
+                   "QT_QPA_PLATFORM=offscreen\n",
+                   stderr);
+        return 1;
+    }
+    previousHandler = qInstallMessageHandler(StartupMessageHandler);
+    QApplication application(argc, argv);
+    qInstallMessageHandler(previousHandler);
+
+    std::string notice;
+    TerminalFont font = LoadDisplayFont(notice);
+    if (font.Source() != WantedFontPath()) std::fprintf(stderr, "kvtw: %s\n", notice.c_str());
+
+    QtHost host(std::move(font));
+    TermiosComm comm;
+    TTermApp app(host, comm);
+    app.InitMainWindow();
+    host.Show();
+    application.exec();
+    host.Attach(nullptr); // the window object ends before the host that shows it
+    return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include <QBasicTimer>
+#include <QObject>
+#include <array>
+#include <functional>
+
+// The window's timers, by id 1..kMaxTimerId, on Qt's event loop, so they fire in every loop
+// that runs: the main one and those of modal dialogs and message boxes.
+//
+// As the old window system's timers: setting a timer that is set restarts its interval; a timer
+// that comes due while the loop is busy fires once, not once per missed period; killing a timer
+// that is not set does nothing. Each firing re-arms the timer before the handler runs, so a
+// handler that opens a modal loop without stopping its timer sees it fire again inside that
+// loop, as it would there (Qt otherwise holds a timer back while its own handler runs).
+class HostTimers : public QObject {
+public:
+    static constexpr unsigned kMaxTimerId = 4;
+    using Handler = std::function<void(unsigned id)>;
+
+    explicit HostTimers(Handler handler);
+
+    // Ids outside 1..kMaxTimerId are ignored.
+    void Set(unsigned id, unsigned intervalMs);
+    void Kill(unsigned id);
+    void KillAll();
+    bool IsSet(unsigned id) const;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    struct Entry {
+        QBasicTimer timer;
+        int intervalMs = 0;
+    };
+    static bool Valid(unsigned id) { return id >= 1 && id <= kMaxTimerId; }
+
+    Handler handler_;
+    std::array<Entry, kMaxTimerId> timers_;
+};

@@ -1,0 +1,85 @@
+#include "platform/qt/MainWindow.h"
+#include "platform/qt/QtHost.h"
+#include "platform/qt/TerminalWidget.h"
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+
+MainWindow::MainWindow(QtHost& host, std::span<const MenuEntry> menu)
+    : host_(host), terminal_(new TerminalWidget(host, this)) {
+    // The menu stays in the window (not a desktop-wide menu), where the size limits count it.
+    menuBar()->setNativeMenuBar(false);
+    AddEntries(menuBar(), menu);
+    setCentralWidget(terminal_);
+    terminal_->setFocus();
+}
+
+void MainWindow::AddEntries(QWidget* menu, std::span<const MenuEntry> entries) {
+    for (const MenuEntry& entry : entries) {
+        switch (entry.kind) {
+        case MenuEntry::Kind::Separator:
+            if (auto* popup = qobject_cast<QMenu*>(menu))
+                popup->addSeparator();
+            else if (auto* bar = qobject_cast<QMenuBar*>(menu))
+                bar->addSeparator();
+            break;
+        case MenuEntry::Kind::Popup: {
+            auto* popup = new QMenu(QString::fromUtf8(entry.text), menu);
+            AddEntries(popup, entry.items);
+            menu->addAction(popup->menuAction());
+            break;
+        }
+        case MenuEntry::Kind::Command: AddCommand(menu, entry); break;
+        }
+    }
+}
+
+QAction* MainWindow::AddCommand(QWidget* menu, const MenuEntry& entry) {
+    auto* action = new QAction(QString::fromUtf8(entry.text), menu);
+    action->setData(entry.id);
+    // Check marks are the program's to set (CheckMenuItem); choosing an item never toggles one.
+    if (entry.checked || entry.id == MenuId::Xmodem || entry.id == MenuId::Ymodem) {
+        action->setCheckable(true);
+        action->setChecked(entry.checked);
+    }
+    const unsigned id = entry.id;
+    connect(action, &QAction::triggered, this, [this, action, id] {
+        if (action->isCheckable()) {
+            const QSignalBlocker blocker(action);
+            action->setChecked(!action->isChecked());
+        }
+        if (TWindow* window = host_.AttachedWindow()) window->WMCommand(id);
+    });
+    menu->addAction(action);
+    commands_[id] = action;
+    return action;
+}
+
+QAction* MainWindow::CommandAction(unsigned id) const {
+    const auto found = commands_.find(id);
+    return found == commands_.end() ? nullptr : found->second;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    TWindow* window = host_.AttachedWindow();
+    if (!window || window->CanClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // The menu bar may have wrapped or unwrapped: the window system asks the limits again.
+    host_.ApplySizeLimits();
+}
+
+void MainWindow::paintEvent(QPaintEvent* event) {
+    // Only shows where a window manager made the window larger than its limits (a tiling one,
+    // or none at all): the terminal's black, not a grey frame.
+    QPainter(this).fillRect(event->rect(), Qt::black);
+}

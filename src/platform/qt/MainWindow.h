@@ -1,0 +1,36 @@
+#pragma once
+#include "app/MenuResource.h"
+#include <QMainWindow>
+#include <map>
+#include <span>
+
+class QAction;
+class QMenu;
+class QtHost;
+class TerminalWidget;
+
+// The program's top-level window: the menu bar built from the menu resource, the terminal
+// widget as its client area. Menu commands and the request to close go to the attached window.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    MainWindow(QtHost& host, std::span<const MenuEntry> menu);
+
+    TerminalWidget& Terminal() const { return *terminal_; }
+    // The menu item of a command id, or nullptr. Each command's item holds its id as data.
+    QAction* CommandAction(unsigned id) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void AddEntries(QWidget* menu, std::span<const MenuEntry> entries);
+    QAction* AddCommand(QWidget* menu, const MenuEntry& entry);
+
+    QtHost& host_;
+    TerminalWidget* terminal_;
+    std::map<unsigned, QAction*> commands_;
+};

@@ -1,0 +1,220 @@
+#include "platform/qt/QtHost.h"
+#include "app/MenuResource.h"
+#include "app/TermWindow.h"
+#include "platform/qt/MainWindow.h"
+#include "platform/qt/TerminalWidget.h"
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+// Texts from the program (captions, messages, menu items) are UTF-8, as file names are here.
+QString FromHostText(const char* text) {
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+QRect ToQRect(const TRect& rect) {
+    return QRect(rect.left, rect.top, rect.Width(), rect.Height());
+}
+
+QMessageBox::Icon IconFor(unsigned style) {
+    switch (style & MB_ICONMASK) {
+    case MB_ICONHAND: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONASTERISK: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+constexpr unsigned kButtonsMask = 0x000F;
+
+// The buttons of a style, the first one the default; a style with buttons not offered here
+// gets OK.
+struct ButtonSet {
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton first;
+    int answerOnClose; // when the box is closed without a button
+};
+
+ButtonSet ButtonsFor(unsigned style) {
+    switch (style & kButtonsMask) {
+    case MB_OKCANCEL: return {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, IDCANCEL};
+    case MB_YESNO: return {QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, IDNO};
+    default: return {QMessageBox::Ok, QMessageBox::Ok, IDOK};
+    }
+}
+
+int AnswerFor(QMessageBox::StandardButton button, int answerOnClose) {
+    switch (button) {
+    case QMessageBox::Ok: return IDOK;
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return answerOnClose;
+    }
+}
+} // namespace
+
+QtHost::QtHost(TerminalFont font)
+    : SurfaceHost(std::move(font)), timers_([this](unsigned id) { FireTimer(id); }),
+      mainWindow_(std::make_unique<MainWindow>(*this, MainMenu())) {
+    mainWindow_->setWindowTitle(FromHostText(kProgramCaption));
+}
+
+QtHost::~QtHost() {
+    timers_.KillAll();
+    SurfaceHost::Attach(nullptr);
+    mainWindow_.reset();
+}
+
+TerminalWidget& QtHost::Terminal() const {
+    return mainWindow_->Terminal();
+}
+
+void QtHost::Show() {
+    ApplySizeLimits();
+    mainWindow_->resize(mainWindow_->sizeHint());
+    mainWindow_->show();
+    mainWindow_->activateWindow();
+    Terminal().setFocus();
+}
+
+void QtHost::Attach(TWindow* window) {
+    windowClass_ = WindowClass{};
+    if (window) window->GetWindowClass(windowClass_);
+    SurfaceHost::Attach(window);
+    if (!window) return;
+    cursor_ = windowClass_.MouseCursor;
+    Terminal().setCursor(cursor_ == WindowClass::Cursor::Wait ? Qt::WaitCursor : Qt::ArrowCursor);
+    ApplySizeLimits();
+}
+
+void QtHost::ApplySizeLimits() {
+    if (!AttachedWindow() || !mainWindow_) return;
+    const MinMaxInfo limits = QuerySizeLimits();
+    const TPoint client = MaxClientSize();
+    if (client.x > 0 && client.y > 0) Terminal().SetLargestSize({client.x, client.y});
+    if (limits.MaxTrackSize.x > 0 && limits.MaxTrackSize.y > 0)
+        mainWindow_->setMaximumSize(limits.MaxTrackSize.x, limits.MaxTrackSize.y);
+    if (limits.MinTrackSize.x > 0 && limits.MinTrackSize.y > 0)
+        mainWindow_->setMinimumSize(limits.MinTrackSize.x, limits.MinTrackSize.y);
+    // A new surface left the client area at its largest; the widget's real size decides.
+    if (Terminal().isVisible()) ClientResized(Terminal().width(), Terminal().height());
+}
+
+void QtHost::ClientResized(int width, int height) {
+    const TRect before = GetClientRect();
+    SetClientSize(width, height);
+    const TRect after = GetClientRect();
+    if (after == before) return;
+    const bool redrawAll =
+        (after.Width() != before.Width() && (windowClass_.Style & WindowClass::kHRedraw)) ||
+        (after.Height() != before.Height() && (windowClass_.Style & WindowClass::kVRedraw));
+    if (redrawAll) {
+        InvalidateRect(nullptr, true);
+        return;
+    }
+    // Otherwise only what the larger size uncovers is painted.
+    const TRect right{before.right, 0, after.right, after.bottom};
+    const TRect below{0, before.bottom, after.right, after.bottom};
+    if (!right.IsEmpty()) InvalidateRect(&right, true);
+    if (!below.IsEmpty()) InvalidateRect(&below, true);
+}
+
+void QtHost::SetTimer(unsigned id, unsigned intervalMs) {
+    timers_.Set(id, intervalMs);
+}
+
+void QtHost::KillTimer(unsigned id) {
+    timers_.Kill(id);
+}
+
+void QtHost::FireTimer(unsigned id) {
+    if (TWindow* window = AttachedWindow()) window->WMTimer(id);
+}
+
+void QtHost::InvalidateRect(const TRect* rect, bool erase) {
+    SurfaceHost::InvalidateRect(rect, erase);
+    // The paint message follows when the event loop gets to it. The whole invalid rectangle is
+    // handed on, so that Qt's update region stays one growing rectangle, however many cells a
+    // burst of output invalidates one by one.
+    if (mainWindow_ && !InvalidBounds().IsEmpty()) Terminal().update(ToQRect(InvalidBounds()));
+}
+
+void QtHost::SurfaceChanged(const TRect& rect) {
+    if (mainWindow_ && !rect.IsEmpty()) Terminal().SurfaceChanged(ToQRect(rect));
+}
+
+int QtHost::GetSystemMetrics(SystemMetric metric) {
+    if (metric != SystemMetric::CyMenu || !mainWindow_) return 0; // the frame is the WM's
+    QMenuBar* bar = mainWindow_->menuBar();
+    if (bar->isVisible()) return bar->height();
+    // Not shown yet: the height it will have at the window's first width.
+    int width = Terminal().sizeHint().width();
+    if (width <= 0) width = mainWindow_->width();
+    const int height = bar->heightForWidth(width);
+    return height > 0 ? height : bar->sizeHint().height();
+}
+
+void QtHost::MessageBeep(unsigned type) {
+    (void)type;
+    QApplication::beep();
+}
+
+void QtHost::CreateCaret(int width, int height) {
+    Terminal().CreateCaret(width, height);
+}
+void QtHost::SetCaretPos(int x, int y) {
+    Terminal().SetCaretPos(x, y);
+}
+void QtHost::ShowCaret() {
+    Terminal().ShowCaret();
+}
+void QtHost::DestroyCaret() {
+    Terminal().DestroyCaret();
+}
+
+void QtHost::SetWindowText(const char* text) {
+    mainWindow_->setWindowTitle(FromHostText(text));
+}
+
+void QtHost::ModifyMenu(unsigned id, const char* text) {
+    if (QAction* action = mainWindow_->CommandAction(id)) action->setText(FromHostText(text));
+}
+
+void QtHost::EnableMenuItem(unsigned id, bool enabled) {
+    if (QAction* action = mainWindow_->CommandAction(id)) action->setEnabled(enabled);
+}
+
+void QtHost::CheckMenuItem(unsigned id, bool checked) {
+    QAction* action = mainWindow_->CommandAction(id);
+    if (!action) return;
+    if (checked) action->setCheckable(true);
+    action->setChecked(checked);
+}
+
+void QtHost::DrawMenuBar() {
+    mainWindow_->menuBar()->update();
+}
+
+int QtHost::MessageBox(const char* text, const char* caption, unsigned style) {
+    const ButtonSet set = ButtonsFor(style);
+    QMessageBox box(IconFor(style), FromHostText(caption), FromHostText(text), set.buttons,
+                    mainWindow_.get());
+    box.setTextFormat(Qt::PlainText); // the text is shown as it is, never as markup
+    box.setDefaultButton(set.first);
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    const auto button = clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
+    return AnswerFor(button, set.answerOnClose);
+}
+
+WindowClass::Cursor QtHost::SetCursor(WindowClass::Cursor cursor) {
+    const WindowClass::Cursor previous = cursor_;
+    cursor_ = cursor;
+    Terminal().setCursor(cursor == WindowClass::Cursor::Wait ? Qt::WaitCursor : Qt::ArrowCursor);
+    return previous;
+}

@@ -1,0 +1,63 @@
+#pragma once
+#include "platform/SurfaceHost.h"
+#include "platform/qt/HostTimers.h"
+#include <memory>
+
+class MainWindow;
+class TerminalWidget;
+
+// The window services on Qt: one top-level window with the program's menu and the terminal
+// widget as its client area, timers on Qt's event loop, Qt message boxes. Painting goes into
+// the shared surface (SurfaceHost); the widget copies it to the screen.
+//
+// The window manager owns the frame and the caption, so those metrics are 0; the menu bar's
+// height is the menu metric. The size limits the window states are kept as the largest size of
+// the top-level window and of the terminal widget.
+class QtHost : public SurfaceHost {
+public:
+    explicit QtHost(TerminalFont font);
+    ~QtHost() override;
+    QtHost(const QtHost&) = delete;
+    QtHost& operator=(const QtHost&) = delete;
+
+    // Shows the window at its first size: the largest client area (80 x 25 cells), and gives
+    // the terminal the keyboard focus.
+    void Show();
+    MainWindow& Window() const { return *mainWindow_; }
+    TerminalWidget& Terminal() const;
+
+    // Asks the window its size limits again and keeps the top-level window and the terminal
+    // widget within them.
+    void ApplySizeLimits();
+    // The terminal widget has a new size.
+    void ClientResized(int width, int height);
+
+    void Attach(TWindow* window) override;
+    void SetTimer(unsigned id, unsigned intervalMs) override;
+    void KillTimer(unsigned id) override;
+    void InvalidateRect(const TRect* rect, bool erase) override;
+    int GetSystemMetrics(SystemMetric metric) override;
+    void MessageBeep(unsigned type) override;
+    void CreateCaret(int width, int height) override;
+    void SetCaretPos(int x, int y) override;
+    void ShowCaret() override;
+    void DestroyCaret() override;
+    void SetWindowText(const char* text) override;
+    void ModifyMenu(unsigned id, const char* text) override;
+    void EnableMenuItem(unsigned id, bool enabled) override;
+    void CheckMenuItem(unsigned id, bool checked) override;
+    void DrawMenuBar() override;
+    int MessageBox(const char* text, const char* caption, unsigned style) override;
+    WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) override;
+
+protected:
+    void SurfaceChanged(const TRect& rect) override;
+
+private:
+    void FireTimer(unsigned id);
+
+    HostTimers timers_;
+    std::unique_ptr<MainWindow> mainWindow_;
+    WindowClass windowClass_;
+    WindowClass::Cursor cursor_ = WindowClass::Cursor::Arrow;
+};

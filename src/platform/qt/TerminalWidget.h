@@ -1,0 +1,55 @@
+#pragma once
+#include "platform/Window.h"
+#include <QRect>
+#include <QRegion>
+#include <QWidget>
+
+class QtHost;
+
+// The terminal's client area: shows the host's surface and the caret on top of it, and turns
+// keyboard, mouse and focus events into the attached window's messages.
+class TerminalWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TerminalWidget(QtHost& host, QWidget* parent = nullptr);
+
+    // The caret, kept as the window system keeps it: one, created hidden.
+    struct Caret {
+        bool exists = false;
+        bool visible = false;
+        QRect rect;
+    };
+    const Caret& CaretState() const { return caret_; }
+    void CreateCaret(int width, int height);
+    void SetCaretPos(int x, int y);
+    void ShowCaret();
+    void DestroyCaret();
+
+    // The size the widget takes at first and never exceeds: the largest client area.
+    void SetLargestSize(QSize size);
+    QSize sizeHint() const override { return largest_; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+    // Pixels of the surface changed: shows them, unless the paint under way covers them.
+    void SurfaceChanged(const QRect& rect);
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void SetCaretVisible(bool visible);
+    void SendTypedText(const QKeyEvent& event);
+    TWindow* Window() const;
+
+    QtHost& host_;
+    Caret caret_;
+    QSize largest_;
+    bool painting_ = false;
+    QRegion paintRegion_;
+};

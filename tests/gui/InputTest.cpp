@@ -1,0 +1,99 @@
+// Keyboard, mouse and focus reach the window as its messages.
+#include "GuiFixture.h"
+#include <QMouseEvent>
+
+namespace gui {
+namespace {
+
+struct TypedCase {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    std::vector<std::uint8_t> bytes;
+};
+
+class TypedCharacterTest : public GuiTest, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedCharacterTest, ArrivesAsItsByte) {
+    const TypedCase& c = GetParam();
+    Key(c.key, c.modifiers, c.text);
+    EXPECT_EQ(window.chars, c.bytes);
+    EXPECT_TRUE(Terminal().hasFocus()) << "the terminal keeps the focus";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TypedCharacterTest,
+    ::testing::Values(
+        TypedCase{"Letter", Qt::Key_A, Qt::NoModifier, "a", {'a'}},
+        TypedCase{"Tab", Qt::Key_Tab, Qt::NoModifier, "\t", {9}},
+        TypedCase{"TabWithoutText", Qt::Key_Tab, Qt::NoModifier, "", {9}},
+        TypedCase{"Backtab", Qt::Key_Backtab, Qt::ShiftModifier, "", {9}},
+        TypedCase{"Enter", Qt::Key_Return, Qt::NoModifier, "\r", {13}},
+        TypedCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, "", {13}},
+        TypedCase{"Backspace", Qt::Key_Backspace, Qt::NoModifier, "\b", {8}},
+        TypedCase{"Escape", Qt::Key_Escape, Qt::NoModifier, "\x1b", {27}},
+        TypedCase{"ControlCharacter", Qt::Key_C, Qt::ControlModifier, "\x03", {3}},
+        TypedCase{"ControlWithPlainLetter", Qt::Key_A, Qt::ControlModifier, "a", {1}},
+        TypedCase{"Latin1", Qt::Key_Eacute, Qt::NoModifier, QString(QChar(0xE9)), {0xE9}},
+        TypedCase{"BeyondLatin1", Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x20AC)), {}},
+        TypedCase{"CursorKey", Qt::Key_Left, Qt::NoModifier, "", {}},
+        TypedCase{"FunctionKey", Qt::Key_F1, Qt::NoModifier, "", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class KeyDownTest : public GuiTest {};
+
+TEST_F(KeyDownTest, FunctionKeysCarryTheirScanCodes) {
+    for (int n = 0; n < 8; ++n)
+        Key(Qt::Key_F1 + n);
+    Key(Qt::Key_F1, Qt::ShiftModifier);
+    Key(Qt::Key_F8, Qt::NoModifier, {}, true);
+    Key(Qt::Key_F9);
+    Key(Qt::Key_Space, Qt::NoModifier, " ");
+    const std::vector<KeyDown> expected = {
+        {0x70, 59, false}, {0x71, 60, false}, {0x72, 61, false}, {0x73, 62, false},
+        {0x74, 63, false}, {0x75, 64, false}, {0x76, 65, false}, {0x77, 66, false},
+        {0x70, 59, false}, {0x77, 66, true},  {0x78, 67, false}, {0x20, 0, false},
+    };
+    EXPECT_EQ(window.keyDowns, expected);
+}
+
+class MouseAndFocusTest : public GuiTest {
+protected:
+    void Press(Qt::MouseButton button, QPoint at) {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(at),
+                          Terminal().mapToGlobal(QPointF(at)), button, button, Qt::NoModifier);
+        QApplication::sendEvent(&Terminal(), &event);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at),
+                            Terminal().mapToGlobal(QPointF(at)), button, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(&Terminal(), &release);
+    }
+};
+
+TEST_F(MouseAndFocusTest, ClicksArriveInClientPixels) {
+    Press(Qt::LeftButton, {20, 40});
+    Press(Qt::RightButton, {5, 7});
+    Press(Qt::MiddleButton, {1, 1});
+    EXPECT_EQ(window.leftClicks, (std::vector<TPoint>{{20, 40}}));
+    EXPECT_EQ(window.rightClicks, (std::vector<TPoint>{{5, 7}}));
+}
+
+TEST_F(MouseAndFocusTest, GainingTheFocusTellsTheWindow) {
+    EXPECT_GE(window.focusCount, 1) << "focus on show";
+    const int before = window.focusCount;
+    Terminal().clearFocus();
+    Terminal().setFocus();
+    Settle();
+    EXPECT_EQ(window.focusCount, before + 1);
+}
+
+TEST_F(MouseAndFocusTest, HourglassCursorOnTheTerminal) {
+    EXPECT_EQ(host.SetCursor(WindowClass::Cursor::Wait), WindowClass::Cursor::Arrow);
+    EXPECT_EQ(Terminal().cursor().shape(), Qt::WaitCursor);
+    EXPECT_EQ(host.SetCursor(WindowClass::Cursor::Arrow), WindowClass::Cursor::Wait);
+    EXPECT_EQ(Terminal().cursor().shape(), Qt::ArrowCursor);
+}
+
+} // namespace
+} // namespace gui

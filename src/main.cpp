@@ -1,4 +1,5 @@
 // The kvtw program: the terminal on the Qt host and the serial ports of this machine.
+#include "app/MenuResource.h"
 #include "app/TermApp.h"
 #include "platform/posix/TermiosComm.h"
 #include "platform/qt/DisplayFont.h"
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
     TerminalFont font = LoadDisplayFont(notice);
     if (font.Source() != WantedFontPath()) std::fprintf(stderr, "kvtw: %s\n", notice.c_str());
 
-    QtHost host(std::move(font));
+    QtHost host(std::move(font), MainMenu());
     TermiosComm comm;
     TTermApp app(host, comm);
     app.InitMainWindow();

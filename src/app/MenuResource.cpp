@@ -19,8 +19,8 @@ constexpr MenuEntry kDirectory[] = {
 };
 
 constexpr MenuEntry kProtocol[] = {
-    {K::Command, MenuId::Xmodem, "&Xmodem", {}},
-    {K::Command, MenuId::Ymodem, "&Ymodem", {}, true},
+    {K::Command, MenuId::Xmodem, "&Xmodem", {}, false, true},
+    {K::Command, MenuId::Ymodem, "&Ymodem", {}, true, true},
 };
 
 constexpr MenuEntry kFileTransfer[] = {

@@ -1,15 +1,7 @@
 #pragma once
+#include "platform/Menu.h"
 #include <span>
 
-// One entry of a menu resource: a command, a separator, or a popup with its own entries.
-struct MenuEntry {
-    enum class Kind { Command, Separator, Popup };
-    Kind kind;
-    unsigned id;                      // command id; 0 for separators and popups
-    const char* text;                 // with & before the mnemonic letter
-    std::span<const MenuEntry> items; // a popup's entries
-    bool checked = false;             // shown with a check mark at start
-};
 
 // Menu command ids.
 namespace MenuId {

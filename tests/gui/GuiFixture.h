@@ -1,6 +1,7 @@
 #pragma once
 // The real Qt host with a main window that records the messages it gets, shown on the
 // platform the tests run on (offscreen under CTest).
+#include "app/MenuResource.h"
 #include "app/TermWindow.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
@@ -138,7 +139,7 @@ protected:
         Settle();
     }
 
-    QtHost host{FakeHost::TestFont()};
+    QtHost host{FakeHost::TestFont(), MainMenu()};
     MemoryLine line;
     TermState state;
     MapScreens maps;

@@ -41,7 +41,7 @@ protected:
         return lines;
     }
 
-    QtHost host{FakeHost::TestFont()};
+    QtHost host{FakeHost::TestFont(), MainMenu()};
     MemoryLine line;
     TTermApp app{host, line};
 };

@@ -42,7 +42,7 @@ QAction* MainWindow::AddCommand(QWidget* menu, const MenuEntry& entry) {
     auto* action = new QAction(QString::fromUtf8(entry.text), menu);
     action->setData(entry.id);
     // Check marks are the program's to set (CheckMenuItem); choosing an item never toggles one.
-    if (entry.checked || entry.id == MenuId::Xmodem || entry.id == MenuId::Ymodem) {
+    if (entry.checked || entry.checkable) {
         action->setCheckable(true);
         action->setChecked(entry.checked);
     }

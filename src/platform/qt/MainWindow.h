@@ -1,5 +1,5 @@
 #pragma once
-#include "app/MenuResource.h"
+#include "platform/Menu.h"
 #include <QMainWindow>
 #include <map>
 #include <span>

@@ -1,6 +1,4 @@
 #include "platform/qt/QtHost.h"
-#include "app/MenuResource.h"
-#include "app/TermWindow.h"
 #include "platform/qt/MainWindow.h"
 #include "platform/qt/TerminalWidget.h"
 #include <QAction>
@@ -58,11 +56,9 @@ int AnswerFor(QMessageBox::StandardButton button, int answerOnClose) {
 }
 } // namespace
 
-QtHost::QtHost(TerminalFont font)
+QtHost::QtHost(TerminalFont font, std::span<const MenuEntry> menu)
     : SurfaceHost(std::move(font)), timers_([this](unsigned id) { FireTimer(id); }),
-      mainWindow_(std::make_unique<MainWindow>(*this, MainMenu())) {
-    mainWindow_->setWindowTitle(FromHostText(kProgramCaption));
-}
+      mainWindow_(std::make_unique<MainWindow>(*this, menu)) {}
 
 QtHost::~QtHost() {
     timers_.KillAll();

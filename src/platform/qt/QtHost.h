@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Menu.h"
 #include "platform/SurfaceHost.h"
 #include "platform/qt/HostTimers.h"
 #include <memory>
@@ -15,7 +16,8 @@ class TerminalWidget;
 // the top-level window and of the terminal widget.
 class QtHost : public SurfaceHost {
 public:
-    explicit QtHost(TerminalFont font);
+    // A main window with the given menu bar, showing the terminal in the given font.
+    QtHost(TerminalFont font, std::span<const MenuEntry> menu);
     ~QtHost() override;
     QtHost(const QtHost&) = delete;
     QtHost& operator=(const QtHost&) = delete;

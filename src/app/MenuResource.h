@@ -2,7 +2,6 @@
 #include "platform/Menu.h"
 #include <span>
 
-
 // Menu command ids.
 namespace MenuId {
 inline constexpr unsigned Communications = 110;

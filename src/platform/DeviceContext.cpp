@@ -32,11 +32,16 @@ void DeviceContext::TextOut(int x, int y, const std::uint8_t* codes, int count) 
 }
 
 void DeviceContext::GetTextMetrics(TEXTMETRIC& metrics) const {
-    metrics = {};
-    if (!font_) return;
-    metrics.tmHeight = font_->Height();
-    metrics.tmAscent = font_->Ascent();
-    metrics.tmDescent = font_->Height() - font_->Ascent();
-    metrics.tmAveCharWidth = font_->Width();
-    metrics.tmMaxCharWidth = font_->Width();
+    metrics = font_ ? TextMetricsOf(*font_) : TEXTMETRIC{};
+}
+
+TEXTMETRIC TextMetricsOf(const TerminalFont& font) {
+    TEXTMETRIC metrics;
+    metrics.tmHeight = font.Height();
+    metrics.tmAscent = font.Ascent();
+    metrics.tmDescent = font.Height() - font.Ascent();
+    metrics.tmExternalLeading = 0;
+    metrics.tmAveCharWidth = font.Width();
+    metrics.tmMaxCharWidth = font.Width();
+    return metrics;
 }

@@ -19,6 +19,9 @@ struct TEXTMETRIC {
     int tmMaxCharWidth = 0;
 };
 
+// The metrics of a terminal font: every cell the same, no leading.
+TEXTMETRIC TextMetricsOf(const TerminalFont& font);
+
 // Sees every TextOut of a device context; the fake host records the runs with it.
 class TextOutObserver {
 public:

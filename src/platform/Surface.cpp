@@ -58,12 +58,14 @@ void Surface::RotateRows(const TRect& area, int dy) {
     const std::size_t rowBytes = std::size_t(width_) * sizeof(Pixel);
     // Keep the rows outside area, turn the ring by dy rows, put them back where they were.
     Pixel* spare = spareRows_.data();
-    for (int y = 0; y < area.top; ++y, spare += width_) std::memcpy(spare, Row(y), rowBytes);
+    for (int y = 0; y < area.top; ++y, spare += width_)
+        std::memcpy(spare, Row(y), rowBytes);
     for (int y = area.bottom; y < height_; ++y, spare += width_)
         std::memcpy(spare, Row(y), rowBytes);
     origin_ = ((origin_ - dy) % height_ + height_) % height_;
     spare = spareRows_.data();
-    for (int y = 0; y < area.top; ++y, spare += width_) std::memcpy(MutableRow(y), spare, rowBytes);
+    for (int y = 0; y < area.top; ++y, spare += width_)
+        std::memcpy(MutableRow(y), spare, rowBytes);
     for (int y = area.bottom; y < height_; ++y, spare += width_)
         std::memcpy(MutableRow(y), spare, rowBytes);
 }
@@ -75,9 +77,11 @@ void Surface::MovePixels(const TRect& target, int dx, int dy) {
     };
     // Copy in the order that never reads a row already overwritten.
     if (dy <= 0) {
-        for (int y = target.top; y < target.bottom; ++y) copyRow(y);
+        for (int y = target.top; y < target.bottom; ++y)
+            copyRow(y);
     } else {
-        for (int y = target.bottom - 1; y >= target.top; --y) copyRow(y);
+        for (int y = target.bottom - 1; y >= target.top; --y)
+            copyRow(y);
     }
 }
 
@@ -100,7 +104,8 @@ void Surface::DrawGlyphs(int x, int y, const TerminalFont& font, const std::uint
             const int cellLeft = x + cell * cellWidth;
             const int from = std::max(cellLeft, area.left);
             const int to = std::min(cellLeft + cellWidth, area.right);
-            for (int px = from; px < to; ++px) row[px] = colours[bits[px - cellLeft]];
+            for (int px = from; px < to; ++px)
+                row[px] = colours[bits[px - cellLeft]];
         }
     }
 }

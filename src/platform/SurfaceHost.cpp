@@ -93,12 +93,5 @@ void SurfaceHost::ScrollWindow(int dx, int dy, const TRect* rect, const TRect* c
 }
 
 void SurfaceHost::GetTextMetrics(HFONT font, TEXTMETRIC& metrics) {
-    const TerminalFont& f = font ? *font : font_;
-    metrics = {};
-    metrics.tmHeight = f.Height();
-    metrics.tmAscent = f.Ascent();
-    metrics.tmDescent = f.Height() - f.Ascent();
-    metrics.tmExternalLeading = 0;
-    metrics.tmAveCharWidth = f.Width();
-    metrics.tmMaxCharWidth = f.Width();
+    metrics = TextMetricsOf(font ? *font : font_);
 }

@@ -29,7 +29,8 @@ QImage InvertedPixels(const Surface& surface, const QRect& rect) {
     for (int y = 0; y < rect.height(); ++y) {
         auto* line = reinterpret_cast<Pixel*>(image.scanLine(y));
         const Pixel* from = surface.Row(rect.top() + y) + rect.left();
-        for (int x = 0; x < rect.width(); ++x) line[x] = from[x] ^ 0x00FFFFFFu;
+        for (int x = 0; x < rect.width(); ++x)
+            line[x] = from[x] ^ 0x00FFFFFFu;
     }
     return image;
 }

@@ -1,9 +1,9 @@
 // The shared painting machinery: surface scrolling and glyph clipping, the invalid region, and
 // the fake host's virtual clock.
 #include "platform/fake/FakeHost.h"
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -26,7 +26,8 @@ TEST(Surface, ScrollMovesPixelsWithinTheRectangleOnly) {
 TEST(Surface, PartialWidthScrollLeavesTheRestOfEachRow) {
     Surface s(4, 4);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) s.Fill({x, y, x + 1, y + 1}, PixelFromColor(RGB(x, y, 0)));
+        for (int x = 0; x < 4; ++x)
+            s.Fill({x, y, x + 1, y + 1}, PixelFromColor(RGB(x, y, 0)));
     s.Scroll({1, 0, 3, 4}, 0, -1);
     EXPECT_EQ(s.At(1, 0), PixelFromColor(RGB(1, 1, 0)));
     EXPECT_EQ(s.At(2, 2), PixelFromColor(RGB(2, 3, 0)));
@@ -38,7 +39,8 @@ TEST(Surface, PartialWidthScrollLeavesTheRestOfEachRow) {
 
 TEST(Surface, RowsAfterRingScrollsComeInAtMostTwoContiguousSlices) {
     Surface s(2, 8);
-    for (int y = 0; y < 8; ++y) s.Fill({0, y, 2, y + 1}, PixelFromColor(RGB(y, 0, 0)));
+    for (int y = 0; y < 8; ++y)
+        s.Fill({0, y, 2, y + 1}, PixelFromColor(RGB(y, 0, 0)));
     s.Scroll({0, 0, 2, 7}, 0, -3); // all but the bottom row: the ring turns
     Surface::Slice slices[2];
     const int count = s.Slices(0, 8, slices);

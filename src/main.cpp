@@ -1,9 +1,11 @@
 // The kvtw program: the terminal on the Qt host and the serial ports of this machine.
 #include "app/MenuResource.h"
 #include "app/TermApp.h"
+#include "platform/FileSystem.h"
 #include "platform/posix/TermiosComm.h"
 #include "platform/qt/DisplayFont.h"
 #include "platform/qt/QtHost.h"
+#include "settings/ProfileSettings.h"
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +64,8 @@ int main(int argc, char** argv) {
     QtHost host(std::move(font), MainMenu());
     TermiosComm comm;
     TTermApp app(host, comm);
+    app.Records.Paths = DeriveProgramPaths(ProgramFilePath());
+    LoadSettings(app.Records.Paths.ProfilePath, app.Records.Settings, app.Records.State);
     app.InitMainWindow();
     host.Show();
     application.exec();

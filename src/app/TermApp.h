@@ -1,22 +1,20 @@
 #pragma once
+#include "app/ProgramRecords.h"
 #include "app/TermWindow.h"
-#include "common/TermState.h"
-#include "terminal/MapScreens.h"
 #include <memory>
 
-// The program: its shared records and its main window, on a given host and comm driver. A test
-// can make as many independent ones as it likes.
+// The program: its records and its main window, on a given host and comm driver. A test can
+// make as many independent ones as it likes.
 class TTermApp {
 public:
     TTermApp(Host& host, CommDriver& comm);
 
-    // Creates the main window: attaches it to the host (which asks its size limits) and runs its
-    // set-up.
+    // Creates the main window: sets its caption, attaches it to the host (which asks its size
+    // limits) and runs its set-up.
     void InitMainWindow();
     TTermWindow& MainWindow() { return *mainWindow_; }
 
-    TermState State;
-    MapScreens Maps;
+    ProgramRecords Records;
 
 private:
     Host& host_;

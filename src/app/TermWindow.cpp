@@ -1,16 +1,41 @@
 #include "app/TermWindow.h"
 #include "app/MenuResource.h"
+#include "settings/ProfileSettings.h"
+#include "terminal/MapFile.h"
+#include <cstdlib>
 
 const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
+    {MenuId::SaveSettings, &TTermWindow::CmSaveSettings},
+    {MenuId::SaveDirectory, &TTermWindow::CmSaveDirectory},
     {MenuId::Mouse, &TTermWindow::CmMouse},
     {MenuId::ClearScreen, &TTermWindow::CmClearScreen},
 };
 
-TTermWindow::TTermWindow(Host& host, CommDriver& comm, TermState& state, const MapScreens& maps)
-    : TAnsiWindow(host, comm, state, maps) {}
+TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
+    : TAnsiWindow(host, comm, records.State, records.Maps), Records(records) {}
 
 void TTermWindow::SetupWindow() {
     ResetTerminal();
+    LoadMapScreens();
+}
+
+void TTermWindow::LoadMapScreens() {
+    ::LoadMapScreens(HostWindow, Records.Paths.ProfilePath, std::getenv("PATH"),
+                     Records.Paths.ProgramDirectory, Records.Maps);
+}
+
+void TTermWindow::CmSaveSettings() {
+    std::string error;
+    if (!SaveSettings(Records.Paths.ProfilePath, Records.Settings, error))
+        HostWindow.MessageBox(("Settings not saved: " + error).c_str(), kProgramCaption,
+                              MB_OK | MB_ICONEXCLAMATION);
+}
+
+void TTermWindow::CmSaveDirectory() {
+    std::string error;
+    if (!SaveDirectory(Records.Paths.ProfilePath, Records.Settings.Directory, error))
+        HostWindow.MessageBox(("Directory not saved: " + error).c_str(), kProgramCaption,
+                              MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool TTermWindow::CanClose() {

@@ -1,13 +1,12 @@
 #pragma once
+#include "app/ProgramRecords.h"
+#include "common/Caption.h"
 #include "terminal/AnsiWindow.h"
-
-// The program's caption, also the caption of every message box.
-inline constexpr const char* kProgramCaption = "KVTW 1.01";
 
 // The main window: the terminal window with the program's menu commands and message handlers.
 class TTermWindow : public TAnsiWindow {
 public:
-    TTermWindow(Host& host, CommDriver& comm, TermState& state, const MapScreens& maps);
+    TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records);
 
     void SetupWindow() override;
     bool CanClose() override;
@@ -19,9 +18,17 @@ public:
     virtual void EndTransfer();
     virtual void ShowCursorCaret();
 
+    // Loads the map screens the profile names (blank, after a message, when it cannot).
+    void LoadMapScreens();
+
     // Menu commands.
+    void CmSaveSettings();
+    void CmSaveDirectory();
     void CmMouse();
     void CmClearScreen();
+
+protected:
+    ProgramRecords& Records;
 
 private:
     struct CommandBinding {

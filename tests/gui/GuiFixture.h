@@ -8,6 +8,7 @@
 #include "platform/qt/MainWindow.h"
 #include "platform/qt/QtHost.h"
 #include "platform/qt/TerminalWidget.h"
+#include "support/TempDir.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -77,6 +78,15 @@ public:
     bool allowClose = true;
 };
 
+// Records whose program directory holds a blank map file and whose profile does not exist.
+inline ProgramRecords RecordsWithMapFile(const TempDir& files) {
+    ProgramRecords records;
+    files.Write("quv.clr", std::string(28000, '\0'));
+    records.Paths.ProgramDirectory = files.Path();
+    records.Paths.ProfilePath = files / "kvtw.INI";
+    return records;
+}
+
 // Lets the event loop run until condition holds; gives up after a generous bound, so that a
 // failure shows as a failed expectation rather than a hang.
 inline bool WaitUntil(const std::function<bool()>& condition) {
@@ -141,9 +151,12 @@ protected:
 
     QtHost host{FakeHost::TestFont(), MainMenu()};
     MemoryLine line;
-    TermState state;
-    MapScreens maps;
-    RecordingWindow window{host, line, state, maps};
+    // A map file beside the "program", so set-up finds one and shows no message box.
+    TempDir files;
+    ProgramRecords records = RecordsWithMapFile(files);
+    TermState& state = records.State;
+    MapScreens& maps = records.Maps;
+    RecordingWindow window{host, line, records};
 };
 
 } // namespace gui

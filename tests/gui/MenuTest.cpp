@@ -29,6 +29,7 @@ void Describe(const QList<QAction*>& actions, const std::string& indent,
 class MainMenuTest : public ::testing::Test {
 protected:
     MainMenuTest() {
+        app.Records = RecordsWithMapFile(files);
         app.InitMainWindow();
         host.Show();
         WaitUntil([this] { return host.Window().isVisible(); });
@@ -41,6 +42,7 @@ protected:
         return lines;
     }
 
+    TempDir files;
     QtHost host{FakeHost::TestFont(), MainMenu()};
     MemoryLine line;
     TTermApp app{host, line};
@@ -90,7 +92,7 @@ TEST_F(MainMenuTest, MouseCommandFromTheMenuChangesItsText) {
     ASSERT_NE(mouse, nullptr);
     mouse->trigger();
     EXPECT_EQ(mouse->text().toStdString(), "&Mouse [off]");
-    EXPECT_FALSE(app.State.MouseEnabled);
+    EXPECT_FALSE(app.Records.State.MouseEnabled);
     mouse->trigger();
     EXPECT_EQ(mouse->text().toStdString(), "&Mouse [on]");
 }

@@ -3,21 +3,26 @@
 #include "app/MenuResource.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
+#include "support/TempDir.h"
 #include <gtest/gtest.h>
 
 namespace {
 class TermWindowTest : public ::testing::Test {
 protected:
-    TermWindowTest() : window(host, line, state, maps) {
+    TermWindowTest() : window(host, line, records) {
+        files.Write("quv.clr", std::string(28000, '\0'));
+        records.Paths.ProgramDirectory = files.Path();
+        records.Paths.ProfilePath = files / "kvtw.INI";
         host.Attach(&window);
         window.SetupWindow();
     }
     void OpenPort() { state.PortId = line.OpenComm("COM1", 2048, 1024); }
 
+    TempDir files;
     FakeHost host{FakeHost::TestFont()};
     MemoryLine line;
-    TermState state;
-    MapScreens maps;
+    ProgramRecords records;
+    TermState& state = records.State;
     TTermWindow window;
 };
 

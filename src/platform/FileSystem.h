@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+// The file and directory services the program uses beyond plain file streams.
+
+// The process's current directory as a POSIX path ("/home/user").
+std::string GetCurrentDirectory();
+
+// Makes path the current directory. A path that cannot become current (it does not exist, is
+// not a directory, is written with a drive letter) changes nothing; returns false then.
+bool SetCurrentDirectory(const char* path);
+
+// Whether path names an existing regular file (symbolic links followed; not a directory,
+// device or pipe).
+bool FileExists(const char* path);
+
+// The full path of the running program's file (the link /proc/self/exe), or "" when it cannot
+// be read.
+std::string ProgramFilePath();

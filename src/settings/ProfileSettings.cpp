@@ -1,0 +1,211 @@
+#include "settings/ProfileSettings.h"
+#include "platform/FileSystem.h"
+#include "platform/Profile.h"
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace {
+constexpr const char* kCommunications = "COMMUNICATIONS";
+constexpr const char* kCurrentDirectory = "CURRENT DIRECTORY";
+constexpr const char* kKeys = "KEYS";
+constexpr const char* kModem = "MODEM";
+constexpr const char* kDirectory = "DIRECTORY";
+
+// The letter keys and modem strings are read with this capacity (at most 79 characters).
+constexpr int kShortTextCapacity = 80;
+// The stored directory is a path of this system: read whole, never cut to a wrong directory.
+constexpr int kPathCapacity = PATH_MAX;
+
+using Flag = std::uint16_t CommSettings::*;
+
+// A group of flags chosen by a whole number; the first is the one taken for any other value,
+// unless the group names another.
+struct NumberChoice {
+    Flag flag;
+    int value;
+    const char* text;
+};
+// A group of flags chosen by the first letter of a text.
+struct LetterChoice {
+    Flag flag;
+    char letter;
+};
+
+constexpr NumberChoice kPorts[] = {{&CommSettings::Port1, 1, "1"},
+                                   {&CommSettings::Port2, 2, "2"},
+                                   {&CommSettings::Port3, 3, "3"},
+                                   {&CommSettings::Port4, 4, "4"}};
+constexpr NumberChoice kBauds[] = {
+    {&CommSettings::Baud300, 300, "300"},      {&CommSettings::Baud1200, 1200, "1200"},
+    {&CommSettings::Baud2400, 2400, "2400"},   {&CommSettings::Baud4800, 4800, "4800"},
+    {&CommSettings::Baud9600, 9600, "9600"},   {&CommSettings::Baud19200, 19200, "19200"},
+    {&CommSettings::Baud38400, 38400, "38400"}};
+constexpr NumberChoice kDataBits[] = {{&CommSettings::DataBits7, 7, "7"},
+                                      {&CommSettings::DataBits8, 8, "8"}};
+constexpr NumberChoice kStopBits[] = {{&CommSettings::StopBits1, 1, "1"},
+                                      {&CommSettings::StopBits15, 15, "15"},
+                                      {&CommSettings::StopBits2, 2, "2"}};
+constexpr LetterChoice kParities[] = {{&CommSettings::ParityNone, 'N'},
+                                      {&CommSettings::ParityEven, 'E'},
+                                      {&CommSettings::ParityOdd, 'O'},
+                                      {&CommSettings::ParityMark, 'M'},
+                                      {&CommSettings::ParitySpace, 'S'}};
+constexpr LetterChoice kFlows[] = {{&CommSettings::FlowNone, 'N'},
+                                   {&CommSettings::FlowXonXoff, 'X'},
+                                   {&CommSettings::FlowCtsRts, 'C'},
+                                   {&CommSettings::FlowDsrDtr, 'D'}};
+
+template <std::size_t N>
+void ChooseNumber(CommSettings& comm, const NumberChoice (&group)[N], int value, Flag otherwise) {
+    for (const NumberChoice& choice : group)
+        if (choice.value == value) {
+            comm.*choice.flag = 1;
+            return;
+        }
+    comm.*otherwise = 1;
+}
+
+// Only the first character counts; a to z are taken as upper case, nothing else changes.
+char FirstLetter(const char* text) {
+    const char c = text[0];
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+template <std::size_t N>
+void ChooseLetter(CommSettings& comm, const LetterChoice (&group)[N], const char* text) {
+    const char letter = FirstLetter(text);
+    for (const LetterChoice& choice : group)
+        if (choice.letter == letter) {
+            comm.*choice.flag = 1;
+            return;
+        }
+    comm.*group[0].flag = 1;
+}
+
+// The saved form of a group: the text of the first flag that is set, in table order.
+template <std::size_t N>
+const char* NumberText(const CommSettings& comm, const NumberChoice (&g)[N]) {
+    for (const NumberChoice& choice : g)
+        if (comm.*choice.flag) return choice.text;
+    return g[0].text;
+}
+
+template <std::size_t N> char Letter(const CommSettings& comm, const LetterChoice (&group)[N]) {
+    for (const LetterChoice& choice : group)
+        if (comm.*choice.flag) return choice.letter;
+    return group[0].letter;
+}
+
+std::string KeyName(const char* stem, int number) {
+    return stem + std::to_string(number);
+}
+
+// A text field as stored: up to its terminating zero, never beyond its capacity.
+template <std::size_t N> std::string_view FieldText(const char (&field)[N]) {
+    return {field, strnlen(field, N)};
+}
+
+// A profile loaded once and written once, so a command's writes land together or not at all.
+class ProfileUpdate {
+public:
+    explicit ProfileUpdate(const std::string& path) { ok_ = profile_.Load(path, error_); }
+    void Set(const char* section, const std::string& key, std::string_view value) {
+        if (ok_) ok_ = profile_.Set(section, key, value, error_);
+    }
+    bool Save(std::string& error) {
+        if (ok_) ok_ = profile_.Save(error_);
+        if (!ok_) error = error_;
+        return ok_;
+    }
+
+private:
+    ProfileFile profile_;
+    std::string error_;
+    bool ok_ = false;
+};
+} // namespace
+
+void LoadSettings(const std::string& profilePath, SettingsRecords& settings, TermState& state) {
+    const char* path = profilePath.c_str();
+    CommSettings& comm = settings.Comm;
+    std::memset(&comm, 0, sizeof comm);
+    std::memset(settings.Directory.Selected, 0, sizeof settings.Directory.Selected);
+
+    ChooseNumber(comm, kPorts, GetPrivateProfileInt(kCommunications, "ComPort", 1, path),
+                 &CommSettings::Port1);
+    ChooseNumber(comm, kBauds, GetPrivateProfileInt(kCommunications, "Baud", 2400, path),
+                 &CommSettings::Baud2400);
+    char text[kShortTextCapacity];
+    GetPrivateProfileString(kCommunications, "Parity", "N", text, sizeof text, path);
+    ChooseLetter(comm, kParities, text);
+    ChooseNumber(comm, kDataBits, GetPrivateProfileInt(kCommunications, "DataBits", 8, path),
+                 &CommSettings::DataBits8);
+    ChooseNumber(comm, kStopBits, GetPrivateProfileInt(kCommunications, "StopBits", 1, path),
+                 &CommSettings::StopBits1);
+    GetPrivateProfileString(kCommunications, "LocalEcho", "N", text, sizeof text, path);
+    comm.LocalEcho = FirstLetter(text) == 'Y' ? 1 : 0;
+    GetPrivateProfileString(kCommunications, "FlowControl", "N", text, sizeof text, path);
+    ChooseLetter(comm, kFlows, text);
+
+    std::string directory(kPathCapacity, '\0');
+    GetPrivateProfileString(kCurrentDirectory, "Path", ".", directory.data(), kPathCapacity, path);
+    SetCurrentDirectory(directory.c_str()); // one that cannot become current changes nothing
+
+    for (int i = 0; i < kFunctionKeys; ++i)
+        GetPrivateProfileString(kKeys, KeyName("F", i + 1).c_str(), "", settings.Keys.F[i],
+                                int(kMacroCapacity), path);
+
+    ModemStrings& modem = settings.Modem;
+    GetPrivateProfileString(kModem, "InitString", "ATQ0V1X3|", modem.InitString, kShortTextCapacity,
+                            path);
+    GetPrivateProfileString(kModem, "DialPrefix", "ATDT", modem.DialPrefix, kShortTextCapacity,
+                            path);
+    GetPrivateProfileString(kModem, "DialSuffix", "|", modem.DialSuffix, kShortTextCapacity, path);
+
+    DialDirectory& dir = settings.Directory;
+    for (int i = 0; i < kDirectoryEntries; ++i)
+        GetPrivateProfileString(kDirectory, KeyName("Name", i + 1).c_str(), "", dir.Name[i],
+                                int(kEntryCapacity), path);
+    for (int i = 0; i < kDirectoryEntries; ++i)
+        GetPrivateProfileString(kDirectory, KeyName("PhoneNumber", i + 1).c_str(), "",
+                                dir.PhoneNumber[i], int(kEntryCapacity), path);
+    int dial = GetPrivateProfileInt(kDirectory, "Dial", 1, path);
+    if (dial < 1 || dial > kDirectoryEntries) dial = 1;
+    dir.Selected[dial - 1] = 1;
+
+    state.PortId = -1;
+}
+
+bool SaveSettings(const std::string& profilePath, const SettingsRecords& settings,
+                  std::string& error) {
+    const CommSettings& comm = settings.Comm;
+    ProfileUpdate update(profilePath);
+    const char parity[2] = {Letter(comm, kParities), 0};
+    const char flow[2] = {Letter(comm, kFlows), 0};
+    update.Set(kCommunications, "ComPort", NumberText(comm, kPorts));
+    update.Set(kCommunications, "Baud", NumberText(comm, kBauds));
+    update.Set(kCommunications, "Parity", parity);
+    update.Set(kCommunications, "DataBits", NumberText(comm, kDataBits));
+    update.Set(kCommunications, "StopBits", NumberText(comm, kStopBits));
+    update.Set(kCommunications, "LocalEcho", comm.LocalEcho ? "Y" : "N");
+    update.Set(kCommunications, "FlowControl", flow);
+    update.Set(kCurrentDirectory, "Path", GetCurrentDirectory());
+    for (int i = 0; i < kFunctionKeys; ++i)
+        update.Set(kKeys, KeyName("F", i + 1), FieldText(settings.Keys.F[i]));
+    update.Set(kModem, "InitString", FieldText(settings.Modem.InitString));
+    update.Set(kModem, "DialPrefix", FieldText(settings.Modem.DialPrefix));
+    update.Set(kModem, "DialSuffix", FieldText(settings.Modem.DialSuffix));
+    return update.Save(error);
+}
+
+bool SaveDirectory(const std::string& profilePath, const DialDirectory& directory,
+                   std::string& error) {
+    ProfileUpdate update(profilePath);
+    for (int i = 0; i < kDirectoryEntries; ++i)
+        update.Set(kDirectory, KeyName("Name", i + 1), FieldText(directory.Name[i]));
+    for (int i = 0; i < kDirectoryEntries; ++i)
+        update.Set(kDirectory, KeyName("PhoneNumber", i + 1), FieldText(directory.PhoneNumber[i]));
+    return update.Save(error);
+}

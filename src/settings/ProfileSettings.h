@@ -1,0 +1,21 @@
+#pragma once
+#include "common/TermState.h"
+#include "settings/SettingsRecords.h"
+#include <string>
+
+// Moving the settings between the records and the profile file.
+
+// Fills every record from the profile at profilePath (defaults for what is missing or not
+// understood), makes the stored directory current, selects the one directory entry that Dial
+// names, and sets PortId to -1.
+void LoadSettings(const std::string& profilePath, SettingsRecords& settings, TermState& state);
+
+// Writes the line settings, the current directory, the macros and the modem strings (the Save
+// Settings command), all in one atomic replacement of the file. Returns false and says why in
+// error when the profile could not be written; the old file then stays as it was.
+bool SaveSettings(const std::string& profilePath, const SettingsRecords& settings,
+                  std::string& error);
+
+// Writes the directory entries' names and phone numbers (the Save Directory command); likewise.
+bool SaveDirectory(const std::string& profilePath, const DialDirectory& directory,
+                   std::string& error);

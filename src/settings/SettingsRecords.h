@@ -1,0 +1,53 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The user's settings, laid out as the transfer records of the dialogs that edit them: one field
+// per dialog control, in the order the controls are made. A check box or radio button is one
+// 16-bit word (1 checked, 0 not); an edit field is a zero-terminated text of fixed capacity.
+
+// The line settings: 26 flags; within each group exactly one is 1.
+struct CommSettings {
+    std::uint16_t Port1, Port2, Port3, Port4;
+    std::uint16_t Baud300, Baud1200, Baud2400, Baud4800, Baud9600, Baud19200, Baud38400;
+    std::uint16_t ParityNone, ParityEven, ParityOdd, ParityMark, ParitySpace;
+    std::uint16_t DataBits7, DataBits8;
+    std::uint16_t StopBits1, StopBits15, StopBits2;
+    std::uint16_t LocalEcho;
+    std::uint16_t FlowNone, FlowXonXoff, FlowCtsRts, FlowDsrDtr;
+};
+static_assert(sizeof(CommSettings) == 26 * 2);
+
+// A function-key macro or modem string: at most 80 characters and the terminating zero.
+inline constexpr std::size_t kMacroCapacity = 81;
+// A directory entry's name or phone number: at most 32 characters and the terminating zero.
+inline constexpr std::size_t kEntryCapacity = 33;
+inline constexpr int kFunctionKeys = 8;
+inline constexpr int kDirectoryEntries = 8;
+
+// What F1 to F8 send (F[0] is F1); a "|" stands for a carriage return.
+struct KeyMacros {
+    char F[kFunctionKeys][kMacroCapacity];
+};
+
+struct ModemStrings {
+    char InitString[kMacroCapacity]; // sent once at start-up
+    char DialPrefix[kMacroCapacity]; // sent before the phone number
+    char DialSuffix[kMacroCapacity]; // sent after the phone number
+};
+
+// Eight entries; Selected[i] = 1 when entry i + 1 takes part in dialing.
+struct DialDirectory {
+    std::uint16_t Selected[kDirectoryEntries];
+    char Name[kDirectoryEntries][kEntryCapacity];
+    char PhoneNumber[kDirectoryEntries][kEntryCapacity];
+};
+static_assert(sizeof(DialDirectory) == 8 * 2 + 2 * 8 * 33);
+
+// The four records together, as the program holds them.
+struct SettingsRecords {
+    CommSettings Comm{};
+    KeyMacros Keys{};
+    ModemStrings Modem{};
+    DialDirectory Directory{};
+};

@@ -1,0 +1,24 @@
+#pragma once
+#include "platform/Host.h"
+#include "terminal/MapScreens.h"
+#include <string>
+
+// The map file: seven 80 x 25 screens of a character byte and an attribute byte per cell,
+// screen 1 first, rows top to bottom, cells left to right; 28,000 bytes, no header.
+inline constexpr std::size_t kMapFileSize =
+    std::size_t(MapScreens::kCount) * kScreenRows * kScreenColumns * 2;
+
+// Where a map file named name is: the name itself (relative to the current directory), then,
+// for a relative name, each directory of searchPath (colon-separated, as PATH), then the
+// program's own directory. Only regular files count. "" when it is nowhere.
+std::string FindMapFile(const std::string& name, const char* searchPath,
+                        const std::string& programDirectory);
+
+// Reads the screens from path: a file shorter than a whole map leaves the cells past its data
+// blank. On failure all screens are blank and error says why.
+bool ReadMapFile(const std::string& path, MapScreens& maps, std::string& error);
+
+// Loads the screens named by the profile's MapFile (default "quv.clr"). A file found nowhere,
+// or one that cannot be read, is reported in a message box and leaves blank screens.
+void LoadMapScreens(Host& host, const std::string& profilePath, const char* searchPath,
+                    const std::string& programDirectory, MapScreens& maps);

@@ -1,0 +1,250 @@
+// Loading the settings records from the profile and saving them back.
+#include "settings/ProfileSettings.h"
+#include "platform/FileSystem.h"
+#include "support/TempDir.h"
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The flag set in each group, as "COM1 2400 N 8 1 echo-off N".
+std::string Describe(const CommSettings& c) {
+    std::string s;
+    const std::uint16_t ports[] = {c.Port1, c.Port2, c.Port3, c.Port4};
+    const std::uint16_t bauds[] = {c.Baud300,  c.Baud1200,  c.Baud2400, c.Baud4800,
+                                   c.Baud9600, c.Baud19200, c.Baud38400};
+    const char* baudNames[] = {"300", "1200", "2400", "4800", "9600", "19200", "38400"};
+    const std::uint16_t parities[] = {c.ParityNone, c.ParityEven, c.ParityOdd, c.ParityMark,
+                                      c.ParitySpace};
+    const std::uint16_t data[] = {c.DataBits7, c.DataBits8};
+    const std::uint16_t stops[] = {c.StopBits1, c.StopBits15, c.StopBits2};
+    const char* stopNames[] = {"1", "1.5", "2"};
+    const std::uint16_t flows[] = {c.FlowNone, c.FlowXonXoff, c.FlowCtsRts, c.FlowDsrDtr};
+    auto one = [&s](const std::uint16_t* flags, int n, auto name) {
+        int set = 0;
+        for (int i = 0; i < n; ++i)
+            set += flags[i];
+        if (set != 1) {
+            s += "<" + std::to_string(set) + " set> ";
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            if (flags[i]) s += name(i) + " ";
+    };
+    one(ports, 4, [](int i) { return "COM" + std::to_string(i + 1); });
+    one(bauds, 7, [&](int i) { return std::string(baudNames[i]); });
+    one(parities, 5, [](int i) { return std::string(1, "NEOMS"[i]); });
+    one(data, 2, [](int i) { return std::to_string(7 + i); });
+    one(stops, 3, [&](int i) { return std::string(stopNames[i]); });
+    s += c.LocalEcho ? "echo " : "noecho ";
+    one(flows, 4, [](int i) { return std::string(1, "NXCD"[i]); });
+    s.pop_back();
+    return s;
+}
+
+class ProfileSettingsTest : public ::testing::Test {
+protected:
+    std::string Profile(const std::string& text) { return files.Write("kvtw.INI", text); }
+    void Load() { LoadSettings(files / "kvtw.INI", settings, state); }
+    int SelectedEntries() const {
+        int n = 0;
+        for (auto s : settings.Directory.Selected)
+            n += s;
+        return n;
+    }
+
+    TempDir files;
+    CurrentDirectoryGuard keepDirectory;
+    SettingsRecords settings;
+    TermState state;
+};
+
+TEST_F(ProfileSettingsTest, NoProfileGivesTheDefaults) {
+    const std::string before = GetCurrentDirectory();
+    state.PortId = 3;
+    Load();
+    EXPECT_EQ(Describe(settings.Comm), "COM1 2400 N 8 1 noecho N");
+    EXPECT_EQ(GetCurrentDirectory(), before);
+    for (int i = 0; i < kFunctionKeys; ++i)
+        EXPECT_STREQ(settings.Keys.F[i], "");
+    EXPECT_STREQ(settings.Modem.InitString, "ATQ0V1X3|");
+    EXPECT_STREQ(settings.Modem.DialPrefix, "ATDT");
+    EXPECT_STREQ(settings.Modem.DialSuffix, "|");
+    for (int i = 0; i < kDirectoryEntries; ++i) {
+        EXPECT_STREQ(settings.Directory.Name[i], "");
+        EXPECT_STREQ(settings.Directory.PhoneNumber[i], "");
+    }
+    EXPECT_EQ(settings.Directory.Selected[0], 1);
+    EXPECT_EQ(SelectedEntries(), 1);
+    EXPECT_EQ(state.PortId, -1);
+}
+
+struct LineCase {
+    const char* profile;
+    const char* expected;
+};
+
+class CommunicationsValues : public ProfileSettingsTest,
+                             public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(CommunicationsValues, SelectExactlyOneFlagPerGroup) {
+    Profile(std::string("[Communications]\n") + GetParam().profile + "\n");
+    Load();
+    EXPECT_EQ(Describe(settings.Comm), GetParam().expected) << GetParam().profile;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommunicationsValues,
+                         ::testing::Values(LineCase{"Parity=even", "COM1 2400 E 8 1 noecho N"},
+                                           LineCase{"Parity=e", "COM1 2400 E 8 1 noecho N"},
+                                           LineCase{"Parity=x", "COM1 2400 N 8 1 noecho N"},
+                                           LineCase{"Parity=", "COM1 2400 N 8 1 noecho N"},
+                                           LineCase{"Parity=Mark", "COM1 2400 M 8 1 noecho N"},
+                                           LineCase{"Parity=space", "COM1 2400 S 8 1 noecho N"},
+                                           LineCase{"Parity=odd", "COM1 2400 O 8 1 noecho N"},
+                                           LineCase{"LocalEcho=yes", "COM1 2400 N 8 1 echo N"},
+                                           LineCase{"LocalEcho=1", "COM1 2400 N 8 1 noecho N"},
+                                           LineCase{"StopBits=15", "COM1 2400 N 8 1.5 noecho N"},
+                                           LineCase{"StopBits=2", "COM1 2400 N 8 2 noecho N"},
+                                           LineCase{"StopBits=3", "COM1 2400 N 8 1 noecho N"},
+                                           LineCase{"Baud=110", "COM1 2400 N 8 1 noecho N"},
+                                           LineCase{"Baud=38400", "COM1 38400 N 8 1 noecho N"},
+                                           LineCase{"Baud=300", "COM1 300 N 8 1 noecho N"},
+                                           LineCase{"ComPort=5", "COM1 2400 N 8 1 noecho N"},
+                                           LineCase{"ComPort=0", "COM1 2400 N 8 1 noecho N"},
+                                           LineCase{"ComPort=4", "COM4 2400 N 8 1 noecho N"},
+                                           LineCase{"DataBits=7", "COM1 2400 N 7 1 noecho N"},
+                                           LineCase{"DataBits=6", "COM1 2400 N 8 1 noecho N"},
+                                           LineCase{"FlowControl=xon", "COM1 2400 N 8 1 noecho X"},
+                                           LineCase{"FlowControl=cts", "COM1 2400 N 8 1 noecho C"},
+                                           LineCase{"FlowControl=D", "COM1 2400 N 8 1 noecho D"},
+                                           LineCase{"FlowControl=q", "COM1 2400 N 8 1 noecho N"}));
+
+TEST_F(ProfileSettingsTest, DialSelectsOneEntryOrTheFirst) {
+    const std::pair<const char*, int> cases[] = {{"0", 0}, {"4", 3}, {"9", 0}, {"x", 0}, {"8", 7}};
+    for (const auto& [value, entry] : cases) {
+        Profile(std::string("[DIRECTORY]\nDial=") + value + "\n");
+        Load();
+        EXPECT_EQ(settings.Directory.Selected[entry], 1) << value;
+        EXPECT_EQ(SelectedEntries(), 1) << value;
+    }
+}
+
+TEST_F(ProfileSettingsTest, TextsAreCutToTheirCapacities) {
+    const std::string eighty(80, 'm');
+    Profile("[MODEM]\nInitString=" + eighty + "\n[KEYS]\nF8=" + eighty + "\n[DIRECTORY]\nName3=" +
+            std::string(40, 'n') + "\nPhoneNumber8=" + std::string(33, '5') + "\n");
+    Load();
+    EXPECT_EQ(std::string(settings.Modem.InitString), std::string(79, 'm'));
+    EXPECT_EQ(std::string(settings.Keys.F[7]), eighty) << "a macro keeps 80 characters";
+    EXPECT_EQ(std::string(settings.Directory.Name[2]), std::string(32, 'n'));
+    EXPECT_EQ(std::string(settings.Directory.PhoneNumber[7]), std::string(32, '5'));
+}
+
+TEST_F(ProfileSettingsTest, StoredDirectoryBecomesCurrentAndBadOnesChangeNothing) {
+    TempDir elsewhere;
+    Profile("[CURRENT DIRECTORY]\nPath=" + elsewhere.Path() + "\n");
+    Load();
+    EXPECT_EQ(GetCurrentDirectory(), std::filesystem::canonical(elsewhere.Path()).string());
+    for (const char* bad : {"C:\\TERM", "/no/such/directory"}) {
+        Profile(std::string("[CURRENT DIRECTORY]\nPath=") + bad + "\n");
+        Load();
+        EXPECT_EQ(GetCurrentDirectory(), std::filesystem::canonical(elsewhere.Path()).string());
+    }
+}
+
+TEST_F(ProfileSettingsTest, SaveOnAnUnchangedDefaultStartWritesTheDefaultForms) {
+    Load();
+    std::string error;
+    ASSERT_TRUE(SaveSettings(files / "kvtw.INI", settings, error)) << error;
+    const std::string text = ReadAll(files / "kvtw.INI");
+    for (const char* line :
+         {"ComPort=1", "Baud=2400", "Parity=N", "DataBits=8", "StopBits=1", "LocalEcho=N",
+          "FlowControl=N", "F1=", "F8=", "InitString=ATQ0V1X3|", "DialPrefix=ATDT", "DialSuffix=|"})
+        EXPECT_NE(text.find(std::string(line) + "\n"), std::string::npos) << line;
+    EXPECT_NE(text.find("Path=" + GetCurrentDirectory() + "\n"), std::string::npos);
+    EXPECT_EQ(text.find("[DIRECTORY]"), std::string::npos) << "Save Settings writes no entries";
+    // In the stated order.
+    EXPECT_LT(text.find("ComPort="), text.find("FlowControl="));
+    EXPECT_LT(text.find("FlowControl="), text.find("Path="));
+    EXPECT_LT(text.find("Path="), text.find("F1="));
+    EXPECT_LT(text.find("F8="), text.find("InitString="));
+}
+
+TEST_F(ProfileSettingsTest, SaveThenLoadGivesTheSameRecords) {
+    Load();
+    SettingsRecords saved = settings;
+    CommSettings& c = saved.Comm;
+    c = {};
+    c.Port3 = c.Baud38400 = c.ParitySpace = c.DataBits7 = c.StopBits15 = c.LocalEcho = 1;
+    c.FlowDsrDtr = 1;
+    std::snprintf(saved.Keys.F[0], kMacroCapacity, "%s", "ATZ|");
+    std::snprintf(saved.Keys.F[7], kMacroCapacity, "%s", std::string(80, 'k').c_str());
+    std::snprintf(saved.Modem.DialPrefix, kMacroCapacity, "%s", "ATDP");
+    std::snprintf(saved.Directory.Name[4], kEntryCapacity, "%s", "Board five");
+    std::snprintf(saved.Directory.PhoneNumber[4], kEntryCapacity, "%s", "555-0105");
+    saved.Directory.Selected[1] = saved.Directory.Selected[4] = 1;
+    std::string error;
+    ASSERT_TRUE(SaveSettings(files / "kvtw.INI", saved, error)) << error;
+    ASSERT_TRUE(SaveDirectory(files / "kvtw.INI", saved.Directory, error)) << error;
+
+    Load();
+    EXPECT_EQ(Describe(settings.Comm), "COM3 38400 S 7 1.5 echo D");
+    EXPECT_STREQ(settings.Keys.F[0], "ATZ|");
+    EXPECT_EQ(std::string(settings.Keys.F[7]), std::string(80, 'k'));
+    EXPECT_STREQ(settings.Modem.DialPrefix, "ATDP");
+    EXPECT_STREQ(settings.Directory.Name[4], "Board five");
+    EXPECT_STREQ(settings.Directory.PhoneNumber[4], "555-0105");
+    EXPECT_EQ(settings.Directory.Selected[0], 1) << "only the entry Dial names is selected";
+    EXPECT_EQ(SelectedEntries(), 1);
+}
+
+TEST_F(ProfileSettingsTest, ALongInitStringComesBackCut) {
+    Load();
+    std::snprintf(settings.Modem.InitString, kMacroCapacity, "%s", std::string(80, 'i').c_str());
+    std::string error;
+    ASSERT_TRUE(SaveSettings(files / "kvtw.INI", settings, error));
+    Load();
+    EXPECT_EQ(std::string(settings.Modem.InitString), std::string(79, 'i'));
+}
+
+TEST_F(ProfileSettingsTest, SavingKeepsCommentsAndUnknownSections) {
+    const std::string handWritten = "; my terminal\n"
+                                    "[PORTS]\n"
+                                    "COM1 = /dev/ttyUSB0   ; the adapter\n"
+                                    "\n"
+                                    "[communications]\n"
+                                    "baud=9600\n"
+                                    "# keep me\n"
+                                    "[DIRECTORY]\n"
+                                    "Name1=Home\n"
+                                    "Dial=2\n";
+    Profile(handWritten);
+    Load();
+    std::string error;
+    ASSERT_TRUE(SaveSettings(files / "kvtw.INI", settings, error)) << error;
+    ASSERT_TRUE(SaveDirectory(files / "kvtw.INI", settings.Directory, error)) << error;
+    const std::string text = ReadAll(files / "kvtw.INI");
+    for (const char* kept : {"; my terminal\n", "[PORTS]\nCOM1 = /dev/ttyUSB0   ; the adapter\n\n",
+                             "[communications]\n", "# keep me\n", "Dial=2\n", "Name1=Home\n"})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept;
+    EXPECT_NE(text.find("baud=9600\n"), std::string::npos) << "replaced in place, key kept";
+    EXPECT_EQ(text.find("Baud="), std::string::npos);
+}
+
+TEST_F(ProfileSettingsTest, AProfileThatCannotBeWrittenIsReportedAndKept) {
+    Load();
+    std::string error;
+    const std::string missingDirectory = files / "no/such/dir/kvtw.INI";
+    EXPECT_FALSE(SaveSettings(missingDirectory, settings, error));
+    EXPECT_NE(error.find("no/such/dir"), std::string::npos) << error;
+    EXPECT_FALSE(SaveDirectory(missingDirectory, settings.Directory, error));
+}
+} // namespace

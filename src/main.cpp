@@ -1,12 +1,15 @@
 // The kvtw program: the terminal on the Qt host and the serial ports of this machine.
+#include "app/CommandLine.h"
 #include "app/MenuResource.h"
+#include "app/ProgramPaths.h"
 #include "app/TermApp.h"
 #include "platform/FileSystem.h"
 #include "platform/posix/TermiosComm.h"
 #include "platform/qt/DisplayFont.h"
 #include "platform/qt/QtHost.h"
-#include "settings/ProfileSettings.h"
+#include "settings/PortDevices.h"
 #include <QApplication>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,6 +50,7 @@ std::string WantedFontPath() {
 } // namespace
 
 int main(int argc, char** argv) {
+    const ProgramPaths paths = DeriveProgramPaths(ProgramFilePath());
     if (!HasDisplay()) {
         std::fputs("kvtw: no display: set DISPLAY (or WAYLAND_DISPLAY), or run with "
                    "QT_QPA_PLATFORM=offscreen\n",
@@ -63,11 +67,12 @@ int main(int argc, char** argv) {
 
     QtHost host(std::move(font), MainMenu());
     TermiosComm comm;
+    const std::array<std::string, 4> devices = ReadPortDevices(paths.ProfilePath);
+    for (int i = 0; i < 4; ++i)
+        if (!devices[std::size_t(i)].empty()) comm.SetDevicePath(i + 1, devices[std::size_t(i)]);
     TTermApp app(host, comm);
-    app.Records.Paths = DeriveProgramPaths(ProgramFilePath());
-    LoadSettings(app.Records.Paths.ProfilePath, app.Records.Settings, app.Records.State);
-    app.InitMainWindow();
-    host.Show();
+    app.Records.Paths = paths;
+    app.Start(JoinArguments(argc, argv));
     application.exec();
     host.Attach(nullptr); // the window object ends before the host that shows it
     return 0;

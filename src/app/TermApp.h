@@ -9,6 +9,11 @@ class TTermApp {
 public:
     TTermApp(Host& host, CommDriver& comm);
 
+    // The program's start, after its paths are known and the program file was checked: the
+    // settings, the main window (set up, then shown), the command line, the modem's
+    // initialisation string. Then the host's message loop runs.
+    void Start(const std::string& commandLine);
+
     // Creates the main window: sets its caption, attaches it to the host (which asks its size
     // limits) and runs its set-up.
     void InitMainWindow();

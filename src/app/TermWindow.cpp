@@ -8,15 +8,21 @@ const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
     {MenuId::SaveSettings, &TTermWindow::CmSaveSettings},
     {MenuId::SaveDirectory, &TTermWindow::CmSaveDirectory},
     {MenuId::Mouse, &TTermWindow::CmMouse},
+    {MenuId::Port, &TTermWindow::CmPort},
     {MenuId::ClearScreen, &TTermWindow::CmClearScreen},
 };
 
 TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
-    : TAnsiWindow(host, comm, records.State, records.Maps), Records(records) {}
+    : TAnsiWindow(host, comm, records.State, records.Maps),
+      Link(*this, host, comm, records.State, records.Settings.Comm),
+      Poller(*this, host, comm, records.State, records.Settings),
+      Output(*this, host, comm, records.State, records.Settings), Records(records) {}
 
 void TTermWindow::SetupWindow() {
     ResetTerminal();
     LoadMapScreens();
+    OpenPort();
+    HostWindow.SetTimer(TimerId::ReceivePoll, ReceivePoller::kPollIntervalMs);
 }
 
 void TTermWindow::LoadMapScreens() {
@@ -39,6 +45,11 @@ void TTermWindow::CmSaveDirectory() {
 }
 
 bool TTermWindow::CanClose() {
+    HostWindow.KillTimer(TimerId::ReceivePoll);
+    HostWindow.KillTimer(TimerId::Download);
+    HostWindow.KillTimer(TimerId::Redial);
+    Comm.CloseComm(State.PortId); // does nothing when none is open
+    HostWindow.WinHelp(Records.Paths.HelpPath.c_str(), HELP_QUIT);
     return true;
 }
 
@@ -47,7 +58,30 @@ void TTermWindow::WMSetFocus() {
 }
 
 void TTermWindow::WMTimer(unsigned id) {
-    (void)id;
+    switch (id) {
+    case TimerId::ReceivePoll: Poller.ReceivePoll(); break;
+    case TimerId::Redial: Poller.RedialStep(); break;
+    default: break; // the transfer steps come with file transfer
+    }
+}
+
+void TTermWindow::WMChar(std::uint8_t character) {
+    Output.WMChar(character);
+}
+
+void TTermWindow::WMKeyDown(unsigned virtualKey, unsigned scanCode, bool repeat) {
+    (void)virtualKey;
+    (void)repeat; // an auto-repeat sends the macro again
+    Output.WMKeyDown(scanCode);
+}
+
+void TTermWindow::WMLButtonDown(TPoint point) {
+    Output.WMLButtonDown(point);
+}
+
+void TTermWindow::WMRButtonDown(TPoint point) {
+    (void)point;
+    Output.WMRButtonDown();
 }
 
 void TTermWindow::WMCommand(unsigned id) {

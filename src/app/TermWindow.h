@@ -1,17 +1,27 @@
 #pragma once
 #include "app/ProgramRecords.h"
 #include "common/Caption.h"
+#include "link/ReceivePoll.h"
+#include "link/SerialLink.h"
+#include "link/UserOutput.h"
 #include "terminal/AnsiWindow.h"
 
 // The main window: the terminal window with the program's menu commands and message handlers.
+// The work of the serial link is done by its components; the window binds and dispatches.
 class TTermWindow : public TAnsiWindow {
 public:
     TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records);
 
+    // Terminal reset, map screens, port, receive poll.
     void SetupWindow() override;
+    // Stops the timers, closes the port, lets the help viewer go; always consents.
     bool CanClose() override;
     void WMSetFocus() override;
     void WMTimer(unsigned id) override;
+    void WMChar(std::uint8_t character) override;
+    void WMKeyDown(unsigned virtualKey, unsigned scanCode, bool repeat) override;
+    void WMLButtonDown(TPoint point) override;
+    void WMRButtonDown(TPoint point) override;
     void WMCommand(unsigned id) override;
 
     // Own virtual operations, continuing the terminal window's.
@@ -20,12 +30,20 @@ public:
 
     // Loads the map screens the profile names (blank, after a message, when it cannot).
     void LoadMapScreens();
+    void OpenPort() { Link.OpenPort(); }
+    void StartDialing(int result) { Poller.StartDialing(result); }
+    void SendModemInit() { Poller.SendModemInit(); }
 
     // Menu commands.
     void CmSaveSettings();
     void CmSaveDirectory();
     void CmMouse();
+    void CmPort() { Link.CmPort(); }
     void CmClearScreen();
+
+    SerialLink Link;
+    ReceivePoller Poller;
+    UserOutput Output;
 
 protected:
     ProgramRecords& Records;

@@ -18,6 +18,10 @@ inline constexpr int IDCANCEL = 2;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
+// Help viewer commands.
+inline constexpr unsigned HELP_QUIT = 2;  // the program no longer needs the help file
+inline constexpr unsigned HELP_INDEX = 3; // show the help file at its index
+
 // System metrics the size limits are computed from.
 enum class SystemMetric { CxFrame, CyFrame, CyCaption, CyMenu };
 
@@ -26,6 +30,9 @@ enum class SystemMetric { CxFrame, CyFrame, CyCaption, CyMenu };
 class Host {
 public:
     virtual ~Host() = default;
+
+    // Shows the main window on the screen (after its set-up).
+    virtual void ShowWindow() = 0;
 
     // Makes window the one that receives paint, timer, input and command events, and asks it
     // its size limits (WMGetMinMaxInfo), which the host keeps to; the host asks again whenever
@@ -72,4 +79,7 @@ public:
 
     // The mouse cursor over the window; returns the one shown before.
     virtual WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) = 0;
+
+    // The help viewer: HELP_INDEX shows helpFile at its index, HELP_QUIT closes it.
+    virtual void WinHelp(const char* helpFile, unsigned command) = 0;
 };

@@ -118,6 +118,11 @@ std::optional<bool> FakeHost::MenuChecked(unsigned id) const {
     return it == menu_.end() ? std::nullopt : it->second.checked;
 }
 
+void FakeHost::ShowWindow() {
+    Log(MakeCall(HostCall::Kind::ShowWindow));
+    shown_ = true;
+}
+
 void FakeHost::SetTimer(unsigned id, unsigned intervalMs) {
     Log(MakeCall(HostCall::Kind::SetTimer, int(id), int(intervalMs)));
     timers_[id] = Timer{intervalMs, now_ + std::max(intervalMs, 1u), timerOrder_++};
@@ -210,6 +215,10 @@ int FakeHost::MessageBox(const char* text, const char* caption, unsigned style) 
 WindowClass::Cursor FakeHost::SetCursor(WindowClass::Cursor cursor) {
     Log(MakeCall(HostCall::Kind::SetCursor, int(cursor)));
     return std::exchange(cursor_, cursor);
+}
+
+void FakeHost::WinHelp(const char* helpFile, unsigned command) {
+    Log(MakeTextCall(HostCall::Kind::WinHelp, helpFile, int(command)));
 }
 
 void FakeHost::OnTextOut(int x, int y, COLORREF text, COLORREF background,

@@ -27,8 +27,10 @@ struct HostCall {
         DrawMenuBar,
         MessageBox, // text, caption, a = style
         SetCursor,  // a = cursor
-        SetTimer,   // a = id, b = interval
-        KillTimer,  // a = id
+        WinHelp,    // text = help file, a = command
+        ShowWindow,
+        SetTimer,  // a = id, b = interval
+        KillTimer, // a = id
     };
     Kind kind = Kind::UpdateWindow;
     TRect rect{};
@@ -91,6 +93,8 @@ public:
     void SetSystemMetric(SystemMetric metric, int value) { metrics_[metric] = value; }
 
     // Window services.
+    void ShowWindow() override;
+    bool WindowShown() const { return shown_; }
     void SetTimer(unsigned id, unsigned intervalMs) override;
     void KillTimer(unsigned id) override;
     void InvalidateRect(const TRect* rect, bool erase) override;
@@ -109,6 +113,7 @@ public:
     void DrawMenuBar() override;
     int MessageBox(const char* text, const char* caption, unsigned style) override;
     WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) override;
+    void WinHelp(const char* helpFile, unsigned command) override;
 
 private:
     struct Timer {
@@ -126,6 +131,7 @@ private:
                    int count) override;
     void Log(HostCall call) { calls_.push_back(std::move(call)); }
 
+    bool shown_ = false;
     std::uint64_t now_ = 0;
     std::uint64_t timerOrder_ = 0;
     std::map<unsigned, Timer> timers_;

@@ -18,6 +18,7 @@ public:
     void ScrollWindow(int dx, int dy, const TRect* rect, const TRect* clip) override {
         if (paint_) SurfaceHost::ScrollWindow(dx, dy, rect, clip);
     }
+    void ShowWindow() override {}
     void SetTimer(unsigned, unsigned) override {}
     void KillTimer(unsigned) override {}
     int GetSystemMetrics(SystemMetric) override { return 0; }
@@ -33,6 +34,7 @@ public:
     void DrawMenuBar() override {}
     int MessageBox(const char*, const char*, unsigned) override { return IDOK; }
     WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) override { return cursor; }
+    void WinHelp(const char*, unsigned) override {}
 
 private:
     bool paint_;

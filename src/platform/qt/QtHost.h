@@ -51,6 +51,12 @@ public:
     void DrawMenuBar() override;
     int MessageBox(const char* text, const char* caption, unsigned style) override;
     WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) override;
+    // No help viewer yet: nothing to show or close.
+    void ShowWindow() override { Show(); }
+    void WinHelp(const char* helpFile, unsigned command) override {
+        (void)helpFile;
+        (void)command;
+    }
 
 protected:
     void SurfaceChanged(const TRect& rect) override;

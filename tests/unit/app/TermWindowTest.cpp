@@ -16,7 +16,13 @@ protected:
         host.Attach(&window);
         window.SetupWindow();
     }
-    void OpenPort() { state.PortId = line.OpenComm("COM1", 2048, 1024); }
+    // Set-up opened COM1 on the line; these switch it with the Port command.
+    void ClosePort() {
+        if (state.PortId >= 0) window.CmPort();
+    }
+    void OpenPort() {
+        if (state.PortId < 0) window.CmPort();
+    }
 
     TempDir files;
     FakeHost host{FakeHost::TestFont()};
@@ -27,6 +33,7 @@ protected:
 };
 
 TEST_F(TermWindowTest, FocusShowsTheCaretOnlyWithAPortOpen) {
+    ClosePort();
     host.DestroyCaret();
     window.GotoXY(5, 6);
     host.DestroyCaret();
@@ -43,6 +50,7 @@ TEST_F(TermWindowTest, FocusShowsTheCaretOnlyWithAPortOpen) {
 
 TEST_F(TermWindowTest, MouseCommandShowsTheStateJustSet) {
     ASSERT_TRUE(state.MouseEnabled);
+    host.ClearCalls();
     window.WMCommand(MenuId::Mouse);
     EXPECT_FALSE(state.MouseEnabled);
     EXPECT_EQ(host.MenuText(MenuId::Mouse), "&Mouse [off]");
@@ -53,6 +61,7 @@ TEST_F(TermWindowTest, MouseCommandShowsTheStateJustSet) {
 }
 
 TEST_F(TermWindowTest, ClearScreenKeepsTheCaretOnlyWithAPortOpen) {
+    ClosePort();
     const std::string blue = "\x1b[44mtext";
     window.AnsiBuf(std::uint16_t(blue.size()), reinterpret_cast<const std::uint8_t*>(blue.data()));
     window.WMCommand(MenuId::ClearScreen);

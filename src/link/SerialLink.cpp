@@ -1,0 +1,106 @@
+#include "link/SerialLink.h"
+#include "app/MenuResource.h"
+#include "app/TermWindow.h"
+#include "common/Caption.h"
+#include <cstdio>
+
+namespace {
+// The open-failure message: what went wrong, then the device name.
+void FailureText(std::int16_t code, const char* device, char* text, std::size_t capacity) {
+    switch (code) {
+    case IE_HARDWARE: std::snprintf(text, capacity, "Hardware not present: %s", device); break;
+    case IE_MEMORY: std::snprintf(text, capacity, "Unable to allocate queues: %s", device); break;
+    case IE_OPEN: std::snprintf(text, capacity, "Device already open: %s", device); break;
+    default: std::snprintf(text, capacity, "OpenComm error = %d: %s", int(code), device); break;
+    }
+}
+} // namespace
+
+int SelectedPort(const CommSettings& s) {
+    if (s.Port2) return 2;
+    if (s.Port3) return 3;
+    if (s.Port4) return 4;
+    return 1;
+}
+
+void ApplyCommSettings(const CommSettings& s, DCB& dcb) {
+    const std::pair<std::uint16_t, std::uint32_t> bauds[] = {
+        {s.Baud300, 300},   {s.Baud1200, 1200},   {s.Baud2400, 2400},  {s.Baud4800, 4800},
+        {s.Baud9600, 9600}, {s.Baud19200, 19200}, {s.Baud38400, 38400}};
+    for (const auto& [flag, rate] : bauds)
+        if (flag) {
+            dcb.BaudRate = rate;
+            break;
+        }
+    const std::pair<std::uint16_t, std::uint8_t> parities[] = {{s.ParityNone, NOPARITY},
+                                                               {s.ParityEven, EVENPARITY},
+                                                               {s.ParityOdd, ODDPARITY},
+                                                               {s.ParityMark, MARKPARITY},
+                                                               {s.ParitySpace, SPACEPARITY}};
+    for (const auto& [flag, parity] : parities)
+        if (flag) {
+            dcb.Parity = parity;
+            break;
+        }
+    if (s.DataBits7)
+        dcb.ByteSize = 7;
+    else if (s.DataBits8)
+        dcb.ByteSize = 8;
+    if (s.StopBits1)
+        dcb.StopBits = ONESTOPBIT;
+    else if (s.StopBits15)
+        dcb.StopBits = ONE5STOPBITS;
+    else if (s.StopBits2)
+        dcb.StopBits = TWOSTOPBITS;
+
+    dcb.fOutX = dcb.fInX = dcb.fOutxCtsFlow = dcb.fRtsflow = dcb.fOutxDsrFlow = dcb.fDtrflow =
+        false;
+    if (s.FlowXonXoff)
+        dcb.fOutX = dcb.fInX = true;
+    else if (s.FlowCtsRts)
+        dcb.fOutxCtsFlow = dcb.fRtsflow = true;
+    else if (s.FlowDsrDtr)
+        dcb.fOutxDsrFlow = dcb.fDtrflow = true;
+}
+
+SerialLink::SerialLink(TTermWindow& window, Host& host, CommDriver& comm, TermState& state,
+                       const CommSettings& settings)
+    : window_(window), host_(host), comm_(comm), state_(state), settings_(settings) {}
+
+void SerialLink::SetPortMenuText(bool open) {
+    host_.ModifyMenu(MenuId::Port, open ? "&Port [on]" : "&Port [off]");
+    host_.DrawMenuBar();
+}
+
+void SerialLink::OpenPort() {
+    const WindowClass::Cursor previous = host_.SetCursor(WindowClass::Cursor::Wait);
+    if (state_.PortId >= 0) comm_.CloseComm(state_.PortId);
+    std::snprintf(DeviceName, sizeof DeviceName, "COM%d", SelectedPort(settings_));
+    state_.PortId = comm_.OpenComm(DeviceName, kReceiveQueue, kTransmitQueue);
+    if (state_.PortId < 0) {
+        host_.DestroyCaret();
+        SetPortMenuText(false);
+        char text[82];
+        FailureText(state_.PortId, DeviceName, text, sizeof text);
+        host_.SetCursor(previous);
+        host_.MessageBox(text, kProgramCaption, MB_OK);
+        return;
+    }
+    comm_.GetCommState(state_.PortId, Dcb);
+    ApplyCommSettings(settings_, Dcb);
+    comm_.SetCommState(Dcb);
+    window_.ShowCursorCaret();
+    SetPortMenuText(true);
+    host_.SetCursor(previous);
+}
+
+void SerialLink::CmPort() {
+    if (state_.PortId >= 0) {
+        comm_.CloseComm(state_.PortId);
+        state_.PortId = -1;
+        host_.DestroyCaret();
+        SetPortMenuText(false);
+    } else {
+        OpenPort();
+    }
+}

@@ -1,0 +1,7 @@
+#pragma once
+#include <array>
+#include <string>
+
+// The devices that COM1..COM4 name, from the profile's read-only [PORTS] section (keys COM1 to
+// COM4, for instance COM1=/dev/ttyUSB0); "" where the profile names none.
+std::array<std::string, 4> ReadPortDevices(const std::string& profilePath);

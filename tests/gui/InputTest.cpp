@@ -35,8 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"Escape", Qt::Key_Escape, Qt::NoModifier, "\x1b", {27}},
         TypedCase{"ControlCharacter", Qt::Key_C, Qt::ControlModifier, "\x03", {3}},
         TypedCase{"ControlWithPlainLetter", Qt::Key_A, Qt::ControlModifier, "a", {1}},
-        TypedCase{"Latin1", Qt::Key_Eacute, Qt::NoModifier, QString(QChar(0xE9)), {0xE9}},
-        TypedCase{"BeyondLatin1", Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x20AC)), {}},
+        TypedCase{"EAcuteAsCodePage437", Qt::Key_Eacute, Qt::NoModifier, QString(QChar(0xE9)),
+                  {0x82}},
+        TypedCase{"PoundSign", Qt::Key_sterling, Qt::NoModifier, QString(QChar(0xA3)), {0x9C}},
+        TypedCase{"NotInCodePage437", Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x20AC)),
+                  {}},
         TypedCase{"CursorKey", Qt::Key_Left, Qt::NoModifier, "", {}},
         TypedCase{"FunctionKey", Qt::Key_F1, Qt::NoModifier, "", {}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,4 +1,5 @@
 #include "platform/qt/KeyMapping.h"
+#include "platform/TerminalFont.h"
 #include "platform/Window.h"
 #include <Qt>
 
@@ -44,6 +45,10 @@ unsigned VirtualKeyForKey(int qtKey) {
 }
 
 std::optional<std::uint8_t> ByteForCharacter(char32_t character) {
-    if (character <= 0xFF) return std::uint8_t(character);
+    if (character < 0x80) return std::uint8_t(character);
+    // The screen shows code page 437: a character the user types is sent as the code whose
+    // glyph it is, so that echo and host show what was typed.
+    for (int code = 0x80; code <= 0xFF; ++code)
+        if (kCp437ToUnicode[std::size_t(code)] == character) return std::uint8_t(code);
     return std::nullopt;
 }

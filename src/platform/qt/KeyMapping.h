@@ -14,6 +14,7 @@ unsigned ScanCodeForKey(int qtKey);
 // upper-case ASCII code, F1..F12 0x70..0x7B, and the editing and cursor keys; 0 for the rest.
 unsigned VirtualKeyForKey(int qtKey);
 
-// The byte a typed character stands for: ASCII and control characters as themselves, U+0080 to
-// U+00FF as that Latin-1 byte; nothing for characters beyond.
+// The byte a typed character stands for: ASCII and control characters as themselves; any other
+// character as the code page 437 code whose glyph it is (é is 0x82, ü 0x81, £ 0x9C, ░ 0xB0);
+// nothing for characters code page 437 does not have (€).
 std::optional<std::uint8_t> ByteForCharacter(char32_t character);

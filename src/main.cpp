@@ -1,14 +1,17 @@
 // The kvtw program: the terminal on the Qt host and the serial ports of this machine.
 #include "app/CommandLine.h"
 #include "app/MenuResource.h"
+#include "app/ProgramCheck.h"
 #include "app/ProgramPaths.h"
 #include "app/TermApp.h"
+#include "common/Caption.h"
 #include "platform/FileSystem.h"
 #include "platform/posix/TermiosComm.h"
 #include "platform/qt/DisplayFont.h"
 #include "platform/qt/QtHost.h"
 #include "settings/PortDevices.h"
 #include <QApplication>
+#include <QMessageBox>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -47,10 +50,31 @@ std::string WantedFontPath() {
     const char* chosen = std::getenv("KVTW_FONT");
     return chosen && *chosen ? chosen : kDefaultConsoleFontPath;
 }
+
+// The exit code of a program file that fails its damage check.
+constexpr int kExitDamaged = 2;
+
+// A program file whose checksum does not match is not run: the user is told, on the terminal
+// and, where there is a display, in a message box.
+int ReportDamage(int argc, char** argv, const std::string& programPath, const std::string& detail) {
+    const std::string text = "The program file " + programPath + " is damaged and cannot be run (" +
+                             detail + "). Install KVTW again.";
+    std::fprintf(stderr, "kvtw: %s\n", text.c_str());
+    if (HasDisplay()) {
+        previousHandler = qInstallMessageHandler(StartupMessageHandler);
+        QApplication application(argc, argv);
+        QMessageBox::critical(nullptr, kProgramCaption, QString::fromUtf8(text.c_str()));
+    }
+    return kExitDamaged;
+}
 } // namespace
 
 int main(int argc, char** argv) {
-    const ProgramPaths paths = DeriveProgramPaths(ProgramFilePath());
+    const std::string programPath = ProgramFilePath();
+    const ProgramPaths paths = DeriveProgramPaths(programPath);
+    std::string detail;
+    if (CheckProgramFile(programPath, detail) != ProgramCheckResult::Intact)
+        return ReportDamage(argc, argv, programPath, detail);
     if (!HasDisplay()) {
         std::fputs("kvtw: no display: set DISPLAY (or WAYLAND_DISPLAY), or run with "
                    "QT_QPA_PLATFORM=offscreen\n",

@@ -124,10 +124,9 @@ std::string DefaultGreeting() {
     // Code page 437 line-drawing and shading bytes.
     constexpr char kDoubleDownRight = char(0xC9), kDoubleHorizontal = char(0xCD),
                    kDoubleDownLeft = char(0xBB), kDoubleVertical = char(0xBA),
-                   kDoubleUpRight = char(0xC8), kDoubleUpLeft = char(0xBC),
-                   kTeeRight = char(0xC7), kTeeLeft = char(0xB6), kSingleHorizontal = char(0xC4),
-                   kLightShade = char(0xB0), kMediumShade = char(0xB1), kDarkShade = char(0xB2),
-                   kFullBlock = char(0xDB);
+                   kDoubleUpRight = char(0xC8), kDoubleUpLeft = char(0xBC), kTeeRight = char(0xC7),
+                   kTeeLeft = char(0xB6), kSingleHorizontal = char(0xC4), kLightShade = char(0xB0),
+                   kMediumShade = char(0xB1), kDarkShade = char(0xB2), kFullBlock = char(0xDB);
     constexpr int kInner = 38; // the box is 40 columns wide, at columns 21 to 60
 
     const auto row = [](int row, std::string_view body) {
@@ -156,7 +155,9 @@ std::string DefaultGreeting() {
     return greeting;
 }
 
-HayesModem::HayesModem() : greeting_(DefaultGreeting()) { ResetSettings(); }
+HayesModem::HayesModem() : greeting_(DefaultGreeting()) {
+    ResetSettings();
+}
 
 void HayesModem::SetDialScript(std::string number, std::vector<DialResult> results) {
     scripts_[std::move(number)] = Script{std::move(results), 0};
@@ -256,8 +257,7 @@ std::optional<ResultCode> HayesModem::RunCommands(std::string_view commands) {
             // effect here; &F factory settings.
             if (extended == 'F' && value == 0)
                 ResetSettings();
-            else if (std::string_view("CDKW").find(extended) == std::string_view::npos ||
-                     value > 9)
+            else if (std::string_view("CDKW").find(extended) == std::string_view::npos || value > 9)
                 return ResultCode::Error;
             continue;
         }
@@ -388,7 +388,9 @@ void HayesModem::SendResult(ResultCode code, std::string_view verboseText) {
     }
 }
 
-void HayesModem::SendResult(ResultCode code) { SendResult(code, VerboseText(code)); }
+void HayesModem::SendResult(ResultCode code) {
+    SendResult(code, VerboseText(code));
+}
 
 void HayesModem::SendInformation(std::string_view text) {
     if (verbose_) output_ += "\r\n";

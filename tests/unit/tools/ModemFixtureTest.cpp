@@ -115,7 +115,7 @@ TEST_F(Modem, ZResetsTheSettingsAndEndsTheCall) {
     Send("+++");
     modem.GuardTimeElapsed();
     ASSERT_TRUE(modem.Connected());
-    EXPECT_EQ(Send("ATZ\r"), "ATZ\r\r\nOK\r\n");
+    EXPECT_EQ(Send("ATZ\r"), "\r\nOK\r\n"); // shown: Z turned results on again
     EXPECT_FALSE(modem.Connected());
     EXPECT_TRUE(modem.EchoOn());
     EXPECT_FALSE(modem.Quiet());

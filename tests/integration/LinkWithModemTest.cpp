@@ -1,0 +1,248 @@
+// The program's start, dialer and screen on the real serial driver, against the Hayes modem
+// fixture on a pseudo-terminal. The program runs on the fake host: its clock is advanced while
+// the fixture answers in real time.
+#include "app/TermApp.h"
+#include "platform/fake/FakeHost.h"
+#include "platform/posix/TermiosComm.h"
+#include "settings/PortDevices.h"
+#include "settings/ProfileSettings.h"
+#include "support/TempDir.h"
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The fixture program, running until the test ends.
+class ModemProcess {
+public:
+    ModemProcess(const TempDir& dir, const std::vector<std::string>& dials) {
+        std::vector<std::string> args = {KVTW_MODEM_FIXTURE,
+                                         "--link",
+                                         dir / "modem",
+                                         "--log",
+                                         dir / "modem.log",
+                                         "--termios-log",
+                                         dir / "termios.log",
+                                         "--exit-after-idle",
+                                         "60"};
+        for (const std::string& dial : dials) {
+            args.push_back("--dial");
+            args.push_back(dial);
+        }
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        // It prints the device once the pty and the link are in place.
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n')
+            device_ += c;
+        close(out[0]);
+    }
+    ~ModemProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& Device() const { return device_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string device_;
+};
+
+class LinkWithModem : public ::testing::Test {
+protected:
+    void Start(const std::string& settings, const std::vector<std::string>& dials) {
+        modem = std::make_unique<ModemProcess>(dir, dials);
+        ASSERT_FALSE(modem->Device().empty()) << "the fixture did not start";
+        dir.Write("quv.clr", std::string(28000, '\0'));
+        dir.Write("kvtw.INI", "[PORTS]\nCOM1=" + (dir / "modem") + "\n" + settings);
+        const auto devices = ReadPortDevices(dir / "kvtw.INI");
+        comm.SetDevicePath(1, devices[0]);
+        app.Records.Paths.ProfilePath = dir / "kvtw.INI";
+        app.Records.Paths.ProgramDirectory = dir.Path();
+        app.Start("");
+    }
+    // Runs the program's clock in 50 ms steps while the fixture works, until condition holds or
+    // a generous real-time bound passes.
+    bool RunUntil(const std::function<bool()>& condition) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            host.Advance(50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    std::string Log() const { return ReadAll(dir / "modem.log"); }
+    std::string Screen() {
+        std::string text;
+        for (int r = 0; r < kScreenRows; ++r)
+            text.append(reinterpret_cast<const char*>(app.MainWindow().ScreenChars[r]), 80);
+        return text;
+    }
+
+    TempDir dir;
+    CurrentDirectoryGuard keep;
+    std::unique_ptr<ModemProcess> modem;
+    FakeHost host{FakeHost::TestFont()};
+    TermiosComm comm;
+    TTermApp app{host, comm};
+};
+
+TEST_F(LinkWithModem, StartsDialsTwoEntriesAndShowsTheHost) {
+    Start("[DIRECTORY]\nPhoneNumber1=5550101\nPhoneNumber2=5550202\n",
+          {"5550101=BUSY", "5550202=CONNECT 38400"});
+    EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), 0u);
+    ASSERT_TRUE(RunUntil([&] { return Log().find("ATQ0V1X3\r") != std::string::npos; }));
+    EXPECT_TRUE(RunUntil([&] { return Screen().find("OK") != std::string::npos; }))
+        << "the modem's answer is shown";
+
+    DialDirectory& directory = app.Records.Settings.Directory;
+    directory.Selected[0] = directory.Selected[1] = 1;
+    app.MainWindow().StartDialing(IDOK);
+    ASSERT_TRUE(RunUntil([&] { return !app.Records.State.Dialing; }));
+    const std::string log = Log();
+    const auto first = log.find("ATDT5550101\r"), second = log.find("ATDT5550202\r");
+    ASSERT_NE(first, std::string::npos) << log;
+    ASSERT_NE(second, std::string::npos) << log;
+    EXPECT_LT(first, second) << "BUSY on the first entry, then the second";
+    EXPECT_TRUE(RunUntil([&] { return Screen().find("modem fixture host") != std::string::npos; }))
+        << "the host's ANSI greeting is on the screen";
+
+    app.MainWindow().WMChar('Z');
+    EXPECT_TRUE(RunUntil([&] { return Log().back() == 'Z'; }));
+}
+
+// The termios log's last line: the fixture writes one whenever the line settings change.
+std::string LastLine(const std::string& text) {
+    const auto end = text.find_last_not_of('\n');
+    if (end == std::string::npos) return {};
+    const auto start = text.rfind('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - start);
+}
+
+TEST(LinkSettingsOnPty, EveryLineSettingAPseudoTerminalCarriesReachesIt) {
+    struct Case {
+        const char* settings;
+        std::vector<const char*> expected;
+    };
+    // A pseudo-terminal always keeps 8 bits without parity; speed, stop bits, odd and mark or
+    // space parity selection and flow control get through.
+    const Case cases[] = {
+        {"Baud=38400\nStopBits=2\nFlowControl=C\n", {"speed=38400", " cstopb", " crtscts"}},
+        {"Baud=1200\nStopBits=1\nFlowControl=X\n", {"speed=1200", " -cstopb", " ixon", " ixoff"}},
+        {"Baud=300\nParity=O\nFlowControl=N\n", {"speed=300", " parodd", " -crtscts", " -ixon"}},
+        {"Baud=19200\nParity=M\n", {"speed=19200", " cmspar", " parodd"}},
+        {"Baud=9600\nParity=S\n", {"speed=9600", " cmspar", " -parodd"}},
+        {"Baud=4800\nStopBits=15\n", {"speed=4800", " cstopb"}},
+        {"Baud=2400\nFlowControl=D\n", {"speed=2400", " -crtscts", " -ixon"}},
+    };
+    TempDir dir;
+    CurrentDirectoryGuard keep;
+    ModemProcess modem(dir, {});
+    ASSERT_FALSE(modem.Device().empty());
+    dir.Write("quv.clr", std::string(28000, '\0'));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        dir.Write("kvtw.INI", std::string("[COMMUNICATIONS]\n") + c.settings);
+        FakeHost host{FakeHost::TestFont()};
+        TermiosComm comm;
+        comm.SetDevicePath(1, dir / "modem");
+        TTermApp app(host, comm);
+        app.Records.Paths.ProfilePath = dir / "kvtw.INI";
+        app.Records.Paths.ProgramDirectory = dir.Path();
+        app.Records.State.InitModem = false;
+        app.Start("");
+        ASSERT_GE(app.Records.State.PortId, 0);
+        // The fixture looks at the settings every 50 ms.
+        std::string line;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto matches = [&] {
+            line = LastLine(ReadAll(dir / "termios.log"));
+            for (const char* flag : c.expected)
+                if (line.find(flag) == std::string::npos) return false;
+            return true;
+        };
+        while (!matches() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(matches()) << line;
+        app.MainWindow().CanClose();
+    }
+}
+
+// The open failures, each reported with its text, leaving no port and "&Port [off]".
+TEST(LinkOpenFailures, HeldMissingAndForbiddenDevices) {
+    TempDir dir;
+    CurrentDirectoryGuard keep;
+    ModemProcess modem(dir, {});
+    ASSERT_FALSE(modem.Device().empty());
+    dir.Write("quv.clr", std::string(28000, '\0'));
+    auto startWith = [&](const std::string& device, FakeHost& host) {
+        dir.Write("kvtw.INI", "[PORTS]\nCOM1=" + device + "\n");
+        TermiosComm comm;
+        comm.SetDevicePath(1, ReadPortDevices(dir / "kvtw.INI")[0]);
+        TTermApp app(host, comm);
+        app.Records.Paths.ProfilePath = dir / "kvtw.INI";
+        app.Records.Paths.ProgramDirectory = dir.Path();
+        app.Start("");
+        EXPECT_LT(app.Records.State.PortId, 0);
+        EXPECT_EQ(host.MenuText(400), "&Port [off]");
+        EXPECT_FALSE(host.Caret().exists);
+        EXPECT_TRUE(host.TimerSet(1)) << "the receive poll runs all the same";
+        auto boxes = host.CallsOf(HostCall::Kind::MessageBox);
+        return boxes.empty() ? std::string() : boxes[0].text;
+    };
+    {
+        // Another program holds the device the way serial programs lock it.
+        const int held = open((dir / "modem").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+        FakeHost host{FakeHost::TestFont()};
+        EXPECT_EQ(startWith(dir / "modem", host), "Device already open: COM1");
+        close(held);
+    }
+    {
+        FakeHost host{FakeHost::TestFont()};
+        EXPECT_EQ(startWith(dir / "no-such-tty", host), "Hardware not present: COM1");
+    }
+    if (geteuid() != 0) {
+        // Without permission (root would not be refused).
+        chmod(modem.Device().c_str(), 0);
+        FakeHost host{FakeHost::TestFont()};
+        EXPECT_EQ(startWith(modem.Device(), host),
+                  "OpenComm error = " + std::to_string(IE_ACCESS) + ": COM1");
+        chmod(modem.Device().c_str(), 0620);
+    }
+}
+} // namespace

@@ -8,7 +8,9 @@
 #include "platform/FileSystem.h"
 #include "platform/posix/TermiosComm.h"
 #include "platform/qt/DisplayFont.h"
+#include "platform/qt/MainWindow.h"
 #include "platform/qt/QtHost.h"
+#include "platform/qt/TerminationSignals.h"
 #include "settings/PortDevices.h"
 #include <QApplication>
 #include <QMessageBox>
@@ -97,6 +99,7 @@ int main(int argc, char** argv) {
     TTermApp app(host, comm);
     app.Records.Paths = paths;
     app.Start(JoinArguments(argc, argv));
+    const TerminationSignals termination(host.Window());
     application.exec();
     host.Attach(nullptr); // the window object ends before the host that shows it
     return 0;

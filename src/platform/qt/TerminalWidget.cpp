@@ -79,6 +79,10 @@ void TerminalWidget::SetLargestSize(QSize size) {
 
 void TerminalWidget::SurfaceChanged(const QRect& rect) {
     if (painting_ && (QRegion(rect) - paintRegion_).isEmpty()) return;
+    // Within one batch of output the same area changes again and again (a line feed paints its
+    // row, then scrolls everything): ask Qt only for what is not already waiting to be shown.
+    if (pendingUpdate_.contains(rect)) return;
+    pendingUpdate_ |= rect;
     update(rect);
 }
 
@@ -115,6 +119,7 @@ bool TerminalWidget::focusNextPrevChild(bool next) {
 }
 
 void TerminalWidget::paintEvent(QPaintEvent* event) {
+    pendingUpdate_ = QRect();
     // What the window has invalidated is painted into the surface first, as on a paint message.
     if (!host_.InvalidBounds().IsEmpty()) {
         painting_ = true;

@@ -52,4 +52,5 @@ private:
     QSize largest_;
     bool painting_ = false;
     QRegion paintRegion_;
+    QRect pendingUpdate_; // the bounds of what update() was asked for since the last paint
 };

@@ -71,8 +71,7 @@ DCB DriverDefaults() {
     dcb.ByteSize = 5;
     dcb.Parity = SPACEPARITY;
     dcb.StopBits = TWOSTOPBITS;
-    dcb.fOutX = dcb.fInX = dcb.fOutxCtsFlow = dcb.fRtsflow = dcb.fOutxDsrFlow = dcb.fDtrflow =
-        true;
+    dcb.fOutX = dcb.fInX = dcb.fOutxCtsFlow = dcb.fRtsflow = dcb.fOutxDsrFlow = dcb.fDtrflow = true;
     return dcb;
 }
 

@@ -1,0 +1,389 @@
+// The receive poll on timer 1, the modem's answers while dialing, the redial on timer 2, and
+// the modem's initialisation string.
+#include "app/TermWindow.h"
+#include "platform/fake/FakeHost.h"
+#include "platform/fake/MemoryLine.h"
+#include "support/TempDir.h"
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+// The main window set up on the fake host with COM1 open; directory entry n has the number
+// "nnn", the modem strings are the usual ones, and no entry is selected.
+class ReceivePollTest : public ::testing::Test {
+protected:
+    ReceivePollTest() : window(host, line, records) {
+        files.Write("quv.clr", std::string(28000, '\0'));
+        records.Paths.ProgramDirectory = files.Path();
+        records.Paths.ProfilePath = files / "kvtw.INI";
+        SettingsRecords& settings = records.Settings;
+        settings.Comm.Port1 = settings.Comm.Baud2400 = settings.Comm.ParityNone = 1;
+        settings.Comm.DataBits8 = settings.Comm.StopBits1 = settings.Comm.FlowNone = 1;
+        std::strcpy(settings.Modem.InitString, "ATQ0V1X3|");
+        std::strcpy(settings.Modem.DialPrefix, "ATDT");
+        std::strcpy(settings.Modem.DialSuffix, "|");
+        for (int i = 0; i < kDirectoryEntries; ++i)
+            settings.Directory.PhoneNumber[i][0] = settings.Directory.PhoneNumber[i][1] =
+                settings.Directory.PhoneNumber[i][2] = char('1' + i);
+        host.Attach(&window);
+        window.SetupWindow();
+        host.ClearCalls();
+    }
+
+    void SelectOnly(std::vector<int> entries) {
+        for (int i = 0; i < kDirectoryEntries; ++i)
+            records.Settings.Directory.Selected[i] =
+                std::find(entries.begin(), entries.end(), i + 1) != entries.end();
+    }
+    std::string Dial(int entry) { return "ATDT" + std::string(3, char('0' + entry)) + "\r"; }
+    // The peer sends bytes and one poll tick passes.
+    void Receive(std::string_view bytes) {
+        line.PeerSend(bytes);
+        host.Advance(ReceivePoller::kPollIntervalMs);
+    }
+    // The text of screen row r without trailing blanks.
+    std::string Text(int r) const {
+        std::string row(reinterpret_cast<const char*>(window.ScreenChars[r]), kScreenColumns);
+        row.erase(row.find_last_not_of(' ') + 1);
+        return row;
+    }
+    int NonBlankCells() const {
+        int count = 0;
+        for (int r = 0; r < kScreenRows; ++r)
+            for (int c = 0; c < kScreenColumns; ++c)
+                count += window.ScreenChars[r][c] != ' ';
+        return count;
+    }
+    std::size_t TimerSets(unsigned id) const {
+        std::size_t count = 0;
+        for (const HostCall& call : host.CallsOf(HostCall::Kind::SetTimer))
+            count += unsigned(call.a) == id;
+        return count;
+    }
+
+    TempDir files;
+    FakeHost host{FakeHost::TestFont()};
+    MemoryLine line;
+    ProgramRecords records;
+    TermState& state = records.State;
+    TTermWindow window;
+};
+
+TEST_F(ReceivePollTest, WithNoPortThePollReadsNothingAndKeepsRunning) {
+    window.CmPort();
+    ASSERT_LT(state.PortId, 0);
+    const MemoryLine::CallCounts before = line.Calls();
+    host.Advance(500);
+    EXPECT_EQ(line.Calls().getCommError, before.getCommError);
+    EXPECT_EQ(line.Calls().readComm, before.readComm);
+    EXPECT_EQ(host.TimerInterval(TimerId::ReceivePoll), 50u);
+    EXPECT_EQ(host.CountOf(HostCall::Kind::KillTimer), 0u);
+
+    window.CmPort();
+    Receive("hi");
+    EXPECT_EQ(Text(0), "hi") << "polling goes on once a port is open";
+}
+
+TEST_F(ReceivePollTest, ALineErrorCostsOneTickAndTheBytesComeAtTheNext) {
+    line.PeerSend("abc");
+    line.InjectLineError(CE_FRAME);
+    host.Advance(50);
+    EXPECT_EQ(Text(0), "");
+    EXPECT_EQ(line.QueuedCount(), 3u);
+    EXPECT_TRUE(host.TimerSet(TimerId::ReceivePoll));
+    host.Advance(50);
+    EXPECT_EQ(Text(0), "abc");
+}
+
+TEST_F(ReceivePollTest, OneTickReadsAtMost511Bytes) {
+    // 20 lines of 59 letters and a line feed; each line its own letter, so the cut shows.
+    std::string data;
+    for (int n = 0; n < 20; ++n)
+        data += std::string(59, char('A' + n)) + "\n";
+    ASSERT_EQ(data.size(), 1200u);
+    line.PeerSend(data);
+    const auto lettersIn = [&](std::size_t n) {
+        return int(
+            std::count_if(data.begin(), data.begin() + long(n), [](char c) { return c != '\n'; }));
+    };
+    for (std::size_t shown : {511u, 1022u, 1200u}) {
+        SCOPED_TRACE(shown);
+        const int readsBefore = line.Calls().readComm;
+        host.Advance(50);
+        EXPECT_EQ(line.Calls().readComm, readsBefore + 1);
+        EXPECT_EQ(line.QueuedCount(), 1200 - shown);
+        EXPECT_EQ(NonBlankCells(), lettersIn(shown));
+        if (shown == 511) {
+            EXPECT_EQ(Text(8), std::string(31, 'I')) << "31 letters into line 9";
+        }
+    }
+    EXPECT_EQ(Text(19), std::string(59, 'T'));
+}
+
+TEST_F(ReceivePollTest, TheCaretGoesAroundEachReadUnlessADialogHasIt) {
+    Receive("abc");
+    std::vector<HostCall::Kind> kinds;
+    for (const HostCall& call : host.Calls())
+        if (call.kind != HostCall::Kind::InvalidateRect && call.kind != HostCall::Kind::TextOut &&
+            call.kind != HostCall::Kind::UpdateWindow)
+            kinds.push_back(call.kind);
+    using K = HostCall::Kind;
+    EXPECT_EQ(kinds, (std::vector<K>{K::KillTimer, K::DestroyCaret, K::CreateCaret, K::SetCaretPos,
+                                     K::ShowCaret, K::SetTimer}));
+    EXPECT_TRUE(host.Caret().visible);
+    EXPECT_EQ(host.Caret().x, 3 * 8) << "at the cursor after the bytes";
+
+    host.ClearCalls();
+    host.Advance(200);
+    EXPECT_TRUE(host.Calls().empty()) << "a tick with nothing waiting does nothing";
+
+    state.ModalActive = true;
+    const FakeHost::CaretState caret = host.Caret();
+    Receive("de");
+    EXPECT_EQ(Text(0), "abcde") << "still shown while a dialog runs";
+    EXPECT_EQ(host.CountOf(HostCall::Kind::DestroyCaret), 0u);
+    EXPECT_EQ(host.CountOf(HostCall::Kind::CreateCaret), 0u);
+    EXPECT_EQ(host.CountOf(HostCall::Kind::ShowCaret), 0u);
+    EXPECT_EQ(host.Caret().x, caret.x);
+    EXPECT_TRUE(host.TimerSet(TimerId::ReceivePoll));
+}
+
+TEST_F(ReceivePollTest, AFailedReadShowsAndMatchesNothing) {
+    SelectOnly({2});
+    window.StartDialing(IDOK);
+    host.Advance(1000);
+    line.TakeSent();
+    line.PeerSend("BUSY\r\n");
+    line.ScriptReadError(-1);
+    host.ClearCalls();
+    host.Advance(50);
+    EXPECT_EQ(NonBlankCells(), 0);
+    EXPECT_FALSE(host.TimerSet(TimerId::Redial));
+    EXPECT_TRUE(host.TimerSet(TimerId::ReceivePoll));
+    EXPECT_TRUE(host.Caret().visible);
+    host.Advance(50);
+    EXPECT_EQ(Text(0), "BUSY") << "the bytes still waiting come at the next tick";
+    EXPECT_TRUE(host.TimerSet(TimerId::Redial));
+}
+
+TEST_F(ReceivePollTest, BusyOrNoAnswerDialsTheNextSelectedEntryRoundRobin) {
+    struct Row {
+        std::vector<int> selected;
+        std::vector<const char*> answers;
+        std::vector<int> dialed; // one more than answers: the first dial needs none
+    };
+    const Row rows[] = {
+        {{2, 7}, {"BUSY\r\n", "NO ANSWER\r\n", "BUSY\r\n"}, {2, 7, 2, 7}},
+        {{5}, {"BUSY\r\n", "NO ANSWER\r\n", "BUSY\r\n"}, {5, 5, 5, 5}},
+        {{1, 8}, {"\r\nBUSY\r\n", "ATDT111\r\r\nNO ANSWER\r\n"}, {1, 8, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.dialed.front());
+        state.Dialing = false;
+        SelectOnly(row.selected);
+        window.StartDialing(IDOK);
+        ASSERT_TRUE(state.Dialing);
+        EXPECT_EQ(host.TimerInterval(TimerId::Redial), 1000u);
+        EXPECT_EQ(line.TakeSent(), "") << "nothing at once";
+        host.Advance(1000);
+        EXPECT_EQ(line.TakeSent(), Dial(row.dialed[0]));
+        for (std::size_t i = 0; i < row.answers.size(); ++i) {
+            Receive(row.answers[i]);
+            EXPECT_EQ(line.TakeSent(), "");
+            EXPECT_EQ(host.TimerInterval(TimerId::Redial), 1000u);
+            host.Advance(1000);
+            EXPECT_EQ(line.TakeSent(), Dial(row.dialed[i + 1])) << "after answer " << i;
+            EXPECT_FALSE(host.TimerSet(TimerId::Redial)) << "fires once";
+        }
+        EXPECT_TRUE(state.Dialing);
+    }
+}
+
+TEST_F(ReceivePollTest, WithEveryEntryDeselectedTheNextStepEndsTheDialing) {
+    SelectOnly({3});
+    window.StartDialing(IDOK);
+    host.Advance(1000);
+    EXPECT_EQ(line.TakeSent(), Dial(3));
+    SelectOnly({}); // the dialog's OK during the dialing stores the new selection
+    window.StartDialing(IDOK);
+    Receive("BUSY\r\n");
+    host.Advance(1000);
+    EXPECT_EQ(line.TakeSent(), "");
+    EXPECT_FALSE(state.Dialing);
+    EXPECT_FALSE(host.TimerSet(TimerId::Redial));
+}
+
+TEST_F(ReceivePollTest, AnAnswerIsRecognisedByItsLastByteAcrossReads) {
+    SelectOnly({4});
+    window.StartDialing(IDOK);
+    host.Advance(1000);
+    line.TakeSent();
+    Receive("BU");
+    Receive("SY\r");
+    EXPECT_FALSE(host.TimerSet(TimerId::Redial));
+    Receive("\n");
+    EXPECT_TRUE(host.TimerSet(TimerId::Redial));
+    host.Advance(1000);
+
+    Receive("CONNE");
+    EXPECT_TRUE(state.Dialing);
+    Receive("CT");
+    EXPECT_FALSE(state.Dialing) << "CONNECT ends the dialing at its seventh letter";
+    EXPECT_STREQ(window.Poller.ModemAnswer, "CONNECT");
+}
+
+TEST_F(ReceivePollTest, ConnectEndsTheDialingAndTheRestOfThatReadIsOnlyShown) {
+    SelectOnly({6});
+    window.StartDialing(IDOK);
+    host.Advance(1000);
+    line.TakeSent();
+    Receive("\r\nCONNECT 38400\r\nBUSY\r\n");
+    EXPECT_FALSE(state.Dialing);
+    EXPECT_FALSE(host.TimerSet(TimerId::Redial)) << "the BUSY behind it is not examined";
+    EXPECT_STREQ(window.Poller.ModemAnswer, "CONNECT");
+    EXPECT_EQ(Text(1), "CONNECT 38400");
+    EXPECT_EQ(Text(2), "BUSY");
+    host.Advance(3000);
+    EXPECT_EQ(line.TakeSent(), "");
+}
+
+TEST_F(ReceivePollTest, AZeroByteEndsTheMatchingForTheRestOfThatRead) {
+    SelectOnly({2});
+    window.StartDialing(IDOK);
+    host.Advance(1000);
+    line.TakeSent();
+    Receive(std::string_view("\r\n\0BUSY\r\n", 9));
+    EXPECT_FALSE(host.TimerSet(TimerId::Redial));
+    EXPECT_TRUE(state.Dialing);
+    Receive("BUSY\r\n");
+    EXPECT_TRUE(host.TimerSet(TimerId::Redial)) << "the next read is matched again";
+}
+
+TEST_F(ReceivePollTest, OtherResultLinesCauseNoRedialAndTheDialingStays) {
+    SelectOnly({2});
+    window.StartDialing(IDOK);
+    host.Advance(1000);
+    line.TakeSent();
+    Receive("\r\nNO CARRIER\r\n");
+    Receive(std::string(100, 'x') + "\r\n"); // longer than the answer holds
+    Receive("BUSY\r");
+    EXPECT_FALSE(host.TimerSet(TimerId::Redial));
+    host.Advance(3000);
+    EXPECT_EQ(line.TakeSent(), "");
+    EXPECT_TRUE(state.Dialing);
+    Receive("\n");
+    EXPECT_TRUE(host.TimerSet(TimerId::Redial)) << "a BUSY line of its own still counts";
+}
+
+TEST_F(ReceivePollTest, AKeyTypedEndsTheDialingButAPendingRedialStillDials) {
+    SelectOnly({2, 7});
+    window.StartDialing(IDOK);
+    host.Advance(1000);
+    EXPECT_EQ(line.TakeSent(), Dial(2));
+    Receive("BUSY\r\n");
+    window.WMChar('x');
+    EXPECT_FALSE(state.Dialing);
+    EXPECT_EQ(line.TakeSent(), "x") << "the key reaches the modem";
+    host.Advance(1000);
+    EXPECT_EQ(line.TakeSent(), Dial(7));
+    Receive("BUSY\r\n");
+    EXPECT_FALSE(host.TimerSet(TimerId::Redial)) << "its answers are not matched";
+    host.Advance(3000);
+    EXPECT_EQ(line.TakeSent(), "");
+}
+
+TEST_F(ReceivePollTest, ClosingThePortLeavesTheDialingToResumeWhenItOpens) {
+    SelectOnly({2});
+    window.StartDialing(IDOK);
+    host.Advance(1000);
+    line.TakeSent();
+    window.CmPort();
+    host.Advance(500);
+    EXPECT_TRUE(state.Dialing);
+    window.CmPort();
+    Receive("BUSY\r\n");
+    EXPECT_TRUE(host.TimerSet(TimerId::Redial));
+}
+
+TEST_F(ReceivePollTest, StartDialingNeedsOkAnOpenPortAndNoDialingRunning) {
+    SelectOnly({2, 3});
+    window.StartDialing(IDCANCEL);
+    EXPECT_FALSE(state.Dialing);
+
+    window.CmPort();
+    window.StartDialing(IDOK);
+    EXPECT_FALSE(state.Dialing);
+    EXPECT_EQ(TimerSets(TimerId::Redial), 0u);
+    window.CmPort();
+
+    window.StartDialing(IDOK);
+    host.Advance(1000);
+    EXPECT_EQ(line.TakeSent(), Dial(2));
+    Receive("BUSY\r\n");
+    const std::size_t sets = TimerSets(TimerId::Redial);
+    window.StartDialing(IDOK); // a second OK while dialing: the round goes on where it was
+    EXPECT_EQ(TimerSets(TimerId::Redial), sets);
+    EXPECT_EQ(window.Poller.RedialIndex, 2);
+    host.Advance(1000);
+    EXPECT_EQ(line.TakeSent(), Dial(3));
+}
+
+TEST_F(ReceivePollTest, TheDialCommandIsPrefixNumberSuffixWithBarsAsReturns) {
+    struct Row {
+        std::string prefix, number, suffix, sent;
+    };
+    const std::string digits32(32, '9');
+    const Row rows[] = {
+        {"ATDT", "5551234", "|", "ATDT5551234\r"},
+        {"ATX3|ATDP", "0,123", "", "ATX3\rATDP0,123"},
+        {"", "", "", ""},
+        // 4 + 32 + 80 characters: the command holds the first 81.
+        {"ATDT", digits32, std::string(79, 'S') + "|", "ATDT" + digits32 + std::string(45, 'S')},
+        {std::string(80, 'P'), digits32, std::string(80, '|'), std::string(80, 'P') + "9"},
+    };
+    SelectOnly({1});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sent);
+        ModemStrings& modem = records.Settings.Modem;
+        std::strcpy(modem.DialPrefix, row.prefix.c_str());
+        std::strcpy(modem.DialSuffix, row.suffix.c_str());
+        std::strcpy(records.Settings.Directory.PhoneNumber[0], row.number.c_str());
+        state.Dialing = false;
+        window.StartDialing(IDOK);
+        host.Advance(1000);
+        EXPECT_EQ(line.TakeSent(), row.sent);
+        EXPECT_EQ(std::string(window.Poller.DialCommand), row.sent);
+    }
+}
+
+TEST_F(ReceivePollTest, TheInitialisationStringGoesOutOnlyWhenAskedAndAPortIsOpen) {
+    struct Row {
+        bool initModem, portOpen;
+        const char* initString;
+        std::string sent;
+    };
+    const Row rows[] = {
+        {true, true, "ATQ0V1X3|", "ATQ0V1X3\r"},
+        {true, true, "ATZ|ATE0|", "ATZ\rATE0\r"},
+        {false, true, "ATQ0V1X3|", ""},
+        {true, false, "ATQ0V1X3|", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.initString) + (row.initModem ? " init" : " /o") +
+                     (row.portOpen ? " open" : " closed"));
+        if ((state.PortId >= 0) != row.portOpen) window.CmPort();
+        state.InitModem = row.initModem;
+        std::strcpy(records.Settings.Modem.InitString, row.initString);
+        const int writesBefore = line.Calls().writeComm;
+        window.SendModemInit();
+        EXPECT_EQ(line.TakeSent(), row.sent);
+        if (row.sent.empty()) {
+            EXPECT_EQ(line.Calls().writeComm, writesBefore) << "nothing written at all";
+        }
+        EXPECT_STREQ(records.Settings.Modem.InitString, row.initString) << "the bars are kept";
+    }
+}
+} // namespace

@@ -1,0 +1,258 @@
+// What the keyboard and the mouse send: typed characters, function-key macros, the word under a
+// left click, the carriage return of a right click.
+#include "app/TermWindow.h"
+#include "platform/fake/FakeHost.h"
+#include "platform/fake/MemoryLine.h"
+#include "support/TempDir.h"
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+constexpr int kCellWidth = 8, kCellHeight = 16; // the test font
+
+// The main window set up on the fake host with COM1 open, echo off, macros "F1".."F8".
+class UserOutputTest : public ::testing::Test {
+protected:
+    UserOutputTest() : window(host, line, records) {
+        files.Write("quv.clr", std::string(28000, '\0'));
+        records.Paths.ProgramDirectory = files.Path();
+        records.Paths.ProfilePath = files / "kvtw.INI";
+        CommSettings& comm = records.Settings.Comm;
+        comm.Port1 = comm.Baud2400 = comm.ParityNone = comm.DataBits8 = comm.StopBits1 = 1;
+        comm.FlowNone = 1;
+        for (int i = 0; i < kFunctionKeys; ++i)
+            SetMacro(i + 1, ("F" + std::to_string(i + 1)).c_str());
+        host.Attach(&window);
+        window.SetupWindow();
+        host.ClearCalls();
+    }
+
+    void SetMacro(int key, const char* text) {
+        std::strcpy(records.Settings.Keys.F[key - 1], text);
+    }
+    void Echo(bool on) { records.Settings.Comm.LocalEcho = on; }
+    void ClosePort() {
+        if (state.PortId >= 0) window.CmPort();
+    }
+    void PressKey(unsigned scanCode, bool repeat = false) { window.WMKeyDown(0, scanCode, repeat); }
+    // Puts text on row r from column 0, blanks after it; the spare column 80 gets a letter, which
+    // no word may take in.
+    void PutRow(int r, const std::string& text) {
+        std::memset(window.ScreenChars[r], ' ', kScreenColumns);
+        std::memcpy(window.ScreenChars[r], text.data(), text.size());
+        window.ScreenChars[r][kScreenColumns] = 'Z';
+    }
+    // A left click inside cell (column, row), off its top left corner.
+    void Click(int column, int row) {
+        window.WMLButtonDown({column * kCellWidth + 5, row * kCellHeight + 9});
+    }
+    std::string Text(int r) const {
+        std::string row(reinterpret_cast<const char*>(window.ScreenChars[r]), kScreenColumns);
+        row.erase(row.find_last_not_of(' ') + 1);
+        return row;
+    }
+
+    TempDir files;
+    FakeHost host{FakeHost::TestFont()};
+    MemoryLine line;
+    ProgramRecords records;
+    TermState& state = records.State;
+    TTermWindow window;
+};
+
+TEST_F(UserOutputTest, ALeftClickSendsTheWordUnderThePointer) {
+    struct Row {
+        const char* text;
+        int from, to; // every column clicked, inclusive
+        const char* sent;
+        bool beep;
+    };
+    const std::string wordAt75 = std::string(75, ' ') + "abcde";
+    const std::string titleAt70 = std::string(70, ' ') + "Mr. Abcdef";
+    const Row rows[] = {
+        {"", 0, 79, "", true},                  // blank cells
+        {"a - b", 2, 2, "", true},              // a character no word has
+        {"  1. word ", 5, 8, "1. word", false}, // the blank after a full stop joins the two
+        {"  1. word ", 2, 3, "1. word", false},
+        {"  1. word ", 4, 4, "", true},
+        {"ask Dr. Smith now", 8, 12, "Dr. Smith", false},
+        {"ask Dr. Smith now", 4, 6, "Dr. Smith", false},
+        {"see a:word here", 5, 9, "a", false}, // the ":" or the word: only the byte before ":"
+        {"x ab:cd", 4, 6, "b", false},
+        {"x ab:cd", 2, 3, "ab", false},
+        {" (word)", 2, 5, "word", false},
+        {"hello world", 0, 4, "hello", false}, // from column 0, sent whole
+        {":word x", 0, 4, "word", false},      // ":" in column 0: the word from column 1
+        {": word", 0, 0, "", false},           // ... or nothing, though no beep
+        {"a.  b", 0, 1, "a.", false},          // two blanks do not join
+        {wordAt75.c_str(), 75, 79, "abcde", false},
+        {titleAt70.c_str(), 74, 79, "Mr. Abcdef", false}, // ends at column 79, not in 80
+    };
+    for (const Row& row : rows) {
+        for (int column = row.from; column <= row.to; ++column) {
+            SCOPED_TRACE(std::string("\"") + row.text + "\" column " + std::to_string(column));
+            PutRow(7, row.text);
+            const std::string shown = Text(7);
+            state.Dialing = true;
+            host.ClearCalls();
+            const int writesBefore = line.Calls().writeComm;
+            Click(column, 7);
+            EXPECT_EQ(line.TakeSent(), row.sent);
+            EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBeep), row.beep ? 1u : 0u);
+            EXPECT_EQ(state.Dialing, row.beep) << "a beep leaves the dialing alone";
+            if (row.beep) {
+                EXPECT_EQ(line.Calls().writeComm, writesBefore) << "nothing written";
+                for (const HostCall& beep : host.CallsOf(HostCall::Kind::MessageBeep))
+                    EXPECT_EQ(beep.a, 0) << "the default beep";
+            }
+            EXPECT_EQ(Text(7), shown) << "nothing echoed";
+        }
+    }
+}
+
+TEST_F(UserOutputTest, TheMouseActsOnlyWithAPortOpenTheMouseOnAndNoTransfer) {
+    PutRow(0, "word");
+    struct Row {
+        bool portOpen, mouseOn, transfer;
+        bool acts;
+    };
+    const Row rows[] = {
+        {true, true, false, true},
+        {false, true, false, false},
+        {true, false, false, false},
+        {true, true, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.portOpen) + std::to_string(row.mouseOn) +
+                     std::to_string(row.transfer));
+        if (!row.portOpen) ClosePort();
+        if (row.portOpen && state.PortId < 0) window.CmPort();
+        state.MouseEnabled = row.mouseOn;
+        state.TransferActive = row.transfer;
+        state.Dialing = true;
+        host.ClearCalls();
+        const int writesBefore = line.Calls().writeComm;
+        Click(1, 0);
+        EXPECT_EQ(line.TakeSent(), row.acts ? "word" : "");
+        window.WMRButtonDown({3, 3});
+        EXPECT_EQ(line.TakeSent(), row.acts ? "\r" : "") << "the right click: only a return";
+        EXPECT_EQ(state.Dialing, !row.acts);
+        if (!row.acts) {
+            EXPECT_EQ(line.Calls().writeComm, writesBefore);
+            EXPECT_TRUE(host.Calls().empty()) << "not even a beep";
+        }
+    }
+}
+
+TEST_F(UserOutputTest, TypedCharactersGoOutOneByOneAndEchoWithoutEscapes) {
+    Echo(true);
+    ClosePort();
+    state.Dialing = true;
+    const std::string typed = "ab\x1b[2Jc\rX";
+    const int writesBefore = line.Calls().writeComm;
+    for (char c : typed)
+        window.WMChar(std::uint8_t(c));
+    EXPECT_EQ(Text(0), "Xb\x1b[2Jc") << "the escape shows as glyphs; the return acts";
+    EXPECT_EQ(window.CurX, 1);
+    EXPECT_EQ(line.Calls().writeComm, writesBefore + int(typed.size()))
+        << "written, though to no port";
+    EXPECT_TRUE(state.Dialing) << "with no port the dialing is not ended";
+
+    window.CmPort();
+    window.WMChar(0xE9);
+    EXPECT_EQ(line.TakeSent(), "\xE9") << "the byte unchanged";
+    EXPECT_FALSE(state.Dialing);
+
+    Echo(false);
+    window.WMChar('q');
+    EXPECT_EQ(line.TakeSent(), "q");
+    EXPECT_EQ(Text(0), "X\xE9\x1b[2Jc") << "no echo: the screen keeps what it had";
+}
+
+TEST_F(UserOutputTest, FunctionKeysSendTheirMacrosByScanCode) {
+    for (unsigned scanCode = 59; scanCode <= 66; ++scanCode) {
+        PressKey(scanCode);
+        EXPECT_EQ(line.TakeSent(), "F" + std::to_string(scanCode - 58));
+    }
+    for (unsigned scanCode : {58u, 67u, 68u, 87u, 72u, 0u})
+        PressKey(scanCode);
+    EXPECT_EQ(line.TakeSent(), "") << "F9, F10, F11, the cursor keys and others send nothing";
+
+    SetMacro(3, "abc|");
+    PressKey(61);
+    PressKey(61, true);
+    PressKey(61, true);
+    EXPECT_EQ(line.TakeSent(), "abc\rabc\rabc\r") << "each repeat sends again";
+    EXPECT_STREQ(records.Settings.Keys.F[2], "abc|");
+
+    SetMacro(8, "");
+    PressKey(66);
+    EXPECT_EQ(line.TakeSent(), "") << "an empty macro sends nothing";
+}
+
+TEST_F(UserOutputTest, AnEchoedMacroGoesThroughTheInterpreter) {
+    Echo(true);
+    ClosePort();
+    SetMacro(1, "abc|");
+    SetMacro(2, "\x1b[5;10Hhi\x1b[44m!");
+    PressKey(59);
+    EXPECT_EQ(Text(0), "abc");
+    EXPECT_EQ(window.CurX, 0) << "the bar acted as a return";
+    PressKey(60);
+    EXPECT_EQ(Text(4), std::string(9, ' ') + "hi!");
+    EXPECT_EQ(window.ScreenAttrs[4][10], 0x07);
+    EXPECT_EQ(window.ScreenAttrs[4][11], 0x17) << "the colour sequence took effect";
+    EXPECT_EQ(window.CurY, 4);
+}
+
+TEST_F(UserOutputTest, NothingHappensDuringATransfer) {
+    Echo(true);
+    PutRow(0, "word");
+    state.TransferActive = true;
+    state.Dialing = true;
+    host.ClearCalls();
+    window.WMChar('a');
+    PressKey(59);
+    Click(1, 0);
+    window.WMRButtonDown({0, 0});
+    EXPECT_EQ(line.Calls().writeComm, 0);
+    EXPECT_EQ(line.TakeSent(), "");
+    EXPECT_TRUE(host.Calls().empty());
+    EXPECT_EQ(Text(0), "word");
+    EXPECT_TRUE(state.Dialing);
+}
+
+TEST_F(UserOutputTest, SendingEndsADialingOnlyWithAPortOpen) {
+    PutRow(0, "word -");
+    SetMacro(1, "");
+    struct Row {
+        const char* what;
+        std::function<void()> act;
+        bool endsWithPort;
+    };
+    const Row rows[] = {
+        {"typed character", [this] { window.WMChar('a'); }, true},
+        {"F2", [this] { PressKey(60); }, true},
+        {"empty macro", [this] { PressKey(59); }, true},
+        {"F9", [this] { PressKey(67); }, false},
+        {"word click", [this] { Click(2, 0); }, true},
+        {"beep click", [this] { Click(5, 0); }, false},
+        {"right click",
+         [this] {
+             window.WMRButtonDown({0, 0});
+         },
+         true},
+    };
+    for (bool portOpen : {true, false}) {
+        if (!portOpen) ClosePort();
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (portOpen ? " port open" : " no port"));
+            state.Dialing = true;
+            row.act();
+            EXPECT_EQ(state.Dialing, !(portOpen && row.endsWithPort));
+        }
+    }
+}
+} // namespace

@@ -34,7 +34,10 @@ TEST(ProgramStart, AnIntactCopyPassesTheCheckAndNeedsADisplay) {
 TEST(ProgramStart, ADamagedCopySaysSoAndEnds) {
     TempDir dir;
     const auto size = long(std::filesystem::file_size(KVTW_PROGRAM));
-    for (long offset : {long(100000), size / 2, size - 1}) {
+    // Damage where it cannot stop the program from reaching its check: the section headers at
+    // the end of the file (the loader does not read them), the trailer's length and checksum.
+    constexpr long kTrailer = 48;
+    for (long offset : {size - kTrailer - 2, size - 30, size - 1}) {
         const ProgramRun run =
             RunProgram(CopyOfProgram(dir, "kvtw" + std::to_string(offset), offset), {}, kNoDisplay);
         EXPECT_EQ(run.exitCode, 2) << offset;

@@ -10,13 +10,22 @@ const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
     {MenuId::Mouse, &TTermWindow::CmMouse},
     {MenuId::Port, &TTermWindow::CmPort},
     {MenuId::ClearScreen, &TTermWindow::CmClearScreen},
+    {MenuId::Abort, &TTermWindow::CmAbort},
+    {MenuId::Download, &TTermWindow::CmDownload},
+    {MenuId::Upload, &TTermWindow::CmUpload},
+    {MenuId::Xmodem, &TTermWindow::CmXmodem},
+    {MenuId::Ymodem, &TTermWindow::CmYmodem},
 };
 
 TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
     : TAnsiWindow(host, comm, records.State, records.Maps),
       Link(*this, host, comm, records.State, records.Settings.Comm),
       Poller(*this, host, comm, records.State, records.Settings),
-      Output(*this, host, comm, records.State, records.Settings), Records(records) {}
+      Output(*this, host, comm, records.State, records.Settings),
+      Download(*this, host, comm, records.State, Transfer),
+      Upload(*this, host, comm, records.State, Transfer),
+      Transfers(host, comm, records.State, Transfer, records.Settings.Comm, Link.Dcb),
+      Records(records) {}
 
 void TTermWindow::SetupWindow() {
     ResetTerminal();
@@ -48,8 +57,11 @@ bool TTermWindow::CanClose() {
     HostWindow.KillTimer(TimerId::ReceivePoll);
     HostWindow.KillTimer(TimerId::Download);
     HostWindow.KillTimer(TimerId::Redial);
-    Comm.CloseComm(State.PortId); // does nothing when none is open
+    HostWindow.KillTimer(TimerId::Upload); // an upload step must not run on a closed file
+    Comm.CloseComm(State.PortId);          // does nothing when none is open
     HostWindow.WinHelp(Records.Paths.HelpPath.c_str(), HELP_QUIT);
+    // A transfer cut short by closing keeps what it received: the file is closed, not lost.
+    Transfer.TransferFile.Close();
     return true;
 }
 
@@ -61,7 +73,9 @@ void TTermWindow::WMTimer(unsigned id) {
     switch (id) {
     case TimerId::ReceivePoll: Poller.ReceivePoll(); break;
     case TimerId::Redial: Poller.RedialStep(); break;
-    default: break; // the transfer steps come with file transfer
+    case TimerId::Download: Download.DownloadStep(); break;
+    case TimerId::Upload: Upload.UploadStep(); break;
+    default: break;
     }
 }
 
@@ -93,7 +107,9 @@ void TTermWindow::WMCommand(unsigned id) {
     }
 }
 
-void TTermWindow::EndTransfer() {}
+void TTermWindow::EndTransfer() {
+    Transfers.EndTransfer();
+}
 
 void TTermWindow::ShowCursorCaret() {
     PlaceCaret();

@@ -5,6 +5,10 @@
 #include "link/SerialLink.h"
 #include "link/UserOutput.h"
 #include "terminal/AnsiWindow.h"
+#include "transfer/Receiver.h"
+#include "transfer/Sender.h"
+#include "transfer/TransferControl.h"
+#include "transfer/TransferState.h"
 
 // The main window: the terminal window with the program's menu commands and message handlers.
 // The work of the serial link is done by its components; the window binds and dispatches.
@@ -40,10 +44,20 @@ public:
     void CmMouse();
     void CmPort() { Link.CmPort(); }
     void CmClearScreen();
+    void CmAbort() { Transfers.CmAbort(); }
+    void CmDownload() { Transfers.CmDownload(); }
+    void CmUpload() { Transfers.CmUpload(); }
+    void CmXmodem() { Transfers.CmXmodem(); }
+    void CmYmodem() { Transfers.CmYmodem(); }
 
+    // The one file transfer's state.
+    TransferState Transfer;
     SerialLink Link;
     ReceivePoller Poller;
     UserOutput Output;
+    Receiver Download;
+    Sender Upload;
+    TransferControl Transfers;
 
 protected:
     ProgramRecords& Records;

@@ -3,6 +3,7 @@
 #include "platform/Geometry.h"
 #include "platform/Window.h"
 #include <cstdint>
+#include <string>
 
 // Message-box styles and answers.
 inline constexpr unsigned MB_OK = 0x0000;
@@ -79,6 +80,11 @@ public:
 
     // The mouse cursor over the window; returns the one shown before.
     virtual WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) = 0;
+
+    // The file dialog, modal, with the given caption and its file name field preset from path.
+    // On OK returns true with the chosen file's full path (in its real letter case) in path.
+    // While it is open, each directory the user moves to becomes the current directory.
+    virtual bool FileDialog(const char* caption, std::string& path) = 0;
 
     // The help viewer: HELP_INDEX shows helpFile at its index, HELP_QUIT closes it.
     virtual void WinHelp(const char* helpFile, unsigned command) = 0;

@@ -217,6 +217,16 @@ WindowClass::Cursor FakeHost::SetCursor(WindowClass::Cursor cursor) {
     return std::exchange(cursor_, cursor);
 }
 
+bool FakeHost::FileDialog(const char* caption, std::string& path) {
+    HostCall call = MakeTextCall(HostCall::Kind::FileDialog, path.c_str());
+    call.caption = caption;
+    Log(std::move(call));
+    if (fileDialogAnswers_.empty()) return false;
+    FileDialogScript script = std::move(fileDialogAnswers_.front());
+    fileDialogAnswers_.pop_front();
+    return script(*this, path);
+}
+
 void FakeHost::WinHelp(const char* helpFile, unsigned command) {
     Log(MakeTextCall(HostCall::Kind::WinHelp, helpFile, int(command)));
 }

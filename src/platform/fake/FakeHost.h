@@ -29,8 +29,9 @@ struct HostCall {
         SetCursor,  // a = cursor
         WinHelp,    // text = help file, a = command
         ShowWindow,
-        SetTimer,  // a = id, b = interval
-        KillTimer, // a = id
+        FileDialog, // caption, text = the preset path
+        SetTimer,   // a = id, b = interval
+        KillTimer,  // a = id
     };
     Kind kind = Kind::UpdateWindow;
     TRect rect{};
@@ -79,6 +80,14 @@ public:
     void ScriptMessageBox(int answer);
     void ScriptMessageBox(MessageBoxScript script);
 
+    // Answers for the next file dialogs, in order: the script may move the current directory
+    // (as the user browsing would), advance the clock, and set path; it returns OK or not. With
+    // none scripted a dialog is cancelled.
+    using FileDialogScript = std::function<bool(FakeHost& host, std::string& path)>;
+    void ScriptFileDialog(FileDialogScript script) {
+        fileDialogAnswers_.push_back(std::move(script));
+    }
+
     // What the window shows.
     struct CaretState {
         bool exists = false;
@@ -113,6 +122,7 @@ public:
     void DrawMenuBar() override;
     int MessageBox(const char* text, const char* caption, unsigned style) override;
     WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) override;
+    bool FileDialog(const char* caption, std::string& path) override;
     void WinHelp(const char* helpFile, unsigned command) override;
 
 private:
@@ -138,6 +148,7 @@ private:
     std::vector<HostCall> calls_;
     bool recordTextOut_ = true;
     std::deque<MessageBoxScript> messageBoxAnswers_;
+    std::deque<FileDialogScript> fileDialogAnswers_;
     CaretState caret_;
     std::string windowText_;
     std::map<unsigned, MenuState> menu_;

@@ -35,6 +35,7 @@ public:
     int MessageBox(const char*, const char*, unsigned) override { return IDOK; }
     WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) override { return cursor; }
     void WinHelp(const char*, unsigned) override {}
+    bool FileDialog(const char*, std::string&) override { return false; }
 
 private:
     bool paint_;

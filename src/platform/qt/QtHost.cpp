@@ -3,6 +3,9 @@
 #include "platform/qt/TerminalWidget.h"
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -213,4 +216,24 @@ WindowClass::Cursor QtHost::SetCursor(WindowClass::Cursor cursor) {
     cursor_ = cursor;
     Terminal().setCursor(cursor == WindowClass::Cursor::Wait ? Qt::WaitCursor : Qt::ArrowCursor);
     return previous;
+}
+
+bool QtHost::FileDialog(const char* caption, std::string& path) {
+    // Qt's own dialog, so that its directory moves can be followed and behave alike everywhere.
+    QFileDialog dialog(mainWindow_.get(), FromHostText(caption), QDir::currentPath());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QString preset = FromHostText(path.c_str());
+    if (preset == "*.*")
+        dialog.setNameFilter("*");
+    else
+        dialog.selectFile(preset);
+    // Every directory the user moves to becomes current at once, as the program expects.
+    QObject::connect(&dialog, &QFileDialog::directoryEntered,
+                     [](const QString& directory) { QDir::setCurrent(directory); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    const QString chosen = dialog.selectedFiles().first();
+    QDir::setCurrent(QFileInfo(chosen).absolutePath());
+    path = chosen.toStdString();
+    return true;
 }

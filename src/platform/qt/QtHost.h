@@ -53,6 +53,7 @@ public:
     WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) override;
     // No help viewer yet: nothing to show or close.
     void ShowWindow() override { Show(); }
+    bool FileDialog(const char* caption, std::string& path) override;
     void WinHelp(const char* helpFile, unsigned command) override {
         (void)helpFile;
         (void)command;

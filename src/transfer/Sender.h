@@ -1,0 +1,28 @@
+#pragma once
+#include "common/TermState.h"
+#include "platform/CommDriver.h"
+#include "platform/Host.h"
+#include "transfer/TransferState.h"
+
+class TTermWindow;
+
+// Uploads one file with XMODEM or YMODEM in 1024-byte blocks (STX), CRC-16; YMODEM adds the
+// header block before and the empty header block after. One step each time timer 4 fires; a
+// block goes out only in answer to the receiver.
+class Sender {
+public:
+    static constexpr unsigned kStepIntervalMs = 50;
+    static constexpr std::uint16_t kDataFieldSize = 1024;
+
+    Sender(TTermWindow& window, Host& host, CommDriver& comm, TermState& state,
+           TransferState& transfer);
+
+    void UploadStep();
+
+private:
+    TTermWindow& window_;
+    Host& host_;
+    CommDriver& comm_;
+    TermState& state_;
+    TransferState& transfer_;
+};

@@ -1,0 +1,128 @@
+#include "transfer/TransferControl.h"
+#include "app/MenuResource.h"
+#include "common/Caption.h"
+#include "link/ReceivePoll.h"
+#include "platform/FileSystem.h"
+#include "transfer/TransferEnd.h"
+#include <cstdio>
+
+namespace {
+// The file dialog's name field is preset with this.
+constexpr const char* kAllFiles = "*.*";
+} // namespace
+
+TransferControl::TransferControl(Host& host, CommDriver& comm, TermState& state,
+                                 TransferState& transfer, const CommSettings& settings, DCB& dcb)
+    : host_(host), comm_(comm), state_(state), transfer_(transfer), settings_(settings), dcb_(dcb) {
+}
+
+void TransferControl::CmAbort() {
+    state_.AbortRequested = true;
+}
+
+void TransferControl::CmXmodem() {
+    state_.ProtocolXmodem = true;
+    host_.CheckMenuItem(MenuId::Xmodem, true);
+    host_.CheckMenuItem(MenuId::Ymodem, false);
+}
+
+void TransferControl::CmYmodem() {
+    state_.ProtocolXmodem = false;
+    host_.CheckMenuItem(MenuId::Xmodem, false);
+    host_.CheckMenuItem(MenuId::Ymodem, true);
+}
+
+void TransferControl::SetCaptionBase(const char* what) {
+    // The caption is bounded; a long path is cut there (the file keeps its whole path).
+    std::snprintf(transfer_.CaptionBase, sizeof transfer_.CaptionBase, "%s%s", what,
+                  transfer_.FileName.c_str());
+    host_.SetWindowText(transfer_.CaptionBase);
+}
+
+void TransferControl::PreparePort() {
+    comm_.GetCommState(state_.PortId, dcb_);
+    if (settings_.FlowXonXoff) {
+        dcb_.fOutX = false;
+        dcb_.fInX = false;
+        comm_.SetCommState(dcb_);
+    }
+}
+
+void TransferControl::CmDownload() {
+    if (state_.PortId < 0 || state_.Dialing) return;
+    if (state_.ProtocolXmodem) {
+        const std::string before = GetCurrentDirectory();
+        std::string path = kAllFiles;
+        state_.ModalActive = true;
+        const bool chosen = host_.FileDialog("Download File", path);
+        state_.ModalActive = false;
+        if (!chosen) {
+            SetCurrentDirectory(before.c_str());
+            return;
+        }
+        transfer_.FileName = path;
+        if (!transfer_.TransferFile.Create(transfer_.FileName)) {
+            ShowTransferMessage(host_, WillNotOpenText(transfer_.FileName));
+            return;
+        }
+        SetCaptionBase("Downloading: ");
+        transfer_.BlockNumber = 1;
+        transfer_.HeaderPending = false;
+    } else {
+        transfer_.BlockNumber = 0;
+        transfer_.HeaderPending = true;
+    }
+    PreparePort();
+    host_.KillTimer(TimerId::ReceivePoll);
+    const std::uint8_t request = Control::CRC_REQUEST;
+    comm_.WriteComm(state_.PortId, &request, 1);
+    state_.AbortRequested = false;
+    transfer_.ByteCount = 0;
+    transfer_.BlockFill = 0;
+    transfer_.IdleTicks = 0;
+    state_.TransferActive = true;
+    host_.EnableMenuItem(MenuId::Download, false);
+    host_.EnableMenuItem(MenuId::Upload, false);
+    host_.SetTimer(TimerId::Download, 50);
+}
+
+void TransferControl::CmUpload() {
+    const std::string before = GetCurrentDirectory();
+    std::string path = kAllFiles;
+    state_.ModalActive = true;
+    struct ModalEnd {
+        TermState& state;
+        ~ModalEnd() { state.ModalActive = false; }
+    } modalEnd{state_};
+    if (!host_.FileDialog("Upload File", path)) {
+        SetCurrentDirectory(before.c_str());
+        return;
+    }
+    if (state_.PortId < 0 || state_.Dialing) return;
+    transfer_.FileName = path;
+    if (!transfer_.TransferFile.OpenForReading(transfer_.FileName)) {
+        ShowTransferMessage(host_, WillNotOpenText(transfer_.FileName));
+        return;
+    }
+    PreparePort();
+    host_.KillTimer(TimerId::ReceivePoll);
+    SetCaptionBase("Uploading: ");
+    transfer_.HeaderPending = !state_.ProtocolXmodem;
+    state_.AbortRequested = false;
+    transfer_.BlockNumber = 0;
+    transfer_.ByteCount = 0;
+    transfer_.EotSent = false;
+    transfer_.BlockReady = false;
+    state_.TransferActive = true;
+    host_.EnableMenuItem(MenuId::Download, false);
+    host_.EnableMenuItem(MenuId::Upload, false);
+    host_.SetTimer(TimerId::Upload, 50);
+}
+
+void TransferControl::EndTransfer() {
+    state_.TransferActive = false;
+    host_.SetWindowText(kProgramCaption);
+    host_.EnableMenuItem(MenuId::Download, true);
+    host_.EnableMenuItem(MenuId::Upload, true);
+    host_.SetTimer(TimerId::ReceivePoll, 50);
+}

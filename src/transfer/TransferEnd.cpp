@@ -1,0 +1,31 @@
+#include "transfer/TransferEnd.h"
+#include "app/TermWindow.h"
+#include "common/Caption.h"
+
+std::string WillNotOpenText(const std::string& fileName) {
+    return fileName + " will not open.";
+}
+
+std::string FileFailureText(const char* operation, const std::string& fileName,
+                            const std::string& reason) {
+    return std::string(kTransferAbortText) + ": cannot " + operation + " " + fileName + ": " +
+           reason;
+}
+
+void SendAbortSequence(CommDriver& comm, const TermState& state) {
+    const std::uint8_t sequence[2] = {Control::CAN, Control::CAN};
+    comm.WriteComm(state.PortId, sequence, 2);
+}
+
+void ShowTransferMessage(Host& host, const std::string& message) {
+    host.MessageBox(message.c_str(), kProgramCaption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void AbortTransfer(TTermWindow& window, Host& host, CommDriver& comm, const TermState& state,
+                   TransferState& transfer, const std::string& message, bool flushReceiveQueue) {
+    transfer.TransferFile.Close();
+    if (flushReceiveQueue) comm.FlushComm(state.PortId, kReceiveQueue);
+    SendAbortSequence(comm, state);
+    window.EndTransfer();
+    ShowTransferMessage(host, message);
+}

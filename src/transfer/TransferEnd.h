@@ -1,0 +1,29 @@
+#pragma once
+#include "common/TermState.h"
+#include "platform/CommDriver.h"
+#include "platform/Host.h"
+#include "transfer/TransferState.h"
+#include <string>
+
+class TTermWindow;
+
+inline constexpr const char* kTransferAbortText = "TRANSFER ABORT";
+
+// "<name> will not open.": a file that could not be created or opened.
+std::string WillNotOpenText(const std::string& fileName);
+// The message of a file operation that failed during a transfer, for instance
+// "TRANSFER ABORT: cannot write report.txt: No space left on device".
+std::string FileFailureText(const char* operation, const std::string& fileName,
+                            const std::string& reason);
+
+// Writes the abort sequence CAN CAN.
+void SendAbortSequence(CommDriver& comm, const TermState& state);
+
+// Ends a transfer as an abort: closes the file if one is open (a failure to close is not
+// reported again), flushes the receive queue when asked, writes CAN CAN, calls EndTransfer and
+// then shows message (caption "KVTW 1.01", exclamation icon).
+void AbortTransfer(TTermWindow& window, Host& host, CommDriver& comm, const TermState& state,
+                   TransferState& transfer, const std::string& message, bool flushReceiveQueue);
+
+// Shows a transfer's message box: after EndTransfer, so the receive poll already runs.
+void ShowTransferMessage(Host& host, const std::string& message);

@@ -1,0 +1,45 @@
+#pragma once
+#include "platform/BinaryFile.h"
+#include <climits>
+#include <cstdint>
+#include <string>
+
+// The protocol's bytes.
+namespace Control {
+inline constexpr std::uint8_t SOH = 0x01; // a block with a 128-byte data field
+inline constexpr std::uint8_t STX = 0x02; // a block with a 1024-byte data field
+inline constexpr std::uint8_t EOT = 0x04; // end of the file
+inline constexpr std::uint8_t ACK = 0x06;
+inline constexpr std::uint8_t NAK = 0x15;
+inline constexpr std::uint8_t CAN = 0x18;
+inline constexpr std::uint8_t CRC_REQUEST = 'C'; // send in CRC mode; YMODEM: the header next
+} // namespace Control
+
+inline constexpr std::uint16_t kShortBlockLength = 133; // SOH, number, complement, 128, CRC
+inline constexpr std::uint16_t kLongBlockLength = 1029; // STX, number, complement, 1024, CRC
+inline constexpr std::uint16_t kBlockOverhead = 5;
+inline constexpr std::size_t kCaptionCapacity = 81;
+
+// The one transfer in progress: the file, its name, the block on the line and the counters the
+// receiver and the sender keep. Fields keep their values between transfers.
+struct TransferState {
+    BinaryFile TransferFile;
+    // The file's path (XMODEM download, every upload: as chosen in the file dialog) or the
+    // short name from a YMODEM header block. Paths are kept whole: a path cut short would
+    // name another file.
+    std::string FileName;
+    // "Downloading: " or "Uploading: " and FileName, at most 81 characters.
+    char CaptionBase[kCaptionCapacity + 1] = "";
+    std::uint8_t BlockBuffer[kLongBlockLength] = {};
+    std::uint16_t BlockLength = kShortBlockLength;
+    std::uint16_t BlockFill = 0;  // receiver: bytes of the current block so far; 0: between
+    std::uint8_t BlockNumber = 0; // receiver: expected next; sender: the last prepared
+    std::uint16_t DataCount = 0;  // sender: file bytes in the prepared block (0: end of file)
+    std::uint32_t ByteCount = 0;  // bytes transferred in whole data fields
+    std::uint32_t HeaderSize = 0; // receiver: the length the last header block announced
+    bool HeaderHasLength = false; // receiver: the last header block had a length field
+    std::uint16_t IdleTicks = 0;  // receiver: steps in a row with nothing waiting
+    bool HeaderPending = false;   // the next block is a YMODEM header block
+    bool EotSent = false;         // sender: EOT written, not yet acknowledged
+    bool BlockReady = false;      // sender: the buffer holds a prepared block
+};

@@ -1,0 +1,493 @@
+// The receiver: XMODEM and YMODEM downloads started with the Download command and driven by
+// timer 3 in virtual time, the far end played on the in-memory line.
+#include "app/MenuResource.h"
+#include "app/TermWindow.h"
+#include "platform/fake/FakeHost.h"
+#include "platform/fake/MemoryLine.h"
+#include "support/TempDir.h"
+#include "transfer/BlockFormat.h"
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
+namespace {
+using Kind = HostCall::Kind;
+namespace fs = std::filesystem;
+
+const std::string kAck = "\x06";
+const std::string kNak = "\x15";
+const std::string kAckRequest = "\x06"
+                                "C";
+const std::string kCanCan = "\x18\x18";
+const std::string kEot = "\x04";
+constexpr unsigned kStepMs = 50;
+
+// A data field whose bytes differ from block to block and include every control byte.
+std::string Field(int seed, std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = char((seed * 37 + i * 13 + i / 256) & 0xFF);
+    return bytes;
+}
+
+// A block as a sender puts it on the line: start byte, number, complement, the data field
+// (padded with zeros), CRC.
+std::string Block(std::uint8_t number, std::string_view data,
+                  std::uint16_t length = kShortBlockLength) {
+    std::uint8_t block[kLongBlockLength] = {};
+    block[0] = length == kLongBlockLength ? Control::STX : Control::SOH;
+    block[1] = number;
+    block[2] = std::uint8_t(255 - number);
+    std::memcpy(block + 3, data.data(), std::min<std::size_t>(data.size(), length - 5u));
+    StoreBlockCrc(block, length);
+    return std::string(reinterpret_cast<const char*>(block), length);
+}
+
+// The header block this terminal's sender makes (the empty one for an empty path).
+std::string Header(std::string_view path, std::uint64_t length) {
+    std::uint8_t block[kShortBlockLength];
+    MakeHeaderBlock(block, path, length);
+    return std::string(reinterpret_cast<const char*>(block), kShortBlockLength);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+class ReceiverTest : public ::testing::Test {
+protected:
+    ReceiverTest() : window(host, line, records) {
+        program.Write("quv.clr", std::string(28000, '\0'));
+        records.Paths.ProgramDirectory = program.Path();
+        records.Paths.ProfilePath = program / "kvtw.INI";
+        fs::current_path(downloads.Path());
+        host.Attach(&window);
+        window.SetupWindow();
+    }
+
+    void StartYmodem() {
+        window.CmDownload();
+        ASSERT_TRUE(state.TransferActive);
+        ASSERT_EQ(line.TakeSent(), "C");
+        host.ClearCalls();
+    }
+    // Downloads into the file name in the download directory, chosen in the file dialog.
+    void StartXmodem(const std::string& name = "x.bin") {
+        window.CmXmodem();
+        xmodemPath = downloads / name;
+        host.ScriptFileDialog([this](FakeHost&, std::string& path) {
+            path = xmodemPath;
+            return true;
+        });
+        window.CmDownload();
+        ASSERT_TRUE(state.TransferActive);
+        ASSERT_EQ(line.TakeSent(), "C");
+        host.ClearCalls();
+    }
+    void Send(const std::string& bytes) { line.PeerSend(bytes); }
+    void Steps(int count = 1) { host.Advance(std::uint64_t(count) * kStepMs); }
+    // Sends bytes, gives the receiver one step, and returns what it wrote.
+    std::string Exchange(const std::string& bytes) {
+        Send(bytes);
+        Steps();
+        return line.TakeSent();
+    }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const HostCall& call : host.CallsOf(Kind::MessageBox))
+            texts.push_back(call.text);
+        return texts;
+    }
+    // The window is back at the terminal: caption, menu, receive poll.
+    void ExpectTerminalAgain() {
+        EXPECT_FALSE(state.TransferActive);
+        EXPECT_EQ(host.WindowText(), "KVTW 1.01");
+        EXPECT_EQ(host.MenuEnabled(MenuId::Download), true);
+        EXPECT_EQ(host.MenuEnabled(MenuId::Upload), true);
+        EXPECT_TRUE(host.TimerSet(TimerId::ReceivePoll));
+        EXPECT_FALSE(host.TimerSet(TimerId::Download));
+        EXPECT_FALSE(window.Transfer.TransferFile.IsOpen());
+    }
+
+    TempDir program, downloads;
+    CurrentDirectoryGuard keepDirectory;
+    FakeHost host{FakeHost::TestFont()};
+    MemoryLine line;
+    ProgramRecords records;
+    TermState& state = records.State;
+    TTermWindow window;
+    std::string xmodemPath;
+};
+
+TEST_F(ReceiverTest, XmodemBlocksAndEotMakeTheFile) {
+    StartXmodem();
+    EXPECT_FALSE(host.TimerSet(TimerId::ReceivePoll));
+    const std::string first = Field(1, 128), second = Field(2, 1024), third = Field(3, 128);
+    Send(Block(1, first) + Block(2, second, kLongBlockLength) + Block(3, third) + kEot);
+
+    Steps();
+    EXPECT_EQ(line.TakeSent(), kAck) << "one block per step; the rest waits";
+    EXPECT_EQ(host.WindowText(), "Downloading: " + xmodemPath + " (128)");
+    Steps();
+    EXPECT_EQ(host.WindowText(), "Downloading: " + xmodemPath + " (1152)");
+    Steps(2);
+    EXPECT_EQ(line.TakeSent(), kAck + kAck + kAck);
+    EXPECT_EQ(ReadFile(xmodemPath), first + second + third) << "XMODEM keeps whole fields";
+    ExpectTerminalAgain();
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ReceiverTest, RepeatedBlockIsAcknowledgedAndNotWrittenAgain) {
+    StartXmodem();
+    const std::string first = Field(1, 128), second = Field(2, 128), third = Field(3, 128);
+    Send(Block(1, first) + Block(2, second) + Block(2, second) + Block(3, third) + kEot);
+    Steps(5);
+    EXPECT_EQ(line.TakeSent(), std::string(5, '\x06'));
+    EXPECT_EQ(ReadFile(xmodemPath), first + second + third);
+}
+
+// 257 blocks: 1 to 255, then 0 and 1 again, with a repeat of 255 where 0 is expected.
+TEST_F(ReceiverTest, BlockNumbersWrapFrom255To0InsideAFile) {
+    for (const bool xmodem : {true, false}) {
+        SCOPED_TRACE(xmodem ? "XMODEM" : "YMODEM");
+        std::string expected, blocks;
+        for (int i = 1; i <= 257; ++i) {
+            const std::string field = Field(i, 128);
+            expected += field;
+            blocks += Block(std::uint8_t(i), field);
+            if (i == 255) blocks += Block(255, field);
+        }
+        std::string path;
+        if (xmodem) {
+            StartXmodem("wrap.x");
+            path = xmodemPath;
+        } else {
+            window.CmYmodem();
+            StartYmodem();
+            EXPECT_EQ(Exchange(Header("wrap.y", expected.size())), kAckRequest);
+            path = downloads / "wrap.y";
+        }
+        Send(blocks);
+        Steps(258);
+        EXPECT_EQ(line.TakeSent(), std::string(258, '\x06'));
+        EXPECT_EQ(window.Transfer.BlockNumber, 2);
+        EXPECT_EQ(Exchange(kEot), xmodem ? kAck : kAckRequest);
+        EXPECT_EQ(ReadFile(path), expected);
+        EXPECT_TRUE(host.CallsOf(Kind::MessageBeep).empty());
+        if (!xmodem) {
+            EXPECT_EQ(Exchange(Header("", 0)), kAck);
+        }
+        EXPECT_FALSE(state.TransferActive);
+    }
+}
+
+struct RejectCase {
+    const char* name;
+    const char* file;
+    void (*spoil)(std::string& block);
+};
+
+TEST_F(ReceiverTest, BadBlocksAreRejectedAndTheQueueFlushed) {
+    const RejectCase cases[] = {
+        {"complement wrong, number right", "comp.bin", [](std::string& b) { b[2] ^= 0x10; }},
+        {"crc wrong", "crc.bin", [](std::string& b) { b[131] ^= 0x01; }},
+        {"data spoilt", "data.bin", [](std::string& b) { b[40] ^= char(0x80); }},
+        {"unexpected number", "number.bin", [](std::string& b) { b[1] = 3, b[2] = char(252); }},
+    };
+    for (const RejectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartXmodem(c.file);
+        std::string bad = Block(1, Field(1, 128));
+        c.spoil(bad);
+        // What follows the bad block in the queue is flushed with it.
+        EXPECT_EQ(Exchange(bad + Block(1, Field(1, 128))), kNak);
+        EXPECT_EQ(host.CountOf(Kind::MessageBeep), 1u);
+        EXPECT_EQ(line.QueuedCount(), 0u);
+        // The expected number stays.
+        EXPECT_EQ(Exchange(Block(1, Field(1, 128))), kAck);
+        EXPECT_EQ(Exchange(kEot), kAck);
+        EXPECT_EQ(ReadFile(xmodemPath), Field(1, 128));
+    }
+}
+
+TEST_F(ReceiverTest, YmodemFileIsCutToTheLengthInItsHeader) {
+    StartYmodem();
+    EXPECT_EQ(Exchange(Header("c:\\dl\\report.txt", 1000)), kAckRequest);
+    EXPECT_EQ(host.WindowText(), "Downloading: report.txt");
+    const std::string field = Field(7, 1024);
+    EXPECT_EQ(Exchange(Block(1, field, kLongBlockLength)), kAck);
+    EXPECT_EQ(host.WindowText(), "Downloading: report.txt (1024)");
+    EXPECT_EQ(Exchange(kEot), kAckRequest);
+    EXPECT_EQ(ReadFile(downloads / "report.txt"), field.substr(0, 1000));
+    EXPECT_TRUE(state.TransferActive) << "waiting for the next header";
+    EXPECT_EQ(host.WindowText(), "Downloading: report.txt (1024)") << "kept until the next";
+
+    EXPECT_EQ(Exchange(Header("", 0)), kAck);
+    ExpectTerminalAgain();
+    EXPECT_TRUE(Messages().empty());
+}
+
+// Header fields as the receiver reads them, each followed by one 1024-byte block and EOT.
+struct HeaderCase {
+    const char* name;
+    std::string field; // the header's data field
+    std::uint16_t headerLength;
+    const char* file;     // the name it is created under
+    std::size_t fileSize; // of the 1024 bytes sent
+};
+
+TEST_F(ReceiverTest, HeaderLengthDecidesWhereTheFileEnds) {
+    using namespace std::string_literals;
+    const HeaderCase cases[] = {
+        {"length in a long header block",
+         "a.txt\0"s
+         "1000",
+         kLongBlockLength, "a.txt", 1000},
+        {"empty length field keeps every byte", "b.txt\0"s, kShortBlockLength, "b.txt", 1024},
+        {"name to the end of the field, no length", std::string(124, 'c') + ".txt",
+         kShortBlockLength, "cccccccc.txt", 1024},
+        {"length 0 gives an empty file",
+         "d.txt\0"s
+         "0",
+         kShortBlockLength, "d.txt", 0},
+        {"more announced than arrives",
+         "e.txt\0"s
+         "5000",
+         kShortBlockLength, "e.txt", 1024},
+        {"length ends at a blank",
+         "f.txt\0"s
+         "123 456",
+         kShortBlockLength, "f.txt", 123},
+        {"name ends at a blank",
+         "g.txt 9\0"s
+         "77",
+         kShortBlockLength, "g.txt", 9},
+    };
+    StartYmodem();
+    int seed = 0;
+    for (const HeaderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Exchange(Block(0, c.field, c.headerLength)), kAckRequest);
+        const std::string field = Field(++seed, 1024);
+        EXPECT_EQ(Exchange(Block(1, field, kLongBlockLength)), kAck);
+        EXPECT_EQ(Exchange(kEot), kAckRequest);
+        EXPECT_EQ(ReadFile(downloads / c.file), field.substr(0, c.fileSize));
+    }
+    EXPECT_TRUE(state.TransferActive);
+}
+
+TEST_F(ReceiverTest, EotAndTheNextHeaderAreTakenInOneStep) {
+    StartYmodem();
+    EXPECT_EQ(Exchange(Header("one.txt", 3)), kAckRequest);
+    EXPECT_EQ(Exchange(Block(1, "abc")), kAck);
+    EXPECT_EQ(Exchange(kEot + Header("two.txt", 2)), kAckRequest + kAckRequest);
+    EXPECT_EQ(host.WindowText(), "Downloading: two.txt");
+    EXPECT_EQ(Exchange(Block(1, "de")), kAck);
+    EXPECT_EQ(Exchange(kEot + Header("", 0)), kAckRequest + kAck);
+    EXPECT_EQ(ReadFile(downloads / "one.txt"), "abc");
+    EXPECT_EQ(ReadFile(downloads / "two.txt"), "de");
+    ExpectTerminalAgain();
+}
+
+TEST_F(ReceiverTest, EmptyHeaderEndsTheBatchWithOneAck) {
+    StartYmodem();
+    EXPECT_EQ(Exchange(Header("", 0)), kAck);
+    ExpectTerminalAgain();
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(fs::is_empty(downloads.Path()));
+}
+
+TEST_F(ReceiverTest, ReceivedNamesLoseTheirDirectory) {
+    StartYmodem();
+    EXPECT_EQ(Exchange(Block(0, std::string("dir/a.txt\0"
+                                            "5",
+                                            11))),
+              kAckRequest);
+    EXPECT_EQ(Exchange(Block(1, "hello")), kAck);
+    EXPECT_EQ(Exchange(kEot), kAckRequest);
+    EXPECT_EQ(ReadFile(downloads / "a.txt"), "hello");
+    EXPECT_FALSE(fs::exists(downloads / "dir"));
+
+    // A path far longer than any name still reduces to its file name.
+    const std::string deep = "../../" + std::string(200, 'x') + "/up.txt";
+    EXPECT_EQ(Exchange(Block(0,
+                             deep + std::string("\0"
+                                                "2",
+                                                2),
+                             kLongBlockLength)),
+              kAckRequest);
+    EXPECT_EQ(Exchange(Block(1, "ok")), kAck);
+    EXPECT_EQ(Exchange(kEot), kAckRequest);
+    EXPECT_EQ(ReadFile(downloads / "up.txt"), "ok");
+}
+
+TEST_F(ReceiverTest, HeaderNamingAFileThatCannotBeCreatedEndsTheTransfer) {
+    fs::create_directory(downloads / "taken");
+    StartYmodem();
+    EXPECT_EQ(Exchange(Header("taken", 10)), kCanCan);
+    ExpectTerminalAgain();
+    const std::vector<HostCall> boxes = host.CallsOf(Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "taken will not open.");
+    EXPECT_EQ(boxes[0].caption, "KVTW 1.01");
+    EXPECT_EQ(boxes[0].a, int(MB_OK | MB_ICONEXCLAMATION));
+}
+
+TEST_F(ReceiverTest, SilenceWaitingForAHeaderRepeatsTheRequestThenGivesUp) {
+    StartYmodem();
+    host.Advance(10000 - kStepMs);
+    EXPECT_EQ(line.TakeSent(), "");
+    Steps();
+    EXPECT_EQ(line.TakeSent(), "C");
+    EXPECT_EQ(host.CountOf(Kind::MessageBeep), 1u);
+    host.Advance(10000);
+    EXPECT_EQ(line.TakeSent(), "C");
+    EXPECT_EQ(host.CountOf(Kind::MessageBeep), 2u);
+    host.Advance(10000 - kStepMs);
+    EXPECT_TRUE(state.TransferActive);
+    Steps();
+    EXPECT_EQ(line.TakeSent(), kCanCan);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"TRANSFER ABORT"});
+    ExpectTerminalAgain();
+}
+
+TEST_F(ReceiverTest, SilenceInsideAFileAsksAgainDropsThePartBlockAndKeepsThePartFile) {
+    StartXmodem();
+    EXPECT_EQ(Exchange(Block(1, Field(1, 128))), kAck);
+    Send(Block(2, Field(2, 128)).substr(0, 60)); // half a block, then the sender falls silent
+    Steps();
+    host.Advance(10000 - kStepMs);
+    EXPECT_EQ(line.TakeSent(), "");
+    Steps();
+    EXPECT_EQ(line.TakeSent(), kNak);
+    EXPECT_EQ(host.CountOf(Kind::MessageBeep), 1u);
+    // The part block was dropped: the block sent again whole is taken as it is.
+    EXPECT_EQ(Exchange(Block(2, Field(2, 128))), kAck);
+
+    host.Advance(20000);
+    EXPECT_EQ(line.TakeSent(), kNak + kNak);
+    host.Advance(10000);
+    EXPECT_EQ(line.TakeSent(), kCanCan);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"TRANSFER ABORT"});
+    ExpectTerminalAgain();
+    EXPECT_EQ(ReadFile(xmodemPath), Field(1, 128) + Field(2, 128));
+}
+
+TEST_F(ReceiverTest, NothingReadableCountsAsIdle) {
+    struct Case {
+        const char* name;
+        void (*spoil)(MemoryLine& line);
+    };
+    const Case cases[] = {
+        {"line error", [](MemoryLine& l) { l.InjectLineError(CE_FRAME); }},
+        {"read error", [](MemoryLine& l) { l.ScriptReadError(-1); }},
+    };
+    StartXmodem();
+    std::uint8_t number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++number;
+        Send(Block(number, Field(number, 128)));
+        c.spoil(line);
+        Steps();
+        EXPECT_EQ(line.TakeSent(), "") << "nothing taken from the line this step";
+        Steps();
+        EXPECT_EQ(line.TakeSent(), kAck) << "the block was still there, whole";
+    }
+    // A line error in every step for 30 s is silence: the transfer gives up.
+    for (int i = 0; i < 600; ++i) {
+        line.InjectLineError(CE_OVERRUN);
+        Send("x");
+        Steps();
+    }
+    EXPECT_EQ(Messages(), std::vector<std::string>{"TRANSFER ABORT"});
+}
+
+TEST_F(ReceiverTest, UserAbortIsActedOnWhenAWholeBlockIsIn) {
+    StartXmodem();
+    EXPECT_EQ(Exchange(Block(1, Field(1, 128))), kAck);
+    window.CmAbort();
+    const std::string block = Block(2, Field(2, 128));
+    EXPECT_EQ(Exchange(block.substr(0, 100)), "");
+    EXPECT_TRUE(state.TransferActive) << "waits for the whole block";
+    EXPECT_EQ(Exchange(block.substr(100) + Block(3, Field(3, 128))), kCanCan);
+    EXPECT_EQ(line.QueuedCount(), 0u) << "what came behind it is flushed";
+    EXPECT_EQ(Messages(), std::vector<std::string>{"TRANSFER ABORT"});
+    ExpectTerminalAgain();
+    EXPECT_EQ(ReadFile(xmodemPath), Field(1, 128)) << "the partial file stays";
+}
+
+TEST_F(ReceiverTest, BytesBetweenBlocksAreDropped) {
+    StartXmodem();
+    EXPECT_EQ(Exchange("login: \x18\x18" + Block(1, Field(1, 128))), kAck);
+    EXPECT_EQ(Exchange("\r\n" + Block(2, Field(2, 128)) + "junk" + kEot), kAck);
+    EXPECT_EQ(Exchange(""), kAck);
+    EXPECT_EQ(ReadFile(xmodemPath), Field(1, 128) + Field(2, 128));
+    EXPECT_TRUE(host.CallsOf(Kind::MessageBeep).empty());
+}
+
+TEST_F(ReceiverTest, BlockArrivingInPiecesIsCollectedOverSteps) {
+    StartXmodem();
+    const std::string block = Block(1, Field(1, 1024), kLongBlockLength);
+    EXPECT_EQ(Exchange(block.substr(0, 1)), "") << "the start byte alone";
+    EXPECT_EQ(Exchange(block.substr(1, 2)), "");
+    EXPECT_EQ(Exchange(block.substr(3, 700)), "");
+    EXPECT_EQ(Exchange(block.substr(703)), kAck);
+    EXPECT_EQ(Exchange(kEot), kAck);
+    EXPECT_EQ(ReadFile(xmodemPath), Field(1, 1024));
+}
+
+TEST_F(ReceiverTest, WithNoPortOpenTheStepDoesNothing) {
+    StartXmodem();
+    window.CmPort(); // closes the port
+    ASSERT_LT(state.PortId, 0);
+    const int before = line.Calls().getCommError;
+    host.Advance(60000);
+    EXPECT_EQ(line.Calls().getCommError, before);
+    EXPECT_TRUE(state.TransferActive) << "no give-up while the port is closed";
+    EXPECT_TRUE(host.TimerSet(TimerId::Download));
+    EXPECT_TRUE(Messages().empty());
+
+    window.CmPort(); // open again: the transfer goes on where it was
+    EXPECT_EQ(Exchange(Block(1, Field(1, 128))), kAck);
+}
+
+TEST_F(ReceiverTest, EotWithNoFileOpenAsksForTheHeaderAgain) {
+    StartYmodem();
+    EXPECT_EQ(Exchange(kEot), kAckRequest);
+    EXPECT_TRUE(state.TransferActive);
+    EXPECT_TRUE(fs::is_empty(downloads.Path()));
+
+    // The same after a file's EOT, when the answer to it was lost and the EOT comes again.
+    EXPECT_EQ(Exchange(Header("f.txt", 2)), kAckRequest);
+    EXPECT_EQ(Exchange(Block(1, "hi")), kAck);
+    EXPECT_EQ(Exchange(kEot), kAckRequest);
+    EXPECT_EQ(Exchange(kEot), kAckRequest);
+    EXPECT_EQ(ReadFile(downloads / "f.txt"), "hi");
+    EXPECT_EQ(Exchange(Header("", 0)), kAck);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ReceiverTest, FullDiskEndsTheTransferAndTheProgramGoesOn) {
+    fs::create_symlink("/dev/full", downloads / "full.bin");
+    StartYmodem();
+    EXPECT_EQ(Exchange(Header("full.bin", 128)), kAckRequest);
+    EXPECT_EQ(Exchange(Block(1, Field(1, 128))), kAck + kCanCan);
+    ExpectTerminalAgain();
+    const std::vector<std::string> messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("full.bin"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("No space left on device"), std::string::npos) << messages[0];
+
+    // The terminal works again, and so does the next download.
+    Steps();
+    StartYmodem();
+    EXPECT_EQ(Exchange(Header("next.bin", 2)), kAckRequest);
+    EXPECT_EQ(Exchange(Block(1, "ok")), kAck);
+    EXPECT_EQ(Exchange(kEot), kAckRequest);
+    EXPECT_EQ(ReadFile(downloads / "next.bin"), "ok");
+}
+} // namespace

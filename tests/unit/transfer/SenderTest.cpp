@@ -1,0 +1,320 @@
+// The sender: uploads started through the Upload command, the test playing the receiver on the
+// memory line, one 50 ms step at a time.
+#include "app/MenuResource.h"
+#include "app/TermWindow.h"
+#include "platform/fake/FakeHost.h"
+#include "platform/fake/MemoryLine.h"
+#include "support/TempDir.h"
+#include "transfer/BlockFormat.h"
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+const std::string kAck(1, char(Control::ACK));
+const std::string kNak(1, char(Control::NAK));
+const std::string kEot(1, char(Control::EOT));
+const std::string kAbortSequence(2, char(Control::CAN));
+
+// File contents in which every block differs and every byte value occurs.
+std::string Pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = char((i * 31 + i / 1024 * 7 + 3) & 0xFF);
+    return bytes;
+}
+
+const std::uint8_t* Bytes(const std::string& text) {
+    return reinterpret_cast<const std::uint8_t*>(text.data());
+}
+
+// A 1029-byte STX data block with the given number, carrying fileBytes and padding behind them.
+testing::AssertionResult IsDataBlock(const std::string& sent, std::uint8_t number,
+                                     std::string_view fileBytes) {
+    if (sent.size() != kLongBlockLength)
+        return testing::AssertionFailure() << "a block of " << sent.size() << " bytes";
+    if (std::uint8_t(sent[0]) != Control::STX) return testing::AssertionFailure() << "not STX";
+    if (std::uint8_t(sent[1]) != number || std::uint8_t(sent[2]) != std::uint8_t(255 - number))
+        return testing::AssertionFailure() << "number " << int(std::uint8_t(sent[1]))
+                                           << ", complement " << int(std::uint8_t(sent[2]));
+    if (sent.compare(3, fileBytes.size(), fileBytes) != 0)
+        return testing::AssertionFailure() << "the data field does not hold the file's bytes";
+    const std::string padding = sent.substr(3 + fileBytes.size(), 1024 - fileBytes.size());
+    if (padding != std::string(padding.size(), '\x1a'))
+        return testing::AssertionFailure() << "the padding is not 0x1A";
+    if (!BlockCrcMatches(Bytes(sent), kLongBlockLength))
+        return testing::AssertionFailure() << "bad CRC";
+    return testing::AssertionSuccess();
+}
+
+HeaderFields HeaderOf(const std::string& sent) {
+    EXPECT_EQ(sent.size(), kShortBlockLength);
+    if (sent.size() != kShortBlockLength) return {};
+    EXPECT_EQ(sent.substr(0, 3), std::string("\x01\x00\xff", 3));
+    EXPECT_TRUE(BlockCrcMatches(Bytes(sent), kShortBlockLength));
+    return ReadHeaderBlock(Bytes(sent), kShortBlockLength);
+}
+
+const std::string kEmptyHeaderBlock = std::string("\x01\x00\xff", 3) + std::string(130, '\0');
+
+class SenderTest : public ::testing::Test {
+protected:
+    SenderTest() : window(host, line, records) {
+        files.Write("quv.clr", std::string(28000, '\0'));
+        records.Paths.ProgramDirectory = files.Path();
+        records.Paths.ProfilePath = files / "kvtw.INI";
+        host.Attach(&window);
+        window.SetupWindow();
+        line.TakeSent();
+    }
+
+    // Chooses path in the Upload command's file dialog, with the protocol given first.
+    void StartUpload(const std::string& path, bool xmodem) {
+        if (xmodem)
+            window.CmXmodem();
+        else
+            window.CmYmodem();
+        host.ScriptFileDialog([path](FakeHost&, std::string& chosen) {
+            chosen = path;
+            return true;
+        });
+        host.ClearCalls();
+        window.CmUpload();
+    }
+
+    // The receiver sends bytes, then one step passes; what the sender wrote in it.
+    std::string Answer(const std::string& bytes) {
+        line.PeerSend(bytes);
+        host.Advance(50);
+        return line.TakeSent();
+    }
+
+    void ExpectEnded() {
+        EXPECT_FALSE(state.TransferActive);
+        EXPECT_EQ(host.WindowText(), "KVTW 1.01");
+        EXPECT_EQ(host.MenuEnabled(MenuId::Download), true);
+        EXPECT_EQ(host.MenuEnabled(MenuId::Upload), true);
+        EXPECT_TRUE(host.TimerSet(TimerId::ReceivePoll));
+        EXPECT_FALSE(host.TimerSet(TimerId::Upload));
+        EXPECT_FALSE(window.Transfer.TransferFile.IsOpen());
+    }
+
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const HostCall& call : host.CallsOf(HostCall::Kind::MessageBox))
+            texts.push_back(call.text);
+        return texts;
+    }
+
+    TempDir files;
+    FakeHost host{FakeHost::TestFont()};
+    MemoryLine line;
+    ProgramRecords records;
+    TermState& state = records.State;
+    TTermWindow window;
+};
+
+TEST_F(SenderTest, XmodemSendsEachBlockOnceThenEot) {
+    const std::string content = Pattern(2 * 1024 + 452);
+    const std::string path = files.Write("data.bin", content);
+    StartUpload(path, true);
+    EXPECT_EQ(host.WindowText(), "Uploading: " + path);
+
+    EXPECT_TRUE(IsDataBlock(Answer("C"), 1, std::string_view(content).substr(0, 1024)));
+    EXPECT_TRUE(IsDataBlock(Answer(kAck), 2, std::string_view(content).substr(1024, 1024)));
+    EXPECT_EQ(host.WindowText(), "Uploading: " + path + " (1024)");
+    EXPECT_TRUE(IsDataBlock(Answer(kAck), 3, std::string_view(content).substr(2048)));
+    EXPECT_EQ(Answer(kAck), kEot);
+    EXPECT_EQ(host.WindowText(), "Uploading: " + path + " (3072)");
+    EXPECT_TRUE(state.TransferActive);
+
+    EXPECT_EQ(Answer(kAck), "") << "the ACK of the EOT ends the upload";
+    ExpectEnded();
+    EXPECT_TRUE(Messages().empty());
+    host.Advance(500);
+    EXPECT_EQ(line.TakeSent(), "");
+}
+
+TEST_F(SenderTest, YmodemOfExactlyOneBlockSendsNoEmptyDataBlock) {
+    const std::string content = Pattern(1024);
+    const std::string path = files.Write("one.bin", content);
+    StartUpload(path, false);
+
+    const HeaderFields header = HeaderOf(Answer("C"));
+    EXPECT_EQ(header.Name, "one.bin");
+    EXPECT_EQ(header.Length, 1024u);
+    EXPECT_EQ(Answer(kAck), "") << "block 1 waits for the receiver's C";
+    EXPECT_TRUE(IsDataBlock(Answer("C"), 1, content));
+    EXPECT_EQ(Answer(kAck), kEot);
+    EXPECT_EQ(Answer(kAck), "") << "the empty header block waits for the next C";
+    EXPECT_EQ(Answer("C"), kEmptyHeaderBlock);
+    EXPECT_TRUE(state.TransferActive);
+    EXPECT_EQ(Answer(kAck), "");
+    ExpectEnded();
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(SenderTest, YmodemOfAnEmptyFileAnswersTheDataRequestWithEot) {
+    const std::string path = files.Write("empty.txt", "");
+    StartUpload(path, false);
+
+    const std::string sent = Answer("C");
+    const HeaderFields header = HeaderOf(sent);
+    EXPECT_EQ(header.Name, "empty.txt");
+    EXPECT_TRUE(header.HasLength);
+    EXPECT_EQ(header.Length, 0u);
+    EXPECT_EQ(sent.substr(3, 11), std::string("empty.txt\0000", 11));
+    EXPECT_EQ(Answer(kAck), "");
+    EXPECT_EQ(Answer("C"), kEot);
+    EXPECT_EQ(Answer(kAck), "");
+    EXPECT_EQ(Answer("C"), kEmptyHeaderBlock);
+    EXPECT_EQ(Answer(kAck), "");
+    ExpectEnded();
+}
+
+TEST_F(SenderTest, NakRepeatsTheRejectedBlockUnchanged) {
+    const std::string content = Pattern(7 * 1024);
+    StartUpload(files.Write("seven.bin", content), true);
+    std::string block = Answer("C");
+    for (int number = 2; number <= 5; ++number)
+        block = Answer(kAck);
+    ASSERT_TRUE(IsDataBlock(block, 5, std::string_view(content).substr(4 * 1024, 1024)));
+
+    EXPECT_EQ(Answer(kNak), block);
+    EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBeep), 1u);
+    EXPECT_EQ(Answer(kNak), block) << "no limit on repeats";
+    EXPECT_TRUE(IsDataBlock(Answer(kAck), 6, std::string_view(content).substr(5 * 1024, 1024)));
+    EXPECT_EQ(host.WindowText(), "Uploading: " + files / "seven.bin" + " (5120)")
+        << "a repeated block is counted once";
+}
+
+TEST_F(SenderTest, NakOfTheEotRepeatsTheEot) {
+    StartUpload(files.Write("small.txt", "hello"), true);
+    EXPECT_TRUE(IsDataBlock(Answer("C"), 1, "hello"));
+    EXPECT_EQ(Answer(kAck), kEot);
+    EXPECT_EQ(Answer(kNak), kEot);
+    EXPECT_EQ(Answer(kNak), kEot);
+    EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBeep), 2u);
+    EXPECT_EQ(Answer(kAck), "");
+    ExpectEnded();
+}
+
+TEST_F(SenderTest, HeaderNamesTheChosenFileAndIsRepeatedOnNak) {
+    const std::string path = files.Write("up/report.txt", Pattern(3000));
+    StartUpload(path, false);
+    const std::string header = Answer("C");
+    EXPECT_EQ(HeaderOf(header).Name, "report.txt");
+    EXPECT_EQ(HeaderOf(header).Length, 3000u);
+    EXPECT_EQ(Answer(kNak), header);
+    EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBeep), 1u);
+    EXPECT_EQ(Answer(kAck), "");
+    EXPECT_TRUE(IsDataBlock(Answer("C"), 1, Pattern(3000).substr(0, 1024)));
+}
+
+TEST_F(SenderTest, EachQueuedRequestResendsThePreparedBlockOneByteAStep) {
+    StartUpload(files.Write("small.txt", "abc"), true);
+    line.PeerSend("CCC");
+    std::vector<std::string> steps;
+    for (int i = 0; i < 4; ++i)
+        steps.push_back(Answer(""));
+    EXPECT_TRUE(IsDataBlock(steps[0], 1, "abc"));
+    EXPECT_EQ(steps[1], steps[0]);
+    EXPECT_EQ(steps[2], steps[0]);
+    EXPECT_EQ(steps[3], "");
+}
+
+TEST_F(SenderTest, BlockNumbersWrapFrom255ToZero) {
+    const std::string content = Pattern(257 * 1024);
+    StartUpload(files.Write("big.bin", content), true);
+    std::string block = Answer("C");
+    for (int i = 2; i <= 256; ++i)
+        block = Answer(kAck);
+    EXPECT_TRUE(IsDataBlock(block, 0, std::string_view(content).substr(255 * 1024, 1024)));
+    EXPECT_TRUE(IsDataBlock(Answer(kAck), 1, std::string_view(content).substr(256 * 1024)));
+    EXPECT_EQ(Answer(kAck), kEot);
+}
+
+TEST_F(SenderTest, OtherBytesAndLineErrorsSendNothing) {
+    StartUpload(files.Write("small.txt", "abc"), true);
+    const std::string ignored = std::string(1, char(Control::CAN)) + "x" + kEot;
+    for (char byte : ignored)
+        EXPECT_EQ(Answer(std::string(1, byte)), "") << int(byte);
+    line.InjectLineError(CE_FRAME);
+    EXPECT_EQ(Answer("C"), "") << "a step with a line error reads nothing";
+    EXPECT_TRUE(IsDataBlock(Answer(""), 1, "abc")) << "the C waited for the next step";
+    EXPECT_TRUE(state.TransferActive) << "a CAN from the receiver leaves it to the user";
+}
+
+TEST_F(SenderTest, AbortIsActedOnAtTheNextStep) {
+    StartUpload(files.Write("small.txt", Pattern(5000)), true);
+    ASSERT_EQ(Answer("C").size(), kLongBlockLength);
+    window.CmAbort();
+    bool endedFirst = false;
+    host.ScriptMessageBox([&](FakeHost& h) {
+        endedFirst = !state.TransferActive && h.TimerSet(TimerId::ReceivePoll);
+        return IDOK;
+    });
+    EXPECT_EQ(Answer(kAck), kAbortSequence) << "the waiting ACK is not acted on";
+    ExpectEnded();
+    EXPECT_TRUE(endedFirst) << "the message box comes after the end of the transfer";
+    ASSERT_EQ(host.CountOf(HostCall::Kind::MessageBox), 1u);
+    const HostCall box = host.CallsOf(HostCall::Kind::MessageBox)[0];
+    EXPECT_EQ(box.text, "TRANSFER ABORT");
+    EXPECT_EQ(box.caption, "KVTW 1.01");
+    EXPECT_EQ(unsigned(box.a), MB_OK | MB_ICONEXCLAMATION);
+}
+
+TEST_F(SenderTest, WithoutAPortTheStepWaitsWithItsTimerSet) {
+    StartUpload(files.Write("small.txt", "abc"), true);
+    window.CmPort();
+    ASSERT_LT(state.PortId, 0);
+    host.ClearCalls();
+    host.Advance(200);
+    EXPECT_EQ(host.CountOf(HostCall::Kind::KillTimer), 0u);
+    EXPECT_TRUE(host.TimerSet(TimerId::Upload));
+    EXPECT_EQ(line.TakeSent(), "");
+
+    window.CmPort();
+    ASSERT_GE(state.PortId, 0);
+    EXPECT_TRUE(IsDataBlock(Answer("C"), 1, "abc")) << "the upload goes on where it was";
+}
+
+// /proc/self/mem is a regular file whose first page (address 0) is never mapped: opening it
+// succeeds, its length reads as 0 and the first read fails with EIO, a real read failure.
+TEST_F(SenderTest, AFileThatCannotBeReadEndsTheUploadAsAnAbort) {
+    const std::string path = "/proc/self/mem";
+    BinaryFile probe;
+    std::uint8_t byte;
+    if (!probe.OpenForReading(path) || probe.Read(&byte, 1) >= 0)
+        GTEST_SKIP() << path << " does not fail to read here";
+    probe.Close();
+    const std::string message = "TRANSFER ABORT: cannot read " + path + ": " + std::strerror(EIO);
+
+    // XMODEM reads block 1 at the first step, before the receiver asks for anything.
+    StartUpload(path, true);
+    EXPECT_EQ(Answer(""), kAbortSequence);
+    ExpectEnded();
+    EXPECT_EQ(Messages(), std::vector<std::string>{message});
+
+    // YMODEM measures the file for the header, and reads it after the header's ACK.
+    StartUpload(path, false);
+    EXPECT_EQ(HeaderOf(Answer("C")).Name, "mem");
+    EXPECT_EQ(Answer(kAck), "");
+    EXPECT_EQ(Answer("C"), kAbortSequence);
+    ExpectEnded();
+    EXPECT_EQ(Messages(), std::vector<std::string>{message});
+}
+
+TEST_F(SenderTest, AFileThatWillNotOpenStartsNoUpload) {
+    for (const std::string& path : {files / "missing.txt", files.Path()}) {
+        SCOPED_TRACE(path);
+        StartUpload(path, false);
+        EXPECT_FALSE(state.TransferActive);
+        EXPECT_EQ(Messages(), std::vector<std::string>{path + " will not open."});
+        host.Advance(200);
+        EXPECT_EQ(line.TakeSent(), "");
+        EXPECT_FALSE(host.TimerSet(TimerId::Upload));
+        EXPECT_TRUE(host.TimerSet(TimerId::ReceivePoll));
+    }
+}
+} // namespace

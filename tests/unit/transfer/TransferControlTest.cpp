@@ -1,0 +1,243 @@
+// The File Transfer menu's commands: starting a download or an upload, the protocol choice,
+// Abort, and the way back to the terminal.
+#include "app/MenuResource.h"
+#include "app/TermWindow.h"
+#include "platform/FileSystem.h"
+#include "platform/fake/FakeHost.h"
+#include "platform/fake/MemoryLine.h"
+#include "support/TempDir.h"
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+using Kind = HostCall::Kind;
+
+class TransferControlTest : public ::testing::Test {
+protected:
+    TransferControlTest() : window(host, line, records) {
+        program.Write("quv.clr", std::string(28000, '\0'));
+        records.Paths.ProgramDirectory = program.Path();
+        records.Paths.ProfilePath = program / "kvtw.INI";
+        records.Settings.Comm.Port1 = 1;
+        std::filesystem::current_path(work.Path());
+        host.Attach(&window);
+        window.SetupWindow();
+        host.ClearCalls();
+        line.TakeSent();
+    }
+    // A file dialog that ends with OK on path, checking that ModalActive is set meanwhile.
+    void ChooseInDialog(const std::string& path) {
+        host.ScriptFileDialog([this, path](FakeHost&, std::string& chosen) {
+            modalDuringDialog = state.ModalActive;
+            chosen = path;
+            return true;
+        });
+    }
+    bool Grayed(unsigned id) { return host.MenuEnabled(id) == false; }
+
+    TempDir program, work;
+    CurrentDirectoryGuard keep;
+    FakeHost host{FakeHost::TestFont()};
+    MemoryLine line;
+    ProgramRecords records;
+    TermState& state = records.State;
+    TTermWindow window;
+    bool modalDuringDialog = false;
+};
+
+TEST_F(TransferControlTest, ProtocolChoiceMovesTheCheckMark) {
+    EXPECT_FALSE(state.ProtocolXmodem) << "YMODEM at start";
+    window.WMCommand(MenuId::Xmodem);
+    EXPECT_TRUE(state.ProtocolXmodem);
+    EXPECT_EQ(host.MenuChecked(MenuId::Xmodem), true);
+    EXPECT_EQ(host.MenuChecked(MenuId::Ymodem), false);
+    window.WMCommand(MenuId::Ymodem);
+    EXPECT_FALSE(state.ProtocolXmodem);
+    EXPECT_EQ(host.MenuChecked(MenuId::Xmodem), false);
+    EXPECT_EQ(host.MenuChecked(MenuId::Ymodem), true);
+}
+
+TEST_F(TransferControlTest, YmodemDownloadStartsAtOnceWithoutADialog) {
+    state.AbortRequested = true; // an Abort given while nothing ran
+    window.WMCommand(MenuId::Download);
+    EXPECT_EQ(host.CountOf(Kind::FileDialog), 0u);
+    EXPECT_EQ(line.TakeSent(), "C");
+    EXPECT_TRUE(state.TransferActive);
+    EXPECT_FALSE(state.AbortRequested) << "a new transfer clears the flag";
+    EXPECT_FALSE(host.TimerSet(1));
+    EXPECT_EQ(host.TimerInterval(3), 50u);
+    EXPECT_TRUE(Grayed(MenuId::Download));
+    EXPECT_TRUE(Grayed(MenuId::Upload));
+    EXPECT_EQ(host.MenuEnabled(MenuId::Abort), std::nullopt) << "Abort is never grayed";
+    EXPECT_EQ(host.CountOf(Kind::SetWindowText), 0u) << "the caption waits for the header";
+    EXPECT_TRUE(window.Transfer.HeaderPending);
+    EXPECT_EQ(window.Transfer.BlockNumber, 0);
+
+    // Typing sends nothing while a transfer runs.
+    window.WMChar('x');
+    EXPECT_EQ(line.TakeSent(), "");
+
+    window.EndTransfer();
+    EXPECT_FALSE(state.TransferActive);
+    EXPECT_EQ(host.WindowText(), "KVTW 1.01");
+    EXPECT_EQ(host.MenuEnabled(MenuId::Download), true);
+    EXPECT_EQ(host.MenuEnabled(MenuId::Upload), true);
+    EXPECT_EQ(host.TimerInterval(1), 50u);
+}
+
+TEST_F(TransferControlTest, DownloadDoesNothingWithoutAPortOrWhileDialing) {
+    state.Dialing = true;
+    window.WMCommand(MenuId::Download);
+    state.Dialing = false;
+    window.CmPort(); // closes it
+    window.WMCommand(MenuId::Xmodem);
+    window.WMCommand(MenuId::Download);
+    EXPECT_FALSE(state.TransferActive);
+    EXPECT_EQ(host.CountOf(Kind::FileDialog), 0u);
+    EXPECT_EQ(line.TakeSent(), "");
+}
+
+TEST_F(TransferControlTest, XmodemDownloadCreatesTheChosenFileEmpty) {
+    std::filesystem::create_directory(work / "in");
+    const std::string target = work.Write("in/old.bin", "old contents");
+    window.WMCommand(MenuId::Xmodem);
+    host.ScriptFileDialog([&](FakeHost&, std::string& path) {
+        modalDuringDialog = state.ModalActive;
+        EXPECT_EQ(path, "*.*");
+        SetCurrentDirectory((work / "in").c_str()); // the user browsed there
+        path = target;
+        return true;
+    });
+    window.WMCommand(MenuId::Download);
+    EXPECT_TRUE(modalDuringDialog);
+    EXPECT_FALSE(state.ModalActive);
+    ASSERT_EQ(host.CountOf(Kind::FileDialog), 1u);
+    EXPECT_EQ(host.CallsOf(Kind::FileDialog)[0].caption, "Download File");
+    EXPECT_EQ(std::filesystem::file_size(target), 0u) << "an existing file is emptied";
+    EXPECT_EQ(host.WindowText(), "Downloading: " + target);
+    EXPECT_EQ(GetCurrentDirectory(), std::filesystem::canonical(work / "in").string())
+        << "after OK the current directory stays where the dialog left it";
+    EXPECT_EQ(window.Transfer.BlockNumber, 1);
+    EXPECT_FALSE(window.Transfer.HeaderPending);
+    EXPECT_EQ(line.TakeSent(), "C");
+    EXPECT_TRUE(state.TransferActive);
+}
+
+TEST_F(TransferControlTest, CancelInTheDialogRestoresTheDirectory) {
+    const std::string before = GetCurrentDirectory();
+    TempDir elsewhere;
+    window.WMCommand(MenuId::Xmodem);
+    for (unsigned command : {MenuId::Download, MenuId::Upload}) {
+        host.ScriptFileDialog([&](FakeHost&, std::string&) {
+            SetCurrentDirectory(elsewhere.Path().c_str());
+            return false;
+        });
+        window.WMCommand(command);
+        EXPECT_EQ(GetCurrentDirectory(), before);
+        EXPECT_FALSE(state.TransferActive);
+        EXPECT_FALSE(state.ModalActive);
+    }
+    EXPECT_EQ(line.TakeSent(), "");
+}
+
+TEST_F(TransferControlTest, AFileThatWillNotOpenIsReportedAndNothingStarts) {
+    window.WMCommand(MenuId::Xmodem);
+    ChooseInDialog(work / "no/such/dir/file.bin");
+    window.WMCommand(MenuId::Download);
+    ChooseInDialog(work / "missing.txt");
+    bool modalDuringBox = false;
+    host.ScriptMessageBox([&](FakeHost&) {
+        modalDuringBox = state.ModalActive;
+        return IDOK;
+    });
+    window.WMCommand(MenuId::Upload);
+    auto boxes = host.CallsOf(Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, work / "no/such/dir/file.bin" + " will not open.");
+    EXPECT_EQ(boxes[1].text, work / "missing.txt" + " will not open.");
+    EXPECT_EQ(boxes[1].caption, "KVTW 1.01");
+    EXPECT_EQ(unsigned(boxes[1].a), MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_TRUE(modalDuringBox) << "the upload's flag covers its message box";
+    EXPECT_FALSE(state.ModalActive);
+    EXPECT_FALSE(state.TransferActive);
+    EXPECT_TRUE(host.TimerSet(1));
+    EXPECT_EQ(line.TakeSent(), "");
+}
+
+TEST_F(TransferControlTest, UploadShowsItsDialogEvenWithoutAPortAndThenStops) {
+    window.CmPort();
+    const std::string file = work.Write("up.txt", "data");
+    ChooseInDialog(file);
+    window.WMCommand(MenuId::Upload);
+    EXPECT_EQ(host.CountOf(Kind::FileDialog), 1u);
+    EXPECT_EQ(host.CallsOf(Kind::FileDialog)[0].caption, "Upload File");
+    EXPECT_FALSE(state.TransferActive);
+    EXPECT_EQ(host.CountOf(Kind::MessageBox), 0u);
+}
+
+TEST_F(TransferControlTest, UploadStartsOnTheChosenFile) {
+    const std::string file = work.Write("report.txt", "data");
+    ChooseInDialog(file);
+    window.WMCommand(MenuId::Upload);
+    EXPECT_TRUE(modalDuringDialog);
+    EXPECT_FALSE(state.ModalActive);
+    EXPECT_TRUE(state.TransferActive);
+    EXPECT_TRUE(window.Transfer.TransferFile.IsOpen());
+    EXPECT_EQ(host.WindowText(), "Uploading: " + file);
+    EXPECT_TRUE(window.Transfer.HeaderPending) << "YMODEM sends a header first";
+    EXPECT_EQ(host.TimerInterval(4), 50u);
+    EXPECT_FALSE(host.TimerSet(1));
+    EXPECT_TRUE(Grayed(MenuId::Download));
+    EXPECT_EQ(line.TakeSent(), "") << "the sender waits for the receiver";
+}
+
+TEST_F(TransferControlTest, XonXoffIsTakenOffThePortForTheTransferAndNotPutBack) {
+    records.Settings.Comm.FlowNone = 0;
+    records.Settings.Comm.FlowXonXoff = 1;
+    window.OpenPort();
+    ASSERT_TRUE(line.LastSetState().fOutX);
+    window.WMCommand(MenuId::Download);
+    EXPECT_FALSE(line.LastSetState().fOutX);
+    EXPECT_FALSE(line.LastSetState().fInX);
+    window.EndTransfer();
+    EXPECT_FALSE(line.LastSetState().fOutX) << "back only at the next open";
+    window.OpenPort();
+    EXPECT_TRUE(line.LastSetState().fOutX);
+}
+
+TEST_F(TransferControlTest, OtherFlowControlLeavesThePortAlone) {
+    const int before = line.Calls().setCommState;
+    window.WMCommand(MenuId::Download);
+    EXPECT_EQ(line.Calls().setCommState, before);
+}
+
+TEST_F(TransferControlTest, ALongPathIsKeptWholeAndOnlyTheCaptionIsCut) {
+    std::string deep = work.Path();
+    while (deep.size() < 200)
+        deep += "/a-rather-long-directory-name";
+    std::filesystem::create_directories(deep);
+    const std::string target = deep + "/download.bin";
+    window.WMCommand(MenuId::Xmodem);
+    ChooseInDialog(target);
+    window.WMCommand(MenuId::Download);
+    EXPECT_TRUE(std::filesystem::exists(target));
+    EXPECT_EQ(window.Transfer.FileName, target);
+    EXPECT_EQ(host.WindowText().size(), 81u);
+    EXPECT_EQ(host.WindowText(), ("Downloading: " + target).substr(0, 81));
+}
+
+TEST_F(TransferControlTest, ClosingDuringADownloadClosesTheFileWithItsData) {
+    window.WMCommand(MenuId::Xmodem);
+    const std::string target = work / "partial.bin";
+    ChooseInDialog(target);
+    window.WMCommand(MenuId::Download);
+    const std::uint8_t data[3] = {'a', 'b', 'c'};
+    ASSERT_TRUE(window.Transfer.TransferFile.Write(data, 3));
+    EXPECT_TRUE(window.CanClose());
+    EXPECT_FALSE(window.Transfer.TransferFile.IsOpen());
+    EXPECT_EQ(std::filesystem::file_size(target), 3u);
+    EXPECT_FALSE(host.TimerSet(3));
+    EXPECT_FALSE(host.TimerSet(4));
+}
+} // namespace

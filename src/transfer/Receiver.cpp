@@ -19,9 +19,127 @@ constexpr std::uint16_t kNumberOffset = 1;
 constexpr std::uint16_t kComplementOffset = 2;
 constexpr std::uint16_t kDataOffset = 3;
 
-template <std::size_t N>
-void Send(CommDriver& comm, const TermState& state, const std::uint8_t (&bytes)[N]) {
-    comm.WriteComm(state.PortId, bytes, int(N));
+// Whether the step goes on (and sets the timer again) or the transfer has ended.
+enum class Outcome { GoOn, Ended };
+
+// What one step works with, and the pieces of its work.
+struct Step {
+    TTermWindow& window;
+    Host& host;
+    CommDriver& comm;
+    const TermState& state;
+    TransferState& t;
+
+    template <std::size_t N> void Send(const std::uint8_t (&bytes)[N]) {
+        comm.WriteComm(state.PortId, bytes, int(N));
+    }
+
+    void Reject() {
+        host.MessageBeep(0);
+        comm.FlushComm(state.PortId, kReceiveQueue);
+        Send(kNak);
+    }
+
+    // Ends the transfer as an abort with message: CAN CAN, the file closed, EndTransfer.
+    Outcome Abort(const std::string& message, bool flushReceiveQueue) {
+        AbortTransfer(window, host, comm, state, t, message, flushReceiveQueue);
+        return Outcome::Ended;
+    }
+    // The transfer file failed: the transfer ends, naming the file and the system's reason.
+    Outcome FileFailure(const char* operation) {
+        return Abort(FileFailureText(operation, t.FileName, t.TransferFile.Error()), false);
+    }
+
+    Outcome EndOfFile();
+    Outcome TakeHeaderBlock();
+    Outcome TakeDataBlock();
+    Outcome TakeBlock();
+};
+
+Outcome Step::EndOfFile() {
+    if (state.ProtocolXmodem) {
+        if (!t.TransferFile.Close()) return FileFailure("close");
+        Send(kAck);
+        window.EndTransfer();
+        return Outcome::Ended;
+    }
+    if (!t.TransferFile.IsOpen()) {
+        // A repeated EOT (our answer to the first was lost): ask for the header again.
+        Send(kAckRequest);
+        return Outcome::GoOn;
+    }
+    // The last block was padded; the header's length says where the file ends. A header
+    // without a length keeps every byte, and the file is never extended.
+    if (t.HeaderHasLength) {
+        const long long length = t.TransferFile.Length();
+        if (length < 0) return FileFailure("measure");
+        if (t.HeaderSize < std::uint64_t(length) && !t.TransferFile.Truncate(t.HeaderSize))
+            return FileFailure("cut");
+    }
+    if (!t.TransferFile.Close()) return FileFailure("close");
+    t.HeaderHasLength = false;
+    Send(kAckRequest);
+    t.BlockNumber = 0;
+    t.ByteCount = 0;
+    t.HeaderPending = true;
+    return Outcome::GoOn;
+}
+
+Outcome Step::TakeHeaderBlock() {
+    const HeaderFields header = ReadHeaderBlock(t.BlockBuffer, t.BlockLength);
+    t.FileName = header.Name;
+    t.HeaderSize = header.Length;
+    t.HeaderHasLength = header.HasLength;
+    if (t.FileName.empty()) { // the empty header block: the batch is over
+        Send(kAck);
+        window.EndTransfer();
+        return Outcome::Ended;
+    }
+    // The name has no directory part, so the file lands in the current directory.
+    if (!t.TransferFile.Create(t.FileName)) return Abort(WillNotOpenText(t.FileName), false);
+    t.HeaderPending = false;
+    std::snprintf(t.CaptionBase, sizeof t.CaptionBase, "Downloading: %s", t.FileName.c_str());
+    host.SetWindowText(t.CaptionBase);
+    Send(kAckRequest);
+    ++t.BlockNumber;
+    return Outcome::GoOn;
+}
+
+Outcome Step::TakeDataBlock() {
+    const std::uint16_t dataSize = t.BlockLength - kBlockOverhead;
+    // Acknowledged before the write, so the sender can start the next block meanwhile.
+    Send(kAck);
+    if (!t.TransferFile.Write(t.BlockBuffer + kDataOffset, dataSize)) return FileFailure("write");
+    ++t.BlockNumber; // 255 is followed by 0
+    t.ByteCount += dataSize;
+    // CaptionBase is bounded; the count always fits behind it.
+    char caption[sizeof t.CaptionBase + kCountCapacity];
+    std::snprintf(caption, sizeof caption, "%s (%lu)", t.CaptionBase,
+                  static_cast<unsigned long>(t.ByteCount));
+    host.SetWindowText(caption);
+    return Outcome::GoOn;
+}
+
+// A whole block is in the buffer.
+Outcome Step::TakeBlock() {
+    if (state.AbortRequested) return Abort(kTransferAbortText, true);
+    t.BlockFill = 0;
+    const std::uint8_t number = t.BlockBuffer[kNumberOffset];
+    if (t.BlockBuffer[kComplementOffset] != std::uint8_t(~number)) {
+        Reject();
+    } else if (number == t.BlockNumber) {
+        if (!BlockCrcMatches(t.BlockBuffer, t.BlockLength))
+            Reject();
+        else if (t.HeaderPending && t.BlockNumber == 0)
+            return TakeHeaderBlock();
+        else
+            return TakeDataBlock();
+    } else if (number == std::uint8_t(t.BlockNumber - 1)) {
+        Send(kAck); // a repeat of the block accepted last: our ACK was lost
+    } else {
+        Reject();
+    }
+    return Outcome::GoOn;
 }
 } // namespace
 
@@ -32,48 +150,31 @@ Receiver::Receiver(TTermWindow& window, Host& host, CommDriver& comm, TermState&
 void Receiver::DownloadStep() {
     if (state_.PortId < 0) return; // the timer stays set; the transfer waits where it is
     host_.KillTimer(TimerId::Download);
+    Step step{window_, host_, comm_, state_, transfer_};
     TransferState& t = transfer_;
-
-    // Ends the transfer because the transfer file failed: the peer is told, the file closed.
-    const auto fileFailure = [&](const char* operation) {
-        AbortTransfer(window_, host_, comm_, state_, t,
-                      FileFailureText(operation, t.FileName, t.TransferFile.Error()), false);
-    };
-    const auto reject = [&] {
-        host_.MessageBeep(0);
-        comm_.FlushComm(state_.PortId, kReceiveQueue);
-        Send(comm_, state_, kNak);
-    };
-    const auto scheduleNextStep = [&] { host_.SetTimer(TimerId::Download, kStepIntervalMs); };
+    const auto goOn = [&] { host_.SetTimer(TimerId::Download, kStepIntervalMs); };
 
     ++t.IdleTicks;
     if (t.IdleTicks == kFirstRepeat || t.IdleTicks == kSecondRepeat) {
         host_.MessageBeep(0);
         t.BlockFill = 0; // what came of a block is dropped; the sender starts it again
         if (t.HeaderPending)
-            Send(comm_, state_, kRequest);
+            step.Send(kRequest);
         else
-            Send(comm_, state_, kNak);
+            step.Send(kNak);
     } else if (t.IdleTicks >= kGiveUp) {
-        // The partial file stays on disk, closed.
-        AbortTransfer(window_, host_, comm_, state_, t, kTransferAbortText, false);
+        step.Abort(kTransferAbortText, false); // the partial file stays on disk, closed
         return;
     }
 
     COMSTAT status;
-    if (comm_.GetCommError(state_.PortId, &status) != 0 || status.cbInQue == 0) {
-        scheduleNextStep();
-        return;
-    }
+    if (comm_.GetCommError(state_.PortId, &status) != 0 || status.cbInQue == 0) return goOn();
     t.IdleTicks = 0;
 
     if (t.BlockFill == 0) {
         // Looking for a start byte, one byte at a time; the rest of the block is read at once.
         for (;;) {
-            if (comm_.ReadComm(state_.PortId, t.BlockBuffer, 1) <= 0) {
-                scheduleNextStep();
-                return;
-            }
+            if (comm_.ReadComm(state_.PortId, t.BlockBuffer, 1) <= 0) return goOn();
             const std::uint8_t byte = t.BlockBuffer[0];
             if (byte == Control::STX) {
                 t.BlockLength = kLongBlockLength;
@@ -83,45 +184,9 @@ void Receiver::DownloadStep() {
                 t.BlockLength = kShortBlockLength;
                 break;
             }
-            if (byte != Control::EOT) continue; // between blocks anything else (CAN too) drops
-
-            if (state_.ProtocolXmodem) {
-                if (!t.TransferFile.Close()) {
-                    fileFailure("close");
-                    return;
-                }
-                Send(comm_, state_, kAck);
-                window_.EndTransfer();
-                return;
-            }
-            if (t.TransferFile.IsOpen()) {
-                // The last block was padded; the header's length says where the file ends. A
-                // header without a length keeps every byte, and the file is never extended.
-                if (t.HeaderHasLength) {
-                    const long long length = t.TransferFile.Length();
-                    if (length < 0) {
-                        fileFailure("measure");
-                        return;
-                    }
-                    if (t.HeaderSize < std::uint64_t(length) &&
-                        !t.TransferFile.Truncate(t.HeaderSize)) {
-                        fileFailure("cut");
-                        return;
-                    }
-                }
-                if (!t.TransferFile.Close()) {
-                    fileFailure("close");
-                    return;
-                }
-                t.HeaderHasLength = false;
-                Send(comm_, state_, kAckRequest);
-                t.BlockNumber = 0;
-                t.ByteCount = 0;
-                t.HeaderPending = true;
-            } else {
-                // A repeated EOT (our answer to the first was lost): ask for the header again.
-                Send(comm_, state_, kAckRequest);
-            }
+            // After a YMODEM file's EOT the next header may already be waiting.
+            if (byte == Control::EOT && step.EndOfFile() == Outcome::Ended) return;
+            // Anything else between blocks, CAN included, is dropped.
         }
         t.BlockFill = 1;
     }
@@ -129,65 +194,6 @@ void Receiver::DownloadStep() {
     const int got = comm_.ReadComm(state_.PortId, t.BlockBuffer + t.BlockFill,
                                    int(t.BlockLength - t.BlockFill));
     if (got > 0) t.BlockFill = std::uint16_t(t.BlockFill + got);
-    if (t.BlockFill < t.BlockLength) {
-        scheduleNextStep();
-        return;
-    }
-
-    // A whole block is in the buffer.
-    if (state_.AbortRequested) {
-        AbortTransfer(window_, host_, comm_, state_, t, kTransferAbortText, true);
-        return;
-    }
-    t.BlockFill = 0;
-    const std::uint8_t number = t.BlockBuffer[kNumberOffset];
-    const std::uint16_t dataSize = t.BlockLength - kBlockOverhead;
-
-    if (t.BlockBuffer[kComplementOffset] != std::uint8_t(~number)) {
-        reject();
-    } else if (number == t.BlockNumber) {
-        if (!BlockCrcMatches(t.BlockBuffer, t.BlockLength)) {
-            reject();
-        } else if (t.HeaderPending && t.BlockNumber == 0) {
-            const HeaderFields header = ReadHeaderBlock(t.BlockBuffer, t.BlockLength);
-            t.FileName = header.Name;
-            t.HeaderSize = header.Length;
-            t.HeaderHasLength = header.HasLength;
-            if (t.FileName.empty()) { // the empty header block: the batch is over
-                Send(comm_, state_, kAck);
-                window_.EndTransfer();
-                return;
-            }
-            // The name has no directory part, so the file lands in the current directory.
-            if (!t.TransferFile.Create(t.FileName)) {
-                AbortTransfer(window_, host_, comm_, state_, t, WillNotOpenText(t.FileName), false);
-                return;
-            }
-            t.HeaderPending = false;
-            std::snprintf(t.CaptionBase, sizeof t.CaptionBase, "Downloading: %s",
-                          t.FileName.c_str());
-            host_.SetWindowText(t.CaptionBase);
-            Send(comm_, state_, kAckRequest);
-            ++t.BlockNumber;
-        } else {
-            // Acknowledged before the write, so the sender can start the next block meanwhile.
-            Send(comm_, state_, kAck);
-            if (!t.TransferFile.Write(t.BlockBuffer + kDataOffset, dataSize)) {
-                fileFailure("write");
-                return;
-            }
-            ++t.BlockNumber; // 255 is followed by 0
-            t.ByteCount += dataSize;
-            // CaptionBase is bounded; the count always fits behind it.
-            char caption[sizeof t.CaptionBase + kCountCapacity];
-            std::snprintf(caption, sizeof caption, "%s (%lu)", t.CaptionBase,
-                          static_cast<unsigned long>(t.ByteCount));
-            host_.SetWindowText(caption);
-        }
-    } else if (number == std::uint8_t(t.BlockNumber - 1)) {
-        Send(comm_, state_, kAck); // a repeat of the block accepted last: our ACK was lost
-    } else {
-        reject();
-    }
-    scheduleNextStep();
+    if (t.BlockFill < t.BlockLength) return goOn();
+    if (step.TakeBlock() == Outcome::GoOn) goOn();
 }

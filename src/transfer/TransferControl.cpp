@@ -80,6 +80,9 @@ void TransferControl::CmDownload() {
     transfer_.ByteCount = 0;
     transfer_.BlockFill = 0;
     transfer_.IdleTicks = 0;
+    // Nothing of an earlier download's header may decide where this one's files end.
+    transfer_.HeaderSize = 0;
+    transfer_.HeaderHasLength = false;
     state_.TransferActive = true;
     host_.EnableMenuItem(MenuId::Download, false);
     host_.EnableMenuItem(MenuId::Upload, false);

@@ -1,0 +1,106 @@
+// The Linux backend on devices this machine has: a pseudo-terminal (a tty whose driver has no
+// modem lines), a missing device, a file that is no terminal. A real UART is not available to
+// the tests; what Linux does there is described in TtyModemLines.h.
+#include "dtr/TtyModemLines.h"
+#include "dtr/DtrCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <pty.h>
+#include <string>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// A pseudo-terminal pair; the command opens the slave by its path.
+class Pty {
+public:
+    Pty() {
+        char name[128] = {};
+        if (openpty(&master_, &slave_, name, nullptr, nullptr) == 0) path_ = name;
+    }
+    ~Pty() {
+        if (slave_ >= 0) close(slave_);
+        if (master_ >= 0) close(master_);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    const std::string& Path() const { return path_; }
+    termios Settings() const {
+        termios settings{};
+        tcgetattr(slave_, &settings);
+        return settings;
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string path_;
+};
+
+// Runs the command with COM portNumber on path.
+DtrResult RunOn(const std::string& path, const std::string& commandLine) {
+    TtyModemLines modemLines([&path](int) { return path; });
+    return RunDtrCommand(commandLine, modemLines);
+}
+
+TEST(TtyModemLines, PseudoTerminalHasNoModemLines) {
+    Pty pty;
+    ASSERT_FALSE(pty.Path().empty());
+    const termios before = pty.Settings();
+    for (const char* commandLine : {"1", "1 on", "1 off"}) {
+        const DtrResult result = RunOn(pty.Path(), commandLine);
+        EXPECT_EQ(result.standardOutput, "") << commandLine;
+        EXPECT_EQ(result.standardError,
+                  "dtr: COM1 (" + pty.Path() +
+                      "): the device has no modem control lines (its driver offers none)\r\n")
+            << commandLine;
+        EXPECT_EQ(result.exitCode, kExitFailure) << commandLine;
+    }
+    // Nothing was changed on the way: HUPCL and the rest of the settings are as they were.
+    const termios after = pty.Settings();
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+TEST(TtyModemLines, MissingDeviceIsOneLineAndNoState) {
+    const std::string path = "/nonexistent-dtr-test/ttyS9";
+    for (const char* commandLine : {"3", "3 on"}) {
+        const DtrResult result = RunOn(path, commandLine);
+        EXPECT_EQ(result.standardOutput, "") << commandLine;
+        EXPECT_EQ(result.standardError, "dtr: COM3 (" + path + "): no such device\r\n")
+            << commandLine;
+        EXPECT_EQ(result.exitCode, kExitFailure) << commandLine;
+    }
+}
+
+TEST(TtyModemLines, FileThatIsNoTerminal) {
+    const DtrResult result = RunOn("/dev/null", "4 off");
+    EXPECT_EQ(result.standardError, "dtr: COM4 (/dev/null): not a terminal device\r\n");
+    EXPECT_EQ(result.exitCode, kExitFailure);
+}
+
+TEST(TtyModemLines, DeviceWithoutPermission) {
+    if (geteuid() == 0) GTEST_SKIP() << "root opens a device whatever its permissions";
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("dtr-test-" + std::to_string(getpid())))
+            .string();
+    const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const DtrResult result = RunOn(path, "2");
+    std::remove(path.c_str());
+    EXPECT_EQ(result.standardError,
+              "dtr: COM2 (" + path +
+                  "): no permission (be in the group that owns the device, such as dialout)\r\n");
+    EXPECT_EQ(result.exitCode, kExitFailure);
+}
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "app/TermWindow.h"
+#include "app/AboutResource.h"
 #include "app/MenuResource.h"
 #include "settings/ProfileSettings.h"
 #include "terminal/MapFile.h"
@@ -15,6 +16,8 @@ const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
     {MenuId::Upload, &TTermWindow::CmUpload},
     {MenuId::Xmodem, &TTermWindow::CmXmodem},
     {MenuId::Ymodem, &TTermWindow::CmYmodem},
+    {MenuId::About, &TTermWindow::CmAbout},
+    {MenuId::HelpIndex, &TTermWindow::CmHelpIndex},
 };
 
 TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
@@ -124,4 +127,12 @@ void TTermWindow::CmMouse() {
 void TTermWindow::CmClearScreen() {
     ClearScreen();
     if (State.PortId < 0) HostWindow.DestroyCaret();
+}
+
+void TTermWindow::CmAbout() {
+    HostWindow.RunDialog(AboutDialog());
+}
+
+void TTermWindow::CmHelpIndex() {
+    HostWindow.WinHelp(Records.Paths.HelpPath.c_str(), HELP_INDEX);
 }

@@ -44,6 +44,10 @@ public:
     void CmMouse();
     void CmPort() { Link.CmPort(); }
     void CmClearScreen();
+    // The About box, run with the dialog's own loop: ModalActive stays as it is.
+    void CmAbout();
+    // The help file beside the program, at its index.
+    void CmHelpIndex();
     void CmAbort() { Transfers.CmAbort(); }
     void CmDownload() { Transfers.CmDownload(); }
     void CmUpload() { Transfers.CmUpload(); }

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/DeviceContext.h"
+#include "platform/DialogResource.h"
 #include "platform/Geometry.h"
 #include "platform/Window.h"
 #include <cstdint>
@@ -80,6 +81,11 @@ public:
 
     // The mouse cursor over the window; returns the one shown before.
     virtual WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) = 0;
+
+    // Runs the dialog built from resource modally, owned by the window, until the user closes
+    // it; returns the id of the button that ended it, IDCANCEL for Escape or the close box.
+    // Timers keep firing while it is open.
+    virtual int RunDialog(const DialogResource& resource) = 0;
 
     // The file dialog, modal, with the given caption and its file name field preset from path.
     // On OK returns true with the chosen file's full path (in its real letter case) in path.

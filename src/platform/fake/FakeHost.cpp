@@ -227,6 +227,16 @@ bool FakeHost::FileDialog(const char* caption, std::string& path) {
     return script(*this, path);
 }
 
+int FakeHost::RunDialog(const DialogResource& resource) {
+    HostCall call = MakeTextCall(HostCall::Kind::RunDialog, resource.name);
+    call.caption = resource.caption;
+    Log(std::move(call));
+    if (dialogAnswers_.empty()) return IDOK;
+    DialogScript script = std::move(dialogAnswers_.front());
+    dialogAnswers_.pop_front();
+    return script(*this, resource);
+}
+
 void FakeHost::WinHelp(const char* helpFile, unsigned command) {
     Log(MakeTextCall(HostCall::Kind::WinHelp, helpFile, int(command)));
 }

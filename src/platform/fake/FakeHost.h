@@ -30,6 +30,7 @@ struct HostCall {
         WinHelp,    // text = help file, a = command
         ShowWindow,
         FileDialog, // caption, text = the preset path
+        RunDialog,  // caption, text = the resource name
         SetTimer,   // a = id, b = interval
         KillTimer,  // a = id
     };
@@ -88,6 +89,15 @@ public:
         fileDialogAnswers_.push_back(std::move(script));
     }
 
+    // Answers for the next dialogs run by RunDialog, in order: the script may advance the clock
+    // (as if time passed while the dialog was open) and returns the id the dialog ends with.
+    // With none scripted a dialog ends with IDOK.
+    using DialogScript = std::function<int(FakeHost& host, const DialogResource& resource)>;
+    void ScriptDialog(DialogScript script) { dialogAnswers_.push_back(std::move(script)); }
+    void ScriptDialog(int answer) {
+        ScriptDialog([answer](FakeHost&, const DialogResource&) { return answer; });
+    }
+
     // What the window shows.
     struct CaretState {
         bool exists = false;
@@ -123,6 +133,7 @@ public:
     int MessageBox(const char* text, const char* caption, unsigned style) override;
     WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) override;
     bool FileDialog(const char* caption, std::string& path) override;
+    int RunDialog(const DialogResource& resource) override;
     void WinHelp(const char* helpFile, unsigned command) override;
 
 private:
@@ -149,6 +160,7 @@ private:
     bool recordTextOut_ = true;
     std::deque<MessageBoxScript> messageBoxAnswers_;
     std::deque<FileDialogScript> fileDialogAnswers_;
+    std::deque<DialogScript> dialogAnswers_;
     CaretState caret_;
     std::string windowText_;
     std::map<unsigned, MenuState> menu_;

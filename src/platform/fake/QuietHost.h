@@ -36,6 +36,7 @@ public:
     WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) override { return cursor; }
     void WinHelp(const char*, unsigned) override {}
     bool FileDialog(const char*, std::string&) override { return false; }
+    int RunDialog(const DialogResource&) override { return IDCANCEL; }
 
 private:
     bool paint_;

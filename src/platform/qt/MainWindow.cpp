@@ -1,4 +1,5 @@
 #include "platform/qt/MainWindow.h"
+#include "platform/qt/DialogBuilder.h"
 #include "platform/qt/QtHost.h"
 #include "platform/qt/TerminalWidget.h"
 #include <QAction>
@@ -11,6 +12,7 @@
 
 MainWindow::MainWindow(QtHost& host, std::span<const MenuEntry> menu)
     : host_(host), terminal_(new TerminalWidget(host, this)) {
+    setWindowIcon(KvtwIcon());
     // The menu stays in the window (not a desktop-wide menu), where the size limits count it.
     menuBar()->setNativeMenuBar(false);
     AddEntries(menuBar(), menu);

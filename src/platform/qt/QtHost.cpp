@@ -1,4 +1,5 @@
 #include "platform/qt/QtHost.h"
+#include "platform/qt/DialogBuilder.h"
 #include "platform/qt/MainWindow.h"
 #include "platform/qt/TerminalWidget.h"
 #include <QAction>
@@ -236,4 +237,17 @@ bool QtHost::FileDialog(const char* caption, std::string& path) {
     QDir::setCurrent(QFileInfo(chosen).absolutePath());
     path = chosen.toStdString();
     return true;
+}
+
+int QtHost::RunDialog(const DialogResource& resource) {
+    ResourceDialog dialog(resource, mainWindow_.get());
+    return dialog.exec();
+}
+
+void QtHost::WinHelp(const char* helpFile, unsigned command) {
+    switch (command) {
+    case HELP_INDEX: help_.ShowIndex(FromHostText(helpFile)); break;
+    case HELP_QUIT: help_.Quit(); break;
+    default: break; // no other request is made of the viewer
+    }
 }

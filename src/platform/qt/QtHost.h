@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/Menu.h"
 #include "platform/SurfaceHost.h"
+#include "platform/qt/HelpViewer.h"
 #include "platform/qt/HostTimers.h"
 #include <memory>
 
@@ -51,13 +52,11 @@ public:
     void DrawMenuBar() override;
     int MessageBox(const char* text, const char* caption, unsigned style) override;
     WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) override;
-    // No help viewer yet: nothing to show or close.
     void ShowWindow() override { Show(); }
     bool FileDialog(const char* caption, std::string& path) override;
-    void WinHelp(const char* helpFile, unsigned command) override {
-        (void)helpFile;
-        (void)command;
-    }
+    int RunDialog(const DialogResource& resource) override;
+    void WinHelp(const char* helpFile, unsigned command) override;
+    HelpViewer& Help() { return help_; }
 
 protected:
     void SurfaceChanged(const TRect& rect) override;
@@ -69,4 +68,5 @@ private:
     std::unique_ptr<MainWindow> mainWindow_;
     WindowClass windowClass_;
     WindowClass::Cursor cursor_ = WindowClass::Cursor::Arrow;
+    HelpViewer help_;
 };

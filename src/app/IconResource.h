@@ -1,0 +1,6 @@
+#pragma once
+#include "platform/DialogResource.h"
+
+// The program's icon KVTWICON0: a 32 x 32 picture in the 16 terminal colours of a terminal
+// showing a prompt, with its serial cable and plug.
+const IconPicture& KvtwIcon0();

@@ -1,0 +1,53 @@
+#pragma once
+#include "platform/Color.h"
+#include <span>
+
+// A 16-colour picture: height rows of width characters, each a hexadecimal digit naming an entry
+// of palette, or IconTransparent where the background shows through.
+struct IconPicture {
+    int width = 0;
+    int height = 0;
+    std::span<const char* const> rows;
+    std::span<const COLORREF, 16> palette;
+};
+
+inline constexpr char IconTransparent = '.';
+
+// One control of a dialog resource, positioned and sized in dialog units (a quarter of the
+// dialog font's average character width across, an eighth of its height down).
+struct DialogControl {
+    enum class Kind {
+        CentredText,       // static text, centred in its rectangle
+        LeftText,          // static text, left-aligned (a label)
+        Icon,              // the picture in icon, at its own size; cx and cy are ignored
+        DefaultPushButton, // ends the dialog with its id; Enter presses it
+        PushButton,        // ends the dialog with its id
+        GroupBox,          // a frame with a title around other controls
+        AutoRadioButton,   // checks itself and unchecks the others of its group
+        AutoCheckBox,      // toggles itself
+        Edit,              // a one-line text field holding at most capacity - 1 characters
+    };
+    // Style flags.
+    static constexpr unsigned kGroup = 1u;       // starts a new control group
+    static constexpr unsigned kTabStop = 2u;     // Tab stops on it
+    static constexpr unsigned kBorder = 4u;      // drawn with a frame (edit fields)
+    static constexpr unsigned kAutoHScroll = 8u; // text scrolls sideways past the field's end
+
+    int id = -1;
+    Kind kind = Kind::CentredText;
+    const char* text = ""; // '&' marks the mnemonic of buttons, group boxes and labels
+    int x = 0, y = 0, cx = 0, cy = 0;
+    unsigned style = 0;
+    int capacity = 0;                  // Edit: bytes of the zero-terminated text, end included
+    const IconPicture* icon = nullptr; // Icon: the picture shown
+};
+
+// A dialog template: its name, caption, position (relative to its owner) and size in dialog
+// units, and its controls in resource order, which is also the tab order. Every dialog has a
+// caption bar, a system menu and a modal frame.
+struct DialogResource {
+    const char* name = "";
+    const char* caption = "";
+    int x = 0, y = 0, cx = 0, cy = 0;
+    std::span<const DialogControl> controls;
+};

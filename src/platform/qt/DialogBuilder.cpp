@@ -1,0 +1,154 @@
+#include "platform/qt/DialogBuilder.h"
+#include "app/IconResource.h"
+#include "platform/Host.h"
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <utility>
+
+namespace {
+
+int DigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+QString TextOf(const DialogControl& control) {
+    return QString::fromUtf8(control.text ? control.text : "");
+}
+
+// Only controls the resource marks as tab stops take the focus by Tab; buttons and fields still
+// take it by click, as they did.
+void ApplyTabStop(QWidget* widget, const DialogControl& control) {
+    if (!(control.style & DialogControl::kTabStop)) widget->setFocusPolicy(Qt::ClickFocus);
+}
+
+} // namespace
+
+DialogBaseUnits BaseUnitsOf(const QFont& font) {
+    QFontMetrics metrics(font);
+    return {metrics.averageCharWidth(), metrics.height()};
+}
+
+QImage ImageOf(const IconPicture& icon) {
+    QImage image(icon.width, icon.height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < icon.height && y < int(icon.rows.size()); ++y) {
+        const char* row = icon.rows[y];
+        for (int x = 0; x < icon.width && row[x] != '\0'; ++x) {
+            int index = DigitValue(row[x]);
+            if (index < 0) continue;
+            COLORREF color = icon.palette[index];
+            image.setPixel(x, y, qRgb(GetRValue(color), GetGValue(color), GetBValue(color)));
+        }
+    }
+    return image;
+}
+
+QIcon KvtwIcon() {
+    return QIcon(QPixmap::fromImage(ImageOf(KvtwIcon0())));
+}
+
+ResourceDialog::ResourceDialog(const DialogResource& resource, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      baseUnits_(BaseUnitsOf(font())) {
+    setWindowTitle(QString::fromUtf8(resource.caption));
+    setModal(true);
+    setFixedSize(baseUnits_.ToPixelsX(resource.cx), baseUnits_.ToPixelsY(resource.cy));
+    // The position is relative to the owner's client area, as a dialog's was.
+    if (parent) {
+        QPoint origin = parent->mapToGlobal(QPoint(0, 0));
+        move(origin.x() + baseUnits_.ToPixelsX(resource.x),
+             origin.y() + baseUnits_.ToPixelsY(resource.y));
+    }
+    QButtonGroup* radioGroup = nullptr;
+    for (const DialogControl& control : resource.controls)
+        AddControl(control, radioGroup);
+}
+
+void ResourceDialog::reject() {
+    done(IDCANCEL);
+}
+
+QRect ResourceDialog::PixelRect(const DialogControl& control) const {
+    return {baseUnits_.ToPixelsX(control.x), baseUnits_.ToPixelsY(control.y),
+            baseUnits_.ToPixelsX(control.cx), baseUnits_.ToPixelsY(control.cy)};
+}
+
+void ResourceDialog::AddControl(const DialogControl& control, QButtonGroup*& radioGroup) {
+    using Kind = DialogControl::Kind;
+    if (control.style & DialogControl::kGroup) radioGroup = nullptr;
+    QWidget* widget = nullptr;
+    switch (control.kind) {
+    case Kind::CentredText:
+    case Kind::LeftText: {
+        auto* label = new QLabel(TextOf(control), this);
+        label->setAlignment((control.kind == Kind::CentredText ? Qt::AlignHCenter : Qt::AlignLeft) |
+                            Qt::AlignTop);
+        label->setTextFormat(Qt::PlainText);
+        label->setGeometry(PixelRect(control));
+        label->setProperty("controlId", control.id);
+        // A label's '&' marks its mnemonic, which focuses the control after it.
+        if (TextOf(control).contains('&')) pendingBuddy_ = label;
+        return;
+    }
+    case Kind::Icon: {
+        auto* label = new QLabel(this);
+        if (control.icon) {
+            label->setPixmap(QPixmap::fromImage(ImageOf(*control.icon)));
+            label->setGeometry(baseUnits_.ToPixelsX(control.x), baseUnits_.ToPixelsY(control.y),
+                               control.icon->width, control.icon->height);
+        }
+        label->setProperty("controlId", control.id);
+        return;
+    }
+    case Kind::DefaultPushButton:
+    case Kind::PushButton: {
+        auto* button = new QPushButton(TextOf(control), this);
+        button->setDefault(control.kind == Kind::DefaultPushButton);
+        button->setAutoDefault(false);
+        int id = control.id;
+        connect(button, &QPushButton::clicked, this, [this, id] { done(id); });
+        ApplyTabStop(button, control);
+        widget = button;
+        break;
+    }
+    case Kind::GroupBox: widget = new QGroupBox(TextOf(control), this); break;
+    case Kind::AutoRadioButton: {
+        auto* radio = new QRadioButton(TextOf(control), this);
+        // Radio buttons switch only within their control group, not across the dialog.
+        radio->setAutoExclusive(false);
+        if (!radioGroup) radioGroup = new QButtonGroup(this);
+        radioGroup->addButton(radio);
+        ApplyTabStop(radio, control);
+        widget = radio;
+        break;
+    }
+    case Kind::AutoCheckBox: {
+        auto* check = new QCheckBox(TextOf(control), this);
+        ApplyTabStop(check, control);
+        widget = check;
+        break;
+    }
+    case Kind::Edit: {
+        auto* edit = new QLineEdit(this);
+        if (control.capacity > 0) edit->setMaxLength(control.capacity - 1);
+        edit->setFrame(control.style & DialogControl::kBorder);
+        ApplyTabStop(edit, control);
+        widget = edit;
+        break;
+    }
+    }
+    if (pendingBuddy_) std::exchange(pendingBuddy_, nullptr)->setBuddy(widget);
+    widget->setGeometry(PixelRect(control));
+    widget->setProperty("controlId", control.id);
+}

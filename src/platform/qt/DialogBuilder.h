@@ -1,0 +1,42 @@
+#pragma once
+#include "platform/DialogResource.h"
+#include <QDialog>
+#include <QIcon>
+#include <QImage>
+
+class QFont;
+
+// The dialog font's base units in pixels: the average character width across and the
+// character height down. A dialog unit is a quarter of the first and an eighth of the second.
+struct DialogBaseUnits {
+    int x = 0;
+    int y = 0;
+    int ToPixelsX(int units) const { return units * x / 4; }
+    int ToPixelsY(int units) const { return units * y / 8; }
+};
+DialogBaseUnits BaseUnitsOf(const QFont& font);
+
+// A modal dialog built from a resource. Push buttons end it with their id; Escape and the
+// close box end it with IDCANCEL. Each control carries its resource id as the property
+// "controlId".
+class ResourceDialog : public QDialog {
+    Q_OBJECT
+public:
+    ResourceDialog(const DialogResource& resource, QWidget* parent);
+    DialogBaseUnits BaseUnits() const { return baseUnits_; }
+    void reject() override;
+
+private:
+    void AddControl(const DialogControl& control, class QButtonGroup*& radioGroup);
+    QRect PixelRect(const DialogControl& control) const;
+
+    DialogBaseUnits baseUnits_;
+    class QLabel* pendingBuddy_ = nullptr; // a label with a mnemonic, waiting for its control
+};
+
+// The picture as an image; transparent pixels have alpha 0, a digit that is not a colour
+// shows as transparent too.
+QImage ImageOf(const IconPicture& icon);
+
+// The program's icon KVTWICON0, for the main window and the desktop.
+QIcon KvtwIcon();

@@ -3,19 +3,13 @@
 #include "app/MenuResource.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
-#include "support/TempDir.h"
+#include "support/MainWindowTest.h"
 #include <gtest/gtest.h>
 
 namespace {
-class TermWindowTest : public ::testing::Test {
+class TermWindowTest : public MainWindowTest {
 protected:
-    TermWindowTest() : window(host, line, records) {
-        files.Write("quv.clr", std::string(28000, '\0'));
-        records.Paths.ProgramDirectory = files.Path();
-        records.Paths.ProfilePath = files / "kvtw.INI";
-        host.Attach(&window);
-        window.SetupWindow();
-    }
+    TermWindowTest() { StartWindow(); }
     // Set-up opened COM1 on the line; these switch it with the Port command.
     void ClosePort() {
         if (state.PortId >= 0) window.CmPort();
@@ -23,13 +17,6 @@ protected:
     void OpenPort() {
         if (state.PortId < 0) window.CmPort();
     }
-
-    TempDir files;
-    FakeHost host{FakeHost::TestFont()};
-    MemoryLine line;
-    ProgramRecords records;
-    TermState& state = records.State;
-    TTermWindow window;
 };
 
 TEST_F(TermWindowTest, FocusShowsTheCaretOnlyWithAPortOpen) {

@@ -3,7 +3,7 @@
 #include "app/TermWindow.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
-#include "support/TempDir.h"
+#include "support/MainWindowTest.h"
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -13,12 +13,9 @@
 namespace {
 // The main window set up on the fake host with COM1 open; directory entry n has the number
 // "nnn", the modem strings are the usual ones, and no entry is selected.
-class ReceivePollTest : public ::testing::Test {
+class ReceivePollTest : public MainWindowTest {
 protected:
-    ReceivePollTest() : window(host, line, records) {
-        files.Write("quv.clr", std::string(28000, '\0'));
-        records.Paths.ProgramDirectory = files.Path();
-        records.Paths.ProfilePath = files / "kvtw.INI";
+    ReceivePollTest() {
         SettingsRecords& settings = records.Settings;
         settings.Comm.Port1 = settings.Comm.Baud2400 = settings.Comm.ParityNone = 1;
         settings.Comm.DataBits8 = settings.Comm.StopBits1 = settings.Comm.FlowNone = 1;
@@ -28,8 +25,7 @@ protected:
         for (int i = 0; i < kDirectoryEntries; ++i)
             settings.Directory.PhoneNumber[i][0] = settings.Directory.PhoneNumber[i][1] =
                 settings.Directory.PhoneNumber[i][2] = char('1' + i);
-        host.Attach(&window);
-        window.SetupWindow();
+        StartWindow();
         host.ClearCalls();
     }
 
@@ -63,13 +59,6 @@ protected:
             count += unsigned(call.a) == id;
         return count;
     }
-
-    TempDir files;
-    FakeHost host{FakeHost::TestFont()};
-    MemoryLine line;
-    ProgramRecords records;
-    TermState& state = records.State;
-    TTermWindow window;
 };
 
 TEST_F(ReceivePollTest, WithNoPortThePollReadsNothingAndKeepsRunning) {

@@ -3,7 +3,7 @@
 #include "app/TermWindow.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
-#include "support/TempDir.h"
+#include "support/MainWindowTest.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -77,12 +77,9 @@ DCB DriverDefaults() {
 
 // The main window on the fake host, not yet set up, with a blank map file beside the program
 // so that set-up shows no message of its own.
-class SerialLinkTest : public ::testing::Test {
+class SerialLinkTest : public MainWindowTest {
 protected:
-    SerialLinkTest() : window(host, line, records) {
-        files.Write("quv.clr", std::string(28000, '\0'));
-        records.Paths.ProgramDirectory = files.Path();
-        records.Paths.ProfilePath = files / "kvtw.INI";
+    SerialLinkTest() {
         Select({}, records.Settings.Comm);
         host.Attach(&window);
     }
@@ -102,13 +99,6 @@ protected:
             if (host.Calls()[i].kind == kind) return int(i);
         return -1;
     }
-
-    TempDir files;
-    FakeHost host{FakeHost::TestFont()};
-    MemoryLine line;
-    ProgramRecords records;
-    TermState& state = records.State;
-    TTermWindow window;
 };
 
 const int kWait = int(WindowClass::Cursor::Wait);

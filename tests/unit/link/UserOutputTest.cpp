@@ -3,7 +3,7 @@
 #include "app/TermWindow.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
-#include "support/TempDir.h"
+#include "support/MainWindowTest.h"
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -13,19 +13,15 @@ namespace {
 constexpr int kCellWidth = 8, kCellHeight = 16; // the test font
 
 // The main window set up on the fake host with COM1 open, echo off, macros "F1".."F8".
-class UserOutputTest : public ::testing::Test {
+class UserOutputTest : public MainWindowTest {
 protected:
-    UserOutputTest() : window(host, line, records) {
-        files.Write("quv.clr", std::string(28000, '\0'));
-        records.Paths.ProgramDirectory = files.Path();
-        records.Paths.ProfilePath = files / "kvtw.INI";
+    UserOutputTest() {
         CommSettings& comm = records.Settings.Comm;
         comm.Port1 = comm.Baud2400 = comm.ParityNone = comm.DataBits8 = comm.StopBits1 = 1;
         comm.FlowNone = 1;
         for (int i = 0; i < kFunctionKeys; ++i)
             SetMacro(i + 1, ("F" + std::to_string(i + 1)).c_str());
-        host.Attach(&window);
-        window.SetupWindow();
+        StartWindow();
         host.ClearCalls();
     }
 
@@ -53,13 +49,6 @@ protected:
         row.erase(row.find_last_not_of(' ') + 1);
         return row;
     }
-
-    TempDir files;
-    FakeHost host{FakeHost::TestFont()};
-    MemoryLine line;
-    ProgramRecords records;
-    TermState& state = records.State;
-    TTermWindow window;
 };
 
 TEST_F(UserOutputTest, ALeftClickSendsTheWordUnderThePointer) {

@@ -4,7 +4,7 @@
 #include "app/TermWindow.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
-#include "support/TempDir.h"
+#include "support/MainWindowTest.h"
 #include "transfer/BlockFormat.h"
 #include <cstring>
 #include <filesystem>
@@ -57,15 +57,11 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-class ReceiverTest : public ::testing::Test {
+class ReceiverTest : public MainWindowTest {
 protected:
-    ReceiverTest() : window(host, line, records) {
-        program.Write("quv.clr", std::string(28000, '\0'));
-        records.Paths.ProgramDirectory = program.Path();
-        records.Paths.ProfilePath = program / "kvtw.INI";
+    ReceiverTest() {
         fs::current_path(downloads.Path());
-        host.Attach(&window);
-        window.SetupWindow();
+        StartWindow();
     }
 
     void StartYmodem() {
@@ -112,13 +108,8 @@ protected:
         EXPECT_FALSE(window.Transfer.TransferFile.IsOpen());
     }
 
-    TempDir program, downloads;
+    TempDir downloads;
     CurrentDirectoryGuard keepDirectory;
-    FakeHost host{FakeHost::TestFont()};
-    MemoryLine line;
-    ProgramRecords records;
-    TermState& state = records.State;
-    TTermWindow window;
     std::string xmodemPath;
 };
 

@@ -4,7 +4,7 @@
 #include "app/TermWindow.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
-#include "support/TempDir.h"
+#include "support/MainWindowTest.h"
 #include "transfer/BlockFormat.h"
 #include <cerrno>
 #include <cstring>
@@ -57,14 +57,10 @@ HeaderFields HeaderOf(const std::string& sent) {
 
 const std::string kEmptyHeaderBlock = std::string("\x01\x00\xff", 3) + std::string(130, '\0');
 
-class SenderTest : public ::testing::Test {
+class SenderTest : public MainWindowTest {
 protected:
-    SenderTest() : window(host, line, records) {
-        files.Write("quv.clr", std::string(28000, '\0'));
-        records.Paths.ProgramDirectory = files.Path();
-        records.Paths.ProfilePath = files / "kvtw.INI";
-        host.Attach(&window);
-        window.SetupWindow();
+    SenderTest() {
+        StartWindow();
         line.TakeSent();
     }
 
@@ -105,13 +101,6 @@ protected:
             texts.push_back(call.text);
         return texts;
     }
-
-    TempDir files;
-    FakeHost host{FakeHost::TestFont()};
-    MemoryLine line;
-    ProgramRecords records;
-    TermState& state = records.State;
-    TTermWindow window;
 };
 
 TEST_F(SenderTest, XmodemSendsEachBlockOnceThenEot) {

@@ -5,7 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
-#include "support/TempDir.h"
+#include "support/MainWindowTest.h"
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -13,16 +13,12 @@
 namespace {
 using Kind = HostCall::Kind;
 
-class TransferControlTest : public ::testing::Test {
+class TransferControlTest : public MainWindowTest {
 protected:
-    TransferControlTest() : window(host, line, records) {
-        program.Write("quv.clr", std::string(28000, '\0'));
-        records.Paths.ProgramDirectory = program.Path();
-        records.Paths.ProfilePath = program / "kvtw.INI";
+    TransferControlTest() {
         records.Settings.Comm.Port1 = 1;
         std::filesystem::current_path(work.Path());
-        host.Attach(&window);
-        window.SetupWindow();
+        StartWindow();
         host.ClearCalls();
         line.TakeSent();
     }
@@ -36,13 +32,8 @@ protected:
     }
     bool Grayed(unsigned id) { return host.MenuEnabled(id) == false; }
 
-    TempDir program, work;
+    TempDir work;
     CurrentDirectoryGuard keep;
-    FakeHost host{FakeHost::TestFont()};
-    MemoryLine line;
-    ProgramRecords records;
-    TermState& state = records.State;
-    TTermWindow window;
     bool modalDuringDialog = false;
 };
 

@@ -1,25 +1,29 @@
 // File transfers between the program and lrzsz (sb, sx, rb, rx), in both directions and both
 // protocols, the files compared byte for byte. The program runs on the fake host with the real
-// serial driver on a pseudo-terminal; its clock is advanced in 50 ms steps while the peer works in
-// real time.
+// serial driver on a pseudo-terminal; its clock is advanced in 50 ms steps while the peer works
+// in real time.
 //
-// The line is two pseudo-terminals joined master to master, as a null-modem cable joins two
-// serial ports: the program has one tty, the peer the other, each with line settings of its own.
-// (A peer run on the master of the program's own pty would share the program's line settings:
+// The program and the peer each have a pseudo-terminal of their own, the test carrying the bytes
+// between them, as a null-modem cable joins two serial ports: each side keeps line settings of
+// its own. (A peer given the master of the program's pty would share the program's settings:
 // lrzsz sets its tty at start, and through a master that changes the program's side.)
+//
+// lrzsz's receivers wait for a second of quiet line twice after each file's EOT, so the cases of
+// a table run side by side, each on a line of its own.
 #include "app/MenuResource.h"
 #include "app/TermApp.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/posix/TermiosComm.h"
 #include "support/TempDir.h"
-#include <cctype>
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -38,14 +42,14 @@ extern char** environ;
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// Every transfer here takes well under a second; this bound only ends a hung one.
+// Every table here ends in a few seconds; this bound only ends a hung transfer.
 constexpr auto kRunLimit = std::chrono::seconds(20);
 // A peer that has ended leaves the program this long to finish its side.
 constexpr auto kAfterPeerLimit = std::chrono::seconds(2);
-// The longest a step waits for the line when nothing moves. The program's clock then runs at
-// most 5 times faster than real time, so its 30-second give-up cannot strike a peer that is
-// merely slow to start.
-constexpr int kIdleWaitMs = 10;
+// While its line is quiet the program steps (50 ms of its clock) this often in real time, so its
+// clock runs at most 5 times faster than real time and its 30-second give-up cannot strike a
+// peer that is merely slow. With bytes waiting it steps at once.
+constexpr auto kIdleStep = std::chrono::milliseconds(10);
 
 constexpr std::uint8_t kPadByte = 0x1A; // what both sides fill a last block with
 
@@ -170,7 +174,10 @@ public:
         return put;
     }
     int FlushComm(std::int16_t id, int queue) override {
-        runs_.push_back({true, {}, queue == kReceiveQueue ? " [receive queue flushed]" : ""});
+        runs_.push_back(
+            {true,
+             {},
+             queue == kReceiveQueue ? " [receive queue flushed]" : " [transmit queue flushed]"});
         return driver_.FlushComm(id, queue);
     }
 
@@ -207,93 +214,140 @@ private:
     std::vector<Run> runs_;
 };
 
-// Two pseudo-terminals joined master to master. What a program writes to one tty is read from
-// the other; Pass moves the bytes, so the line moves only while the test runs it.
-class NullModem {
+// The line between two programs: the test moves the bytes (Pass), so the line runs only while
+// the test runs it. Each end is a pseudo-terminal, raw from the start, the program reading from
+// its tty as from a serial port. The program under test also writes to its tty (its driver
+// opens it by path); lrzsz writes into a pipe, for two habits of lrzsz that assume a serial
+// line:
+// - It ends by writing its last ACK, draining its tty's output and flushing both its queues.
+//   A pty's output drains at once, and flushing it throws away what the other end has not read
+//   yet: that ACK. On a serial port the ACK would be on the wire; in the pipe it is kept.
+// - Right after each request (C, ACK, NAK) it flushes its unread input, sure that no answer can
+//   be back yet. On this line one can, so bytes towards lrzsz take kLineDelay to arrive.
+class TestLine {
 public:
-    NullModem() {
-        for (End& end : ends_) {
-            char name[256];
-            if (openpty(&end.master, &end.slave, name, nullptr, nullptr) != 0) return;
-            end.device = name;
-            // Raw from the start, as a serial port set up for a transfer: no echo, no line
-            // editing, before either program sets it.
-            termios settings{};
-            tcgetattr(end.slave, &settings);
-            cfmakeraw(&settings);
-            tcsetattr(end.slave, TCSANOW, &settings);
-            fcntl(end.master, F_SETFL, fcntl(end.master, F_GETFL) | O_NONBLOCK);
-            fcntl(end.master, F_SETFD, FD_CLOEXEC);
-            fcntl(end.slave, F_SETFD, FD_CLOEXEC);
-        }
-    }
-    ~NullModem() {
-        for (End& end : ends_) {
-            if (end.master >= 0) close(end.master);
-            if (end.slave >= 0) close(end.slave);
-        }
-    }
-    NullModem(const NullModem&) = delete;
-    NullModem& operator=(const NullModem&) = delete;
+    // lrzsz flushes within microseconds of its write; this leaves it ample time and is still
+    // short (at 38400 baud a byte alone takes 0.26 ms).
+    static constexpr auto kLineDelay = std::chrono::milliseconds(2);
 
-    bool Ready() const { return ends_[1].slave >= 0; }
-    // The tty of one end, by path (the program opens it) and as an open descriptor (a peer's
-    // standard input and output).
+    enum class Kind { Program, Lrzsz };
+
+    TestLine(Kind first, Kind second) {
+        const Kind kinds[2] = {first, second};
+        for (int i = 0; i < 2; ++i)
+            if (!Open(ends_[i], kinds[i])) return;
+        ready_ = true;
+    }
+    ~TestLine() {
+        for (End& end : ends_)
+            for (int fd : {end.master, end.slave, end.output, end.outputForPeer})
+                if (fd >= 0) close(fd);
+    }
+    TestLine(const TestLine&) = delete;
+    TestLine& operator=(const TestLine&) = delete;
+
+    bool Ready() const { return ready_; }
+    // The tty of an end, for the program to open.
     const std::string& Device(int end) const { return ends_[end].device; }
-    int Tty(int end) const { return ends_[end].slave; }
+    // An lrzsz end's standard input and output.
+    int PeerInput(int end) const { return ends_[end].slave; }
+    int PeerOutput(int end) const { return ends_[end].outputForPeer; }
 
-    // Moves what each side has written across to the other; never blocks.
+    // Puts bytes on the line towards an end, as if the other end had written them.
+    void Send(int end, std::string bytes) {
+        ends_[end].inbound.push_back({Clock::now(), std::move(bytes)});
+        Pass();
+    }
+
+    // Moves what each end has written towards the other, and delivers what is due; never
+    // blocks.
     void Pass() {
-        for (bool moved = true; moved;) {
-            moved = false;
-            for (int from = 0; from < 2; ++from) {
-                End& source = ends_[from];
-                const int target = ends_[1 - from].master;
-                if (source.pending.size() < kMaxPending) {
-                    char buffer[4096];
-                    const ssize_t got = read(source.master, buffer, sizeof buffer);
-                    if (got > 0) source.pending.append(buffer, std::size_t(got));
-                }
-                if (source.pending.empty()) continue;
-                const ssize_t put = write(target, source.pending.data(), source.pending.size());
-                if (put > 0) {
-                    source.pending.erase(0, std::size_t(put));
-                    moved = true;
-                }
+        const auto now = Clock::now();
+        for (int from = 0; from < 2; ++from) {
+            End& target = ends_[1 - from];
+            char buffer[4096];
+            for (ssize_t got; (got = read(ends_[from].output, buffer, sizeof buffer)) > 0;)
+                target.inbound.push_back(
+                    {now + (target.kind == Kind::Lrzsz ? kLineDelay : Clock::duration::zero()),
+                     std::string(buffer, std::size_t(got))});
+        }
+        for (End& end : ends_) {
+            while (!end.inbound.empty() && end.inbound.front().due <= now) {
+                std::string& bytes = end.inbound.front().bytes;
+                const ssize_t put = write(end.master, bytes.data(), bytes.size());
+                if (put <= 0) break; // the tty is full; the rest waits
+                bytes.erase(0, std::size_t(put));
+                if (bytes.empty()) end.inbound.pop_front();
             }
         }
     }
 
-    // Waits at most ms for something to do: bytes written by either side, bytes the line could
-    // not take yet, or bytes waiting unread on the program's tty (end 0).
-    void Wait(int ms) const {
-        pollfd watch[3] = {{ends_[0].master, POLLIN, 0},
-                           {ends_[1].master, POLLIN, 0},
-                           {ends_[0].slave, POLLIN, 0}};
-        for (int from = 0; from < 2; ++from)
-            if (!ends_[from].pending.empty()) watch[1 - from].events |= POLLOUT;
-        poll(watch, 3, ms);
+    // Adds what can end a wait for the line: bytes written by either end, bytes waiting unread
+    // on the program's tty; and brings wake forward to when the next bytes fall due.
+    void Watch(std::vector<pollfd>& fds, Clock::time_point& wake) const {
+        for (const End& end : ends_) {
+            fds.push_back({end.output, POLLIN, 0});
+            if (end.kind == Kind::Program) fds.push_back({end.slave, POLLIN, 0});
+            if (!end.inbound.empty()) wake = std::min(wake, end.inbound.front().due);
+        }
+    }
+
+    // Whether bytes wait unread on the tty of the program at end 0.
+    bool ProgramHasInput() const {
+        pollfd watch{ends_[0].slave, POLLIN, 0};
+        return poll(&watch, 1, 0) > 0;
     }
 
 private:
-    // A side that stops reading holds up the other side's bytes from this many on.
-    static constexpr std::size_t kMaxPending = 65536;
-
+    struct Chunk {
+        Clock::time_point due;
+        std::string bytes;
+    };
     struct End {
+        Kind kind = Kind::Program;
         int master = -1;
         int slave = -1;
         std::string device;
-        std::string pending; // read from this end's master, not yet taken by the other's
+        int output = -1;        // what the end's program wrote: the master, or the pipe
+        int outputForPeer = -1; // the pipe's other end, lrzsz's standard output
+        std::deque<Chunk> inbound;
     };
+
+    static bool Open(End& end, Kind kind) {
+        end.kind = kind;
+        char name[256];
+        if (openpty(&end.master, &end.slave, name, nullptr, nullptr) != 0) return false;
+        end.device = name;
+        // As a serial port set up for a transfer: no echo, no line editing, before either
+        // program sets it.
+        termios settings{};
+        tcgetattr(end.slave, &settings);
+        cfmakeraw(&settings);
+        tcsetattr(end.slave, TCSANOW, &settings);
+        fcntl(end.master, F_SETFL, fcntl(end.master, F_GETFL) | O_NONBLOCK);
+        fcntl(end.master, F_SETFD, FD_CLOEXEC);
+        fcntl(end.slave, F_SETFD, FD_CLOEXEC);
+        end.output = end.master;
+        if (kind == Kind::Lrzsz) {
+            int pipeFds[2];
+            if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+            end.output = pipeFds[0];
+            end.outputForPeer = pipeFds[1];
+            fcntl(end.output, F_SETFL, fcntl(end.output, F_GETFL) | O_NONBLOCK);
+        }
+        return true;
+    }
+
     End ends_[2];
+    bool ready_ = false;
 };
 
-// An lrzsz program on a tty: standard input and output on it, standard error into a log, in a
-// directory of its own, in a session of its own (so it has no controlling terminal to find).
-// Killed at the end if it is still running.
+// An lrzsz program on its end of the line, standard error into a log, in a directory of its
+// own, in a session of its own (so it has no controlling terminal to find). Killed at the end if
+// it is still running.
 class PeerProcess {
 public:
-    PeerProcess(std::vector<std::string> args, int tty, const std::string& directory,
+    PeerProcess(std::vector<std::string> args, int input, int output, const std::string& directory,
                 std::string log)
         : log_(std::move(log)) {
         std::vector<char*> argv;
@@ -302,8 +356,8 @@ public:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, tty, 0);
-        posix_spawn_file_actions_adddup2(&actions, tty, 1);
+        posix_spawn_file_actions_adddup2(&actions, input, 0);
+        posix_spawn_file_actions_adddup2(&actions, output, 1);
         posix_spawn_file_actions_addopen(&actions, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
@@ -351,245 +405,342 @@ private:
     std::string command_;
 };
 
-// The program on end 0 of the line, lrzsz on end 1. The program's current directory is the
-// directory "kvtw" (YMODEM downloads land there, uploads are taken from there), the peer works in
-// "peer".
-class LrzszTransfer : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(line.Ready()) << "no pseudo-terminals";
-        std::filesystem::create_directories(ProgramSide(""));
-        std::filesystem::create_directories(PeerSide(""));
-        std::filesystem::current_path(ProgramSide(""));
-    }
-    void TearDown() override {
-        if (!HasFailure()) return;
-        std::string report = "--- the line, as the program saw it:\n" + transcript.Describe();
-        for (auto& peer : peers)
-            report += "--- " + peer->Describe();
-        for (const HostCall& box : host.CallsOf(HostCall::Kind::MessageBox))
-            report += "--- message box: " + box.text + "\n";
-        std::fputs(report.c_str(), stdout);
-    }
+// Waits until a watched descriptor is ready or wake comes.
+void WaitFor(std::vector<pollfd>& fds, Clock::time_point wake) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
+    poll(fds.data(), fds.size(), int(std::max<long long>(0, left)));
+}
 
-    std::string ProgramSide(const std::string& name) const { return dir / ("kvtw/" + name); }
-    std::string PeerSide(const std::string& name) const { return dir / ("peer/" + name); }
+// One transfer: the lrzsz command and its options, the sizes of its files (more than one: a
+// YMODEM batch), and whether the program's port is set for XON/XOFF flow control (the transfer
+// must take it off the port, or the file's XON and XOFF bytes would never arrive). The lrzsz
+// program names the protocol and the direction: sb and sx send to the program, rb and rx
+// receive from it.
+struct TransferCase {
+    std::vector<std::string> peer;
+    std::vector<std::size_t> sizes;
+    bool xonXoff = false;
+};
 
-    // Starts the program with its COM1 on end 0 of the line and the given lines of the
-    // profile's [COMMUNICATIONS] section.
-    void StartProgram(const std::string& communications = "") {
-        dir.Write("program/quv.clr", std::string(28000, '\0'));
-        dir.Write("program/kvtw.INI", "[COMMUNICATIONS]\n" + communications);
-        comm.SetDevicePath(1, line.Device(0));
-        app.Records.Paths.ProfilePath = dir / "program/kvtw.INI";
-        app.Records.Paths.ProgramDirectory = dir / "program";
-        app.Records.State.InitModem = false; // nothing but the transfer on the line
-        app.Start("");
-        ASSERT_GE(app.Records.State.PortId, 0) << "COM1 did not open on " << line.Device(0);
-        ASSERT_EQ(host.CountOf(HostCall::Kind::MessageBox), 0u);
+// One transfer on a line of its own: the program on end 0, lrzsz on end 1, directories of their
+// own under root: "program" (profile, map file), "files" (the program's files: uploads are
+// taken from there, an XMODEM download goes there) and "peer" (lrzsz's working directory). A
+// YMODEM download lands in the program's current directory, which all sessions share; the file
+// names carry the session's index.
+class TransferSession {
+public:
+    TransferSession(std::string root, std::string downloads, int index, TransferCase c)
+        : root_(std::move(root)), downloads_(std::move(downloads)), index_(index),
+          case_(std::move(c)) {
+        for (const std::string& word : case_.peer)
+            name_ += (name_.empty() ? "" : " ") + word;
+        for (std::size_t size : case_.sizes)
+            name_ += " " + std::to_string(size);
+        if (case_.xonXoff) name_ += " with XON/XOFF";
     }
 
-    // Runs lrzsz with args on the end of the line given.
-    void StartPeer(std::vector<std::string> args, int end = 1) {
-        const std::string log = dir / (args[0] + std::to_string(peers.size()) + ".log");
-        peers.push_back(
-            std::make_unique<PeerProcess>(std::move(args), line.Tty(end), PeerSide(""), log));
-        ASSERT_TRUE(peers.back()->Started()) << peers.back()->Describe();
-    }
+    const std::string& Name() const { return name_; }
+    bool TransferActive() const { return app_.Records.State.TransferActive; }
+    bool PeerEnded() { return peer_ && peer_->Ended(); }
+    bool PeerSucceeded() { return peer_ && peer_->Succeeded(); }
+    std::string Files(const std::string& name) const { return root_ + "/files/" + name; }
+    std::string PeerFiles(const std::string& name) const { return root_ + "/peer/" + name; }
 
-    // Gives the menu command that starts a transfer, the file dialog (if one opens) answered
-    // with path.
-    void Command(unsigned protocol, unsigned transfer, const std::string& path = "") {
-        host.ScriptFileDialog([path](FakeHost&, std::string& chosen) {
-            chosen = path;
+    // Writes the files, starts the program and lrzsz and gives the command.
+    void Start() {
+        ASSERT_TRUE(line_.Ready()) << "no pseudo-terminals";
+        for (const char* part : {"/program", "/files", "/peer"})
+            std::filesystem::create_directories(root_ + part);
+        for (std::size_t k = 0; k < case_.sizes.size(); ++k)
+            originals_.push_back(TestBytes(case_.sizes[k], unsigned(index_ * 8 + k)));
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+
+        std::vector<std::string> args = case_.peer;
+        const std::string program = args[0];
+        unsigned protocol = MenuId::Ymodem, command = MenuId::Download;
+        std::string chosen;
+        if (program == "sb" || program == "sx") {
+            for (std::size_t k = 0; k < originals_.size(); ++k) {
+                sentNames_.push_back("s" + std::to_string(index_) + "f" + std::to_string(k) +
+                                     ".bin");
+                args.push_back(PeerFiles(sentNames_.back()));
+                std::ofstream(args.back(), std::ios::binary) << originals_[k];
+            }
+            if (program == "sx") {
+                protocol = MenuId::Xmodem;
+                chosen = Files("received.bin");
+            }
+        } else {
+            command = MenuId::Upload;
+            chosen = Files("uploadedfile.data");
+            std::ofstream(chosen, std::ios::binary) << originals_.at(0);
+            if (program == "rx") {
+                protocol = MenuId::Xmodem;
+                args.push_back("out.bin"); // relative: lrzsz refuses absolute paths
+            }
+            // The receivers begin by reading the line clear for a second before their first
+            // request; a byte already waiting ends that at once.
+            line_.Send(1, "\r");
+        }
+        peer_ = std::make_unique<PeerProcess>(args, line_.PeerInput(1), line_.PeerOutput(1),
+                                              root_ + "/peer", root_ + "/peer.log");
+        ASSERT_TRUE(peer_->Started()) << peer_->Describe();
+
+        host_.ScriptFileDialog([chosen](FakeHost&, std::string& path) {
+            path = chosen;
             return true;
         });
-        app.MainWindow().WMCommand(protocol);
-        app.MainWindow().WMCommand(transfer);
-        ASSERT_TRUE(app.Records.State.TransferActive) << "the transfer did not start";
+        app_.MainWindow().WMCommand(protocol);
+        app_.MainWindow().WMCommand(command);
+        ASSERT_TRUE(TransferActive()) << "the transfer did not start";
     }
 
-    // Runs the line and the program's clock, a 50 ms step at a time, until the transfer has
-    // ended and every peer has exited, or a real-time bound passes. True when all ended.
-    bool Run() {
-        const auto limit = Clock::now() + kRunLimit;
-        std::optional<Clock::time_point> peersEnded;
-        for (;;) {
-            bool allEnded = true;
-            for (auto& peer : peers)
-                allEnded = peer->Ended() && allEnded;
-            const bool transferring = app.Records.State.TransferActive;
-            if (allEnded && !transferring) return true;
-            if (allEnded && !peersEnded) peersEnded = Clock::now();
-            const auto now = Clock::now();
-            if (now > limit || (peersEnded && now > *peersEnded + kAfterPeerLimit)) return false;
-            line.Pass();
-            host.Advance(Receiver::kStepIntervalMs);
-            line.Pass();
-            line.Wait(kIdleWaitMs);
+    // Moves the line, and steps the program when bytes wait for it or it has been idle
+    // kIdleStep.
+    void Step() {
+        line_.Pass();
+        const auto now = Clock::now();
+        if (!line_.ProgramHasInput() && now < lastStep_ + kIdleStep) return;
+        host_.Advance(Receiver::kStepIntervalMs);
+        lastStep_ = now;
+        line_.Pass();
+    }
+
+    void Watch(std::vector<pollfd>& fds, Clock::time_point& wake) const {
+        line_.Watch(fds, wake);
+        wake = std::min(wake, lastStep_ + kIdleStep);
+    }
+
+    // Both sides have finished, or the peer has, and the program had its time to follow.
+    bool Ended() {
+        if (!PeerEnded()) return false;
+        if (!TransferActive()) return true;
+        if (!peerEnded_) peerEnded_ = Clock::now();
+        return Clock::now() > *peerEnded_ + kAfterPeerLimit;
+    }
+
+    // The transfer ended well on both sides and the files arrived.
+    void Check() {
+        EXPECT_FALSE(TransferActive()) << "the program's transfer did not end";
+        EXPECT_TRUE(PeerSucceeded());
+        EXPECT_EQ(host_.CountOf(HostCall::Kind::MessageBox), 0u);
+        EXPECT_EQ(host_.WindowText(), kProgramCaption);
+        const std::string& program = case_.peer[0];
+        const bool longBlocks =
+            std::find(case_.peer.begin(), case_.peer.end(), "-k") != case_.peer.end();
+        if (program == "sb") {
+            // Cut to the header's length, under the name sent.
+            for (std::size_t k = 0; k < originals_.size(); ++k) {
+                const std::string path = downloads_ + "/" + sentNames_[k];
+                EXPECT_TRUE(std::filesystem::exists(path)) << path;
+                EXPECT_TRUE(ReadAll(path) == originals_[k])
+                    << path << ": " << ReadAll(path).size() << " bytes";
+            }
+        } else if (program == "sx") {
+            EXPECT_TRUE(std::filesystem::exists(Files("received.bin")));
+            EXPECT_TRUE(IsPaddedCopy(ReadAll(Files("received.bin")), originals_[0],
+                                     longBlocks ? 1024 : 128));
+        } else if (program == "rb") {
+            // Under the short name the header block gives, cut to the header's length.
+            EXPECT_TRUE(std::filesystem::exists(PeerFiles("uploaded.dat")));
+            const std::string received = ReadAll(PeerFiles("uploaded.dat"));
+            EXPECT_TRUE(received == originals_[0]) << received.size() << " bytes";
+        } else {
+            // The program sends 1024-byte blocks, and rx keeps every byte of them.
+            const std::string received = ReadAll(PeerFiles("out.bin"));
+            EXPECT_TRUE(IsPaddedCopy(received, originals_[0], 1024));
+            EXPECT_EQ(received.size() % 1024, 0u);
         }
     }
 
-    // The transfer ended on both sides, the peer content, the program without a message.
-    void ExpectCleanEnd(bool ended) {
-        EXPECT_TRUE(ended) << "the transfer did not end within the time bound";
-        EXPECT_FALSE(app.Records.State.TransferActive);
-        for (auto& peer : peers)
-            EXPECT_TRUE(peer->Succeeded()) << peer->Describe();
-        EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), 0u);
-        EXPECT_EQ(host.WindowText(), kProgramCaption);
+    // The line as the program saw it, how lrzsz ended and what it said, the program's messages.
+    std::string Report() {
+        std::string report = "--- " + name_ + ": the line, as the program saw it:\n" +
+                             transcript_.Describe() + "--- " +
+                             (peer_ ? peer_->Describe() : "lrzsz did not start\n");
+        for (const HostCall& box : host_.CallsOf(HostCall::Kind::MessageBox))
+            report += "--- message box: " + box.text + "\n";
+        return report;
+    }
+
+private:
+    void StartProgram() {
+        std::ofstream(root_ + "/program/quv.clr", std::ios::binary) << std::string(28000, '\0');
+        std::ofstream(root_ + "/program/kvtw.INI") << "[COMMUNICATIONS]\n"
+                                                   << (case_.xonXoff ? "FlowControl=X\n" : "");
+        comm_.SetDevicePath(1, line_.Device(0));
+        app_.Records.Paths.ProfilePath = root_ + "/program/kvtw.INI";
+        app_.Records.Paths.ProgramDirectory = root_ + "/program";
+        app_.Records.State.InitModem = false; // nothing but the transfer on the line
+        app_.Start("");
+        ASSERT_GE(app_.Records.State.PortId, 0) << "COM1 did not open on " << line_.Device(0);
+        ASSERT_EQ(host_.CountOf(HostCall::Kind::MessageBox), 0u);
+    }
+
+    std::string root_;
+    std::string downloads_;
+    int index_;
+    TransferCase case_;
+    std::string name_;
+    std::vector<std::string> originals_;
+    std::vector<std::string> sentNames_;
+    TestLine line_{TestLine::Kind::Program, TestLine::Kind::Lrzsz};
+    FakeHost host_{FakeHost::TestFont()};
+    TermiosComm comm_;
+    LineTranscript transcript_{comm_};
+    TTermApp app_{host_, transcript_};
+    std::unique_ptr<PeerProcess> peer_;
+    Clock::time_point lastStep_ = Clock::now();
+    std::optional<Clock::time_point> peerEnded_;
+};
+
+// Runs tables of transfers, side by side. The program's current directory is the test's
+// directory "downloads".
+class TransferWithLrzsz : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(Downloads());
+        std::filesystem::current_path(Downloads());
+    }
+
+    std::string Downloads() const { return dir / "downloads"; }
+
+    TransferSession& Add(TransferCase c) {
+        const int index = int(sessions.size());
+        sessions.push_back(std::make_unique<TransferSession>(dir / ("s" + std::to_string(index)),
+                                                             Downloads(), index, std::move(c)));
+        return *sessions.back();
+    }
+
+    // Starts the sessions not yet started and runs all of them until condition holds or the
+    // real-time bound passes.
+    bool RunUntil(const std::function<bool()>& condition) {
+        for (; started < sessions.size(); ++started) {
+            SCOPED_TRACE(sessions[started]->Name());
+            sessions[started]->Start();
+            if (HasFatalFailure()) return false;
+        }
+        const auto limit = Clock::now() + kRunLimit;
+        while (!condition()) {
+            if (Clock::now() > limit) return false;
+            std::vector<pollfd> fds;
+            Clock::time_point wake = Clock::now() + kIdleStep;
+            for (auto& session : sessions) {
+                session->Step();
+                session->Watch(fds, wake);
+            }
+            WaitFor(fds, wake);
+        }
+        return true;
+    }
+
+    // Runs every case to its end and checks each, with a report of the ones that failed.
+    void RunAll(const std::vector<TransferCase>& cases) {
+        for (const TransferCase& c : cases)
+            Add(c);
+        const bool ended = RunUntil([&] {
+            return std::all_of(sessions.begin(), sessions.end(),
+                               [](auto& session) { return session->Ended(); });
+        });
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(ended) << "not every transfer ended within the time bound";
+        for (auto& session : sessions) {
+            SCOPED_TRACE(session->Name());
+            const auto* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+            const int before = result->total_part_count();
+            session->Check();
+            if (result->total_part_count() > before) std::fputs(session->Report().c_str(), stdout);
+        }
     }
 
     TempDir dir;
     CurrentDirectoryGuard keep;
-    NullModem line;
-    FakeHost host{FakeHost::TestFont()};
-    TermiosComm comm;
-    LineTranscript transcript{comm};
-    TTermApp app{host, transcript};
-    std::vector<std::unique_ptr<PeerProcess>> peers;
-};
-
-// One file's transfer: the lrzsz program with its options, the file's size, and whether the
-// program's port is set for XON/XOFF flow control (the transfer must take it off the port, or
-// the file's XON and XOFF bytes would never arrive).
-struct FileCase {
-    std::vector<std::string> peer;
-    std::size_t size;
-    bool xonXoff = false;
-};
-
-std::string CaseName(const ::testing::TestParamInfo<FileCase>& info) {
-    std::string name;
-    for (const std::string& word : info.param.peer)
-        if (word != "-q")
-            for (char c : word)
-                if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-    return name + "_" + std::to_string(info.param.size) + (info.param.xonXoff ? "_xonxoff" : "");
-}
-
-class LrzszFileTransfer : public LrzszTransfer, public ::testing::WithParamInterface<FileCase> {
-protected:
-    void StartWithFile(const FileCase& c) { StartProgram(c.xonXoff ? "FlowControl=X\n" : ""); }
+    std::vector<std::unique_ptr<TransferSession>> sessions;
+    std::size_t started = 0;
 };
 
 constexpr std::size_t k70KiB = 70 * 1024; // 560 blocks of 128 bytes: past block 255 twice
-// 300 blocks of 1024 bytes: past block 255 in the program's 1K blocks.
+// 300 blocks of 1024 bytes: past block 255 with 1K blocks.
 constexpr std::size_t k300KiB = 300 * 1024;
 
-// sb: a YMODEM batch of one file; the program writes it into its current directory, cut to
-// the header's length, under the name sent.
-using YmodemDownload = LrzszFileTransfer;
-TEST_P(YmodemDownload, FileArrivesWhole) {
-    const FileCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(StartWithFile(c));
-    const std::string original = TestBytes(c.size, unsigned(c.size));
-    const std::string name = "d" + std::to_string(c.size) + ".bin";
-    std::vector<std::string> args = c.peer;
-    args.push_back(dir.Write("peer/" + name, original));
-    ASSERT_NO_FATAL_FAILURE(StartPeer(args));
-    ASSERT_NO_FATAL_FAILURE(Command(MenuId::Ymodem, MenuId::Download));
-    ExpectCleanEnd(Run());
-    EXPECT_TRUE(ReadAll(ProgramSide(name)) == original) << ReadAll(ProgramSide(name)).size();
-}
-INSTANTIATE_TEST_SUITE_P(
-    Lrzsz, YmodemDownload,
-    ::testing::Values(FileCase{{"sb", "-q"}, 0}, FileCase{{"sb", "-q"}, 1},
-                      FileCase{{"sb", "-q"}, 127}, FileCase{{"sb", "-q"}, 128},
-                      FileCase{{"sb", "-q"}, 1000}, FileCase{{"sb", "-q"}, 1025},
-                      FileCase{{"sb", "-q"}, k70KiB}, FileCase{{"sb", "-q", "-k"}, 1024},
-                      FileCase{{"sb", "-q", "-k"}, 1025}, FileCase{{"sb", "-q", "-k"}, 3000, true},
-                      FileCase{{"sb", "-q", "-k"}, k300KiB}),
-    CaseName);
-
-// sx: one file into the path chosen in the file dialog; XMODEM knows no length, so the file
-// keeps the sender's padding of its last block.
-using XmodemDownload = LrzszFileTransfer;
-TEST_P(XmodemDownload, FileArrivesWithThePeersPadding) {
-    const FileCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(StartWithFile(c));
-    const std::string original = TestBytes(c.size, unsigned(c.size));
-    std::vector<std::string> args = c.peer;
-    args.push_back(dir.Write("peer/x.bin", original));
-    ASSERT_NO_FATAL_FAILURE(StartPeer(args));
-    const std::string target = ProgramSide("received.bin");
-    ASSERT_NO_FATAL_FAILURE(Command(MenuId::Xmodem, MenuId::Download, target));
-    ExpectCleanEnd(Run());
-    const bool longBlocks = c.peer.back() == "-k";
-    EXPECT_TRUE(IsPaddedCopy(ReadAll(target), original, longBlocks ? 1024 : 128));
-}
-INSTANTIATE_TEST_SUITE_P(Lrzsz, XmodemDownload,
-                         ::testing::Values(FileCase{{"sx", "-q"}, 1}, FileCase{{"sx", "-q"}, 128},
-                                           FileCase{{"sx", "-q"}, 1000},
-                                           FileCase{{"sx", "-q", "-k"}, 1025},
-                                           FileCase{{"sx", "-q", "-k"}, 3000, true},
-                                           FileCase{{"sx", "-q", "-k"}, k70KiB}),
-                         CaseName);
-
-// rb: the program sends the file chosen in the file dialog; the peer stores it under the short
-// name from the header block, cut to the header's length.
-using YmodemUpload = LrzszFileTransfer;
-TEST_P(YmodemUpload, FileArrivesWholeUnderItsShortName) {
-    const FileCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(StartWithFile(c));
-    const std::string original = TestBytes(c.size, unsigned(c.size));
-    const std::string source = dir.Write("kvtw/uploadedfile.data", original);
-    ASSERT_NO_FATAL_FAILURE(StartPeer(c.peer));
-    ASSERT_NO_FATAL_FAILURE(Command(MenuId::Ymodem, MenuId::Upload, source));
-    ExpectCleanEnd(Run());
-    EXPECT_TRUE(ReadAll(PeerSide("uploaded.dat")) == original)
-        << ReadAll(PeerSide("uploaded.dat")).size();
-}
-INSTANTIATE_TEST_SUITE_P(
-    Lrzsz, YmodemUpload,
-    ::testing::Values(FileCase{{"rb", "-q"}, 0},
-                      FileCase{{"strace", "-f", "-tt", "-o", "/tmp/lz/st.log", "rb", "-q"}, 1},
-                      FileCase{{"rb", "-q"}, 1024}, FileCase{{"rb", "-q"}, 1025},
-                      FileCase{{"rb", "-q"}, 3000, true}, FileCase{{"rb", "-q"}, k300KiB}),
-    CaseName);
-
-// rx: the peer writes every data field it receives, so the file keeps the program's padding
-// up to a multiple of 1024 bytes.
-using XmodemUpload = LrzszFileTransfer;
-TEST_P(XmodemUpload, FileArrivesWithTheProgramsPadding) {
-    const FileCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(StartWithFile(c));
-    const std::string original = TestBytes(c.size, unsigned(c.size));
-    const std::string source = dir.Write("kvtw/up.bin", original);
-    std::vector<std::string> args = c.peer;
-    args.push_back(PeerSide("out.bin"));
-    ASSERT_NO_FATAL_FAILURE(StartPeer(args));
-    ASSERT_NO_FATAL_FAILURE(Command(MenuId::Xmodem, MenuId::Upload, source));
-    ExpectCleanEnd(Run());
-    const std::string received = ReadAll(PeerSide("out.bin"));
-    EXPECT_TRUE(IsPaddedCopy(received, original, 1024));
-    EXPECT_EQ(received.size() % 1024, 0u);
-}
-INSTANTIATE_TEST_SUITE_P(Lrzsz, XmodemUpload,
-                         ::testing::Values(FileCase{{"rx", "-q"}, 1}, FileCase{{"rx", "-q"}, 1024},
-                                           FileCase{{"rx", "-q"}, 3000, true}),
-                         CaseName);
-
-TEST_F(LrzszTransfer, YmodemBatchOfTwoFiles) {
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
-    const std::string first = TestBytes(1025, 1), second = TestBytes(127, 2);
-    ASSERT_NO_FATAL_FAILURE(StartPeer(
-        {"sb", "-q", dir.Write("peer/first.bin", first), dir.Write("peer/second.txt", second)}));
-    ASSERT_NO_FATAL_FAILURE(Command(MenuId::Ymodem, MenuId::Download));
-    ExpectCleanEnd(Run());
-    EXPECT_TRUE(ReadAll(ProgramSide("first.bin")) == first);
-    EXPECT_TRUE(ReadAll(ProgramSide("second.txt")) == second);
+// sb: YMODEM batches. sb sends 128-byte blocks, with -k 1024-byte blocks (128-byte ones for a
+// short rest).
+TEST_F(TransferWithLrzsz, YmodemDownloadsArriveWholeUnderTheirNames) {
+    RunAll({
+        {{"sb", "-q"}, {0}},
+        {{"sb", "-q"}, {1}},
+        {{"sb", "-q"}, {127}},
+        {{"sb", "-q"}, {128}},
+        {{"sb", "-q"}, {1000}},
+        {{"sb", "-q"}, {1025}},
+        {{"sb", "-q"}, {k70KiB}},
+        {{"sb", "-q", "-k"}, {1024}},
+        {{"sb", "-q", "-k"}, {1025}},
+        {{"sb", "-q", "-k"}, {3000}, true},
+        {{"sb", "-q", "-k"}, {k300KiB}},
+        {{"sb", "-q"}, {1025, 127}},
+        {{"sb", "-q", "-k"}, {3000, 0, 1}},
+    });
 }
 
-// The baseline: lrzsz to itself over the same line, no program in between.
-TEST_F(LrzszTransfer, LrzszToItselfOnTheSameLine) {
+// sx: one file into the path chosen in the file dialog; XMODEM has no length, so the file keeps
+// the sender's padding of its last block. (sx of an empty file sends nothing but EOT.)
+TEST_F(TransferWithLrzsz, XmodemDownloadsArriveWithThePeersPadding) {
+    RunAll({
+        {{"sx", "-q"}, {0}},
+        {{"sx", "-q"}, {1}},
+        {{"sx", "-q"}, {128}},
+        {{"sx", "-q"}, {1000}},
+        {{"sx", "-q", "-k"}, {1025}},
+        {{"sx", "-q", "-k"}, {3000}, true},
+        {{"sx", "-q", "-k"}, {k70KiB}},
+    });
+}
+
+// rb receives what the program sends (the file chosen in the file dialog) under the short name
+// of the header block, cut to the header's length; rx keeps the program's padding.
+//
+// rx must be asked for CRC-16 (-c). By default it asks with NAK for the additive checksum form,
+// which the program does not speak: it answers with its CRC-16 block, rx rejects it, waits for a
+// quiet second and asks again, ten times, then cancels with CAN; the program leaves that cancel
+// to the user's Abort.
+TEST_F(TransferWithLrzsz, UploadsArriveWhole) {
+    RunAll({
+        {{"rb", "-q"}, {0}},
+        {{"rb", "-q"}, {1}},
+        {{"rb", "-q"}, {1024}},
+        {{"rb", "-q"}, {1025}},
+        {{"rb", "-q"}, {3000}, true},
+        {{"rb", "-q"}, {k300KiB}},
+        {{"rx", "-q", "-c"}, {1}},
+        {{"rx", "-q", "-c"}, {1024}},
+        {{"rx", "-q", "-c"}, {3000}, true},
+    });
+}
+
+// The baseline: lrzsz to itself over the same kind of line, no program in between.
+TEST(TransferWithLrzszBaseline, SbToRbOnTheSameLine) {
+    TempDir dir;
+    TestLine line(TestLine::Kind::Lrzsz, TestLine::Kind::Lrzsz);
+    ASSERT_TRUE(line.Ready());
     const std::string original = TestBytes(3000, 3);
     const std::string source = dir.Write("source/self.bin", original);
-    ASSERT_NO_FATAL_FAILURE(StartPeer({"rb", "-q"}, 0));
-    ASSERT_NO_FATAL_FAILURE(StartPeer({"sb", "-q", "-k", source}, 1));
-    EXPECT_TRUE(Run());
-    for (auto& peer : peers)
-        EXPECT_TRUE(peer->Succeeded()) << peer->Describe();
-    EXPECT_TRUE(ReadAll(PeerSide("self.bin")) == original);
+    std::filesystem::create_directories(dir / "received");
+    line.Send(0, "\r"); // rb's quiet second, as above
+    PeerProcess receiver({"rb", "-q"}, line.PeerInput(0), line.PeerOutput(0), dir / "received",
+                         dir / "rb.log");
+    PeerProcess sender({"sb", "-q", "-k", source}, line.PeerInput(1), line.PeerOutput(1),
+                       dir / "source", dir / "sb.log");
+    const auto limit = Clock::now() + kRunLimit;
+    while (!(receiver.Ended() && sender.Ended()) && Clock::now() < limit) {
+        line.Pass();
+        std::vector<pollfd> fds;
+        Clock::time_point wake = Clock::now() + kIdleStep;
+        line.Watch(fds, wake);
+        WaitFor(fds, wake);
+    }
+    EXPECT_TRUE(receiver.Succeeded()) << receiver.Describe();
+    EXPECT_TRUE(sender.Succeeded()) << sender.Describe();
+    EXPECT_TRUE(ReadAll(dir / "received/self.bin") == original);
 }
 } // namespace

@@ -1,0 +1,325 @@
+// A serial line at a set speed between two programs, for the transfer benchmark. A pseudo-terminal
+// carries bytes as fast as the programs move them; this relay carries them as a line does: each
+// way one byte per byte time (10 bits, 8N1, at the baud rate), handed over when its last bit would
+// have arrived.
+//
+//   kvtw_line_pacer [--baud N] --link PATH [--cwd DIR] -- COMMAND ARGS...
+//   kvtw_line_pacer [--baud N] --run-a "COMMAND ARGS" [--cwd-a DIR] [--cwd DIR] -- COMMAND ARGS...
+//
+// End B runs COMMAND (an lrzsz program) in DIR. End A is a pseudo-terminal whose device is linked
+// at PATH for another program to open (the terminal under test), or a second command run like B
+// (its words split at blanks). When the commands have ended and the line is empty, it prints
+//
+//   span_s=<first byte handed over to the last> a_to_b=<bytes> b_to_a=<bytes> status=<status>
+//
+// and exits with the status: 0 when every command exited with 0.
+//
+// An lrzsz program reads from a pseudo-terminal of its own, where its line settings and its
+// flushes of unread input act as on a serial port, and writes into a pipe: it ends by writing its
+// last ACK, draining its tty and flushing both queues, and a pty's output "drains" at once, so
+// the flush would throw that ACK away before the relay has read it.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// 8 data bits, a start and a stop bit.
+constexpr int kBitsPerByte = 10;
+// Once the commands have ended and the line is empty, the program on a linked end gets this long
+// to read what it was handed last, before the pty goes away.
+constexpr auto kLinger = std::chrono::milliseconds(500);
+// The longest the relay sleeps while the line is idle, to notice a command's end.
+constexpr int kIdlePollMs = 50;
+
+volatile std::sig_atomic_t stopRequested = 0;
+void RequestStop(int) {
+    stopRequested = 1;
+}
+
+struct Options {
+    long baud = 38400;
+    std::string link;
+    std::vector<std::string> commandA;
+    std::string directoryA = ".";
+    std::vector<std::string> commandB;
+    std::string directoryB = ".";
+};
+
+std::vector<std::string> SplitWords(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+std::optional<Options> ParseOptions(int argc, char** argv) {
+    Options options;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") break;
+        if (i + 1 >= argc) return std::nullopt;
+        const std::string value = argv[++i];
+        if (arg == "--baud")
+            options.baud = std::strtol(value.c_str(), nullptr, 10);
+        else if (arg == "--link")
+            options.link = value;
+        else if (arg == "--run-a")
+            options.commandA = SplitWords(value);
+        else if (arg == "--cwd-a")
+            options.directoryA = value;
+        else if (arg == "--cwd")
+            options.directoryB = value;
+        else
+            return std::nullopt;
+    }
+    for (++i; i < argc; ++i)
+        options.commandB.emplace_back(argv[i]);
+    if (options.baud <= 0 || options.commandB.empty()) return std::nullopt;
+    if (options.link.empty() == options.commandA.empty()) return std::nullopt;
+    return options;
+}
+
+// One end of the line: a pty the end's program reads from, and where its output is read.
+struct End {
+    int master = -1;
+    int slave = -1;
+    std::string device;
+    int output = -1; // the master, or the read end of the command's pipe
+    bool outputOpen = true;
+    pid_t pid = -1;
+    bool ended = true;
+    int status = 0;
+};
+
+bool OpenEnd(End& end) {
+    char name[256];
+    if (openpty(&end.master, &end.slave, name, nullptr, nullptr) != 0) return false;
+    end.device = name;
+    termios settings{};
+    tcgetattr(end.slave, &settings);
+    cfmakeraw(&settings);
+    tcsetattr(end.slave, TCSANOW, &settings);
+    fcntl(end.master, F_SETFL, fcntl(end.master, F_GETFL) | O_NONBLOCK);
+    fcntl(end.master, F_SETFD, FD_CLOEXEC);
+    fcntl(end.slave, F_SETFD, FD_CLOEXEC);
+    end.output = end.master;
+    return true;
+}
+
+bool Spawn(End& end, std::vector<std::string> args, const std::string& directory) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, end.slave, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    const int result = posix_spawnp(&end.pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]); // the command holds the write end; its exit ends the pipe
+    if (result != 0) {
+        close(pipeFds[0]);
+        std::fprintf(stderr, "kvtw_line_pacer: cannot run %s: %s\n", argv[0],
+                     std::strerror(result));
+        return false;
+    }
+    end.output = pipeFds[0];
+    fcntl(end.output, F_SETFL, fcntl(end.output, F_GETFL) | O_NONBLOCK);
+    end.ended = false;
+    return true;
+}
+
+// One way along the line.
+class Wire {
+public:
+    Wire(End& from, End& to, Clock::duration byteTime)
+        : from_(from), to_(to), byteTime_(byteTime) {}
+
+    // Takes what the sending end wrote.
+    void Take(Clock::time_point now) {
+        if (!from_.outputOpen) return;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = read(from_.output, buffer, sizeof buffer);
+            if (got > 0) {
+                // An idle line starts sending at once; a busy one sends after what it holds.
+                if (sending_.empty()) lineFree_ = std::max(lineFree_, now);
+                sending_.append(buffer, std::size_t(got));
+                continue;
+            }
+            if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+                // End of a command's pipe; a master reads EIO while nothing has the tty open.
+                if (from_.output != from_.master) from_.outputOpen = false;
+            }
+            return;
+        }
+    }
+
+    // Moves the bytes whose last bit has arrived to the receiving end.
+    void Deliver(Clock::time_point now) {
+        std::size_t arrivedNow = 0;
+        while (arrivedNow < sending_.size() && lineFree_ + byteTime_ <= now) {
+            lineFree_ += byteTime_;
+            ++arrivedNow;
+        }
+        arrived_.append(sending_, 0, arrivedNow);
+        sending_.erase(0, arrivedNow);
+        if (arrived_.empty()) return;
+        const ssize_t put = write(to_.master, arrived_.data(), arrived_.size());
+        if (put <= 0) return; // the tty is full; the bytes wait, as in a receiver's buffer
+        arrived_.erase(0, std::size_t(put));
+        carried_ += std::uint64_t(put);
+        if (!first_) first_ = now;
+        last_ = now;
+    }
+
+    bool Empty() const { return sending_.empty() && arrived_.empty(); }
+    // When the next byte is due, if one is on the way.
+    std::optional<Clock::time_point> NextDue() const {
+        if (!arrived_.empty()) return Clock::now();
+        if (sending_.empty()) return std::nullopt;
+        return lineFree_ + byteTime_;
+    }
+    int Output() const { return from_.outputOpen ? from_.output : -1; }
+    std::uint64_t Carried() const { return carried_; }
+    std::optional<Clock::time_point> First() const { return first_; }
+    Clock::time_point Last() const { return last_; }
+
+private:
+    End& from_;
+    End& to_;
+    Clock::duration byteTime_;
+    std::string sending_; // taken, still on the wire
+    std::string arrived_; // off the wire, not yet taken by the receiving tty
+    Clock::time_point lineFree_{};
+    std::uint64_t carried_ = 0;
+    std::optional<Clock::time_point> first_;
+    Clock::time_point last_{};
+};
+
+void Reap(End& end) {
+    if (end.ended || end.pid <= 0) return;
+    if (waitpid(end.pid, &end.status, WNOHANG) == end.pid) end.ended = true;
+}
+
+int ExitStatus(const End& end) {
+    if (end.pid <= 0) return 0;
+    if (!end.ended) return 1;
+    return WIFEXITED(end.status) ? WEXITSTATUS(end.status) : 128 + WTERMSIG(end.status);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Options> options = ParseOptions(argc, argv);
+    if (!options) {
+        std::fprintf(stderr, "usage: kvtw_line_pacer [--baud N] (--link PATH | --run-a \"COMMAND\" "
+                             "[--cwd-a DIR]) [--cwd DIR] -- COMMAND ARGS...\n");
+        return 2;
+    }
+    std::signal(SIGTERM, RequestStop);
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    End a, b;
+    if (!OpenEnd(a) || !OpenEnd(b)) {
+        std::perror("kvtw_line_pacer: openpty");
+        return 2;
+    }
+    if (!options->link.empty()) {
+        unlink(options->link.c_str());
+        if (symlink(a.device.c_str(), options->link.c_str()) != 0) {
+            std::perror("kvtw_line_pacer: symlink");
+            return 2;
+        }
+    } else if (!Spawn(a, options->commandA, options->directoryA)) {
+        return 2;
+    }
+    if (!Spawn(b, options->commandB, options->directoryB)) return 2;
+
+    const auto byteTime = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(double(kBitsPerByte) / double(options->baud)));
+    Wire toB(a, b, byteTime), toA(b, a, byteTime);
+    // Since when the line has been done (commands ended, line empty); max() while it is not.
+    Clock::time_point doneSince = Clock::time_point::max();
+    while (!stopRequested) {
+        const auto now = Clock::now();
+        for (Wire* wire : {&toB, &toA}) {
+            wire->Take(now);
+            wire->Deliver(now);
+        }
+        Reap(a);
+        Reap(b);
+        const bool done = a.ended && b.ended && toA.Empty() && toB.Empty() &&
+                          (a.pid > 0 ? !a.outputOpen : true) && !b.outputOpen;
+        if (!done) {
+            doneSince = Clock::time_point::max();
+        } else if (a.pid > 0) {
+            break;
+        } else {
+            doneSince = std::min(doneSince, now);
+            if (now - doneSince > kLinger) break;
+        }
+
+        int timeoutMs = kIdlePollMs;
+        for (const Wire* wire : {&toB, &toA})
+            if (const auto due = wire->NextDue())
+                timeoutMs = std::min<int>(
+                    timeoutMs,
+                    int(std::max<long long>(
+                        0, std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now())
+                               .count())));
+        std::vector<pollfd> watch;
+        for (const Wire* wire : {&toB, &toA})
+            if (wire->Output() >= 0) watch.push_back({wire->Output(), POLLIN, 0});
+        poll(watch.data(), watch.size(), timeoutMs);
+    }
+
+    if (!options->link.empty()) unlink(options->link.c_str());
+    for (End* end : {&a, &b}) {
+        if (end->ended) continue;
+        kill(end->pid, SIGTERM);
+        waitpid(end->pid, &end->status, 0);
+        end->ended = true;
+    }
+    std::optional<Clock::time_point> first;
+    Clock::time_point last{};
+    for (const Wire* wire : {&toB, &toA}) {
+        if (wire->First() && (!first || *wire->First() < *first)) first = wire->First();
+        last = std::max(last, wire->Last());
+    }
+    const double span = first ? std::chrono::duration<double>(last - *first).count() : 0.0;
+    const int status = ExitStatus(b) != 0 ? ExitStatus(b) : ExitStatus(a);
+    std::printf("span_s=%.3f a_to_b=%llu b_to_a=%llu status=%d\n", span,
+                static_cast<unsigned long long>(toB.Carried()),
+                static_cast<unsigned long long>(toA.Carried()), status);
+    return status;
+}

@@ -20,10 +20,14 @@ scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKVTW_SANITIZE=ON -DKVTW_B
 echo "== fuzzers (bounded)"
 CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVTW_FUZZ=ON \
   -DKVTW_GUI=OFF -DKVTW_TESTS=OFF -DKVTW_BENCH=OFF
-for fuzzer in build-fuzz/fuzz/*_fuzz; do
-  corpus="fuzz/corpus/$(basename "$fuzzer")"
-  mkdir -p "build-fuzz/corpus/$(basename "$fuzzer")"
-  "$fuzzer" -max_total_time="${KVTW_FUZZ_SECONDS:-30}" -print_final_stats=1 \
-    "build-fuzz/corpus/$(basename "$fuzzer")" $( [ -d "$corpus" ] && echo "$corpus" ) 2>&1 | tail -n 3
+# Absolute paths: a target may move its own current directory (the receiver writes files).
+for fuzzer in "$PWD"/build-fuzz/fuzz/*_fuzz; do
+  name="$(basename "$fuzzer")"
+  corpus="$PWD/build-fuzz/corpus/$name"
+  mkdir -p "$corpus"
+  echo "-- $name"
+  "$fuzzer" -max_total_time="${KVTW_FUZZ_SECONDS:-30}" -print_final_stats=1 "$corpus" \
+    > "$PWD/build-fuzz/$name.log" 2>&1 || { tail -n 40 "$PWD/build-fuzz/$name.log"; exit 1; }
+  tail -n 4 "$PWD/build-fuzz/$name.log"
 done
 echo "== all tests passed"

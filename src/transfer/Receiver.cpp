@@ -11,9 +11,6 @@ constexpr std::uint8_t kAck[1] = {Control::ACK};
 // Accepts a header block or a YMODEM file's EOT and asks for what comes next at once.
 constexpr std::uint8_t kAckRequest[2] = {Control::ACK, Control::CRC_REQUEST};
 
-// " (4294967295)": the longest count the progress caption appends to CaptionBase.
-constexpr std::size_t kCountCapacity = 13;
-
 // Offsets in a block.
 constexpr std::uint16_t kNumberOffset = 1;
 constexpr std::uint16_t kComplementOffset = 2;
@@ -112,11 +109,7 @@ Outcome Step::TakeDataBlock() {
     if (!t.TransferFile.Write(t.BlockBuffer + kDataOffset, dataSize)) return FileFailure("write");
     ++t.BlockNumber; // 255 is followed by 0
     t.ByteCount += dataSize;
-    // CaptionBase is bounded; the count always fits behind it.
-    char caption[sizeof t.CaptionBase + kCountCapacity];
-    std::snprintf(caption, sizeof caption, "%s (%lu)", t.CaptionBase,
-                  static_cast<unsigned long>(t.ByteCount));
-    host.SetWindowText(caption);
+    ShowTransferProgress(host, t);
     return Outcome::GoOn;
 }
 

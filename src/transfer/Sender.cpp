@@ -14,9 +14,6 @@ namespace {
 // padding from data and keeps it either way, so no other byte would serve it better.
 constexpr std::uint8_t kPadByte = 0x1A;
 
-// " (4294967295)": the longest count the caption appends to CaptionBase.
-constexpr std::size_t kCountCapacity = 13;
-
 // One step's work on the upload's state. The steps that end the upload report it by returning
 // false, so the step returns without setting the timer again.
 class UploadRun {
@@ -158,10 +155,7 @@ bool UploadRun::OnAck() {
 }
 
 void UploadRun::ShowCount() {
-    char caption[sizeof transfer_.CaptionBase + kCountCapacity];
-    std::snprintf(caption, sizeof caption, "%s (%lu)", transfer_.CaptionBase,
-                  static_cast<unsigned long>(transfer_.ByteCount));
-    host_.SetWindowText(caption);
+    ShowTransferProgress(host_, transfer_);
 }
 
 bool UploadRun::FileFailed(const char* operation) {

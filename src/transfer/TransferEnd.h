@@ -25,5 +25,8 @@ void SendAbortSequence(CommDriver& comm, const TermState& state);
 void AbortTransfer(TTermWindow& window, Host& host, CommDriver& comm, const TermState& state,
                    TransferState& transfer, const std::string& message, bool flushReceiveQueue);
 
+// The caption during a transfer: CaptionBase and the bytes so far, " (1024)".
+void ShowTransferProgress(Host& host, const TransferState& transfer);
+
 // Shows a transfer's message box: after EndTransfer, so the receive poll already runs.
 void ShowTransferMessage(Host& host, const std::string& message);

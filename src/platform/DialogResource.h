@@ -50,4 +50,8 @@ struct DialogResource {
     const char* caption = "";
     int x = 0, y = 0, cx = 0, cy = 0;
     std::span<const DialogControl> controls;
+    // The ids of the controls whose state is exchanged with the dialog's transfer record, in the
+    // order their control objects are made; that order, not the resource order, lays out the
+    // record. Empty for a dialog without a transfer record.
+    std::span<const int> transfer = {};
 };

@@ -1,0 +1,278 @@
+#include "settings/SettingsDialogResources.h"
+#include "platform/Host.h"
+#include "settings/SettingsRecords.h"
+
+namespace {
+
+using Kind = DialogControl::Kind;
+constexpr unsigned kGroup = DialogControl::kGroup;
+constexpr unsigned kTabStop = DialogControl::kTabStop;
+constexpr unsigned kEditStyle =
+    DialogControl::kBorder | DialogControl::kTabStop | DialogControl::kAutoHScroll;
+
+// Where every record dialog opens, and its size, in dialog units.
+constexpr int kDialogX = 66, kDialogY = 32, kDialogWidth = 198, kDialogHeight = 134;
+// Row n (from 1) of the key and directory tables.
+constexpr int RowY(int n) {
+    return 15 + 14 * (n - 1);
+}
+
+constexpr DialogControl GroupBox(int id, const char* text, int x, int y, int cx, int cy) {
+    return {.id = id,
+            .kind = Kind::GroupBox,
+            .text = text,
+            .x = x,
+            .y = y,
+            .cx = cx,
+            .cy = cy,
+            .style = kGroup};
+}
+
+// The first radio button of a group also starts a new control group.
+constexpr DialogControl Radio(int id, const char* text, int x, int y, int cx, int cy,
+                              bool first = false) {
+    return {.id = id,
+            .kind = Kind::AutoRadioButton,
+            .text = text,
+            .x = x,
+            .y = y,
+            .cx = cx,
+            .cy = cy,
+            .style = first ? kGroup | kTabStop : kTabStop};
+}
+
+constexpr DialogControl CheckBox(int id, const char* text, int x, int y, int cx, int cy,
+                                 unsigned style) {
+    return {.id = id,
+            .kind = Kind::AutoCheckBox,
+            .text = text,
+            .x = x,
+            .y = y,
+            .cx = cx,
+            .cy = cy,
+            .style = style};
+}
+
+constexpr DialogControl Label(int id, const char* text, int x, int y, int cx, int cy) {
+    return {.id = id, .kind = Kind::LeftText, .text = text, .x = x, .y = y, .cx = cx, .cy = cy};
+}
+
+constexpr DialogControl Edit(int id, int x, int y, int cx, int cy, std::size_t capacity) {
+    return {.id = id,
+            .kind = Kind::Edit,
+            .x = x,
+            .y = y,
+            .cx = cx,
+            .cy = cy,
+            .style = kEditStyle,
+            .capacity = int(capacity)};
+}
+
+// The OK and Cancel buttons, at the same place in all four dialogs.
+constexpr DialogControl kOkButton{.id = IDOK,
+                                  .kind = Kind::DefaultPushButton,
+                                  .text = "&Ok",
+                                  .x = 140,
+                                  .y = 94,
+                                  .cx = 50,
+                                  .cy = 16,
+                                  .style = kTabStop};
+constexpr DialogControl kCancelButton{.id = IDCANCEL,
+                                      .kind = Kind::PushButton,
+                                      .text = "&Cancel",
+                                      .x = 140,
+                                      .y = 114,
+                                      .cx = 50,
+                                      .cy = 16,
+                                      .style = kTabStop};
+
+constexpr DialogResource RecordDialog(const char* name, const char* caption,
+                                      std::span<const DialogControl> controls,
+                                      std::span<const int> transfer) {
+    return {.name = name,
+            .caption = caption,
+            .x = kDialogX,
+            .y = kDialogY,
+            .cx = kDialogWidth,
+            .cy = kDialogHeight,
+            .controls = controls,
+            .transfer = transfer};
+}
+
+// A key row: the label "F&n" and the edit field 100 + n.
+constexpr DialogControl KeyLabel(int n) {
+    constexpr const char* texts[] = {"F&1", "F&2", "F&3", "F&4", "F&5", "F&6", "F&7", "F&8"};
+    return Label(-1, texts[n - 1], 6, RowY(n), 14, 12);
+}
+constexpr DialogControl KeyEdit(int n) {
+    return Edit(100 + n, 28, RowY(n), 108, 12, kMacroCapacity);
+}
+
+constexpr DialogControl EntryCheckBox(int n) {
+    constexpr const char* texts[] = {"&1", "&2", "&3", "&4", "&5", "&6", "&7", "&8"};
+    return CheckBox(100 + n, texts[n - 1], 6, RowY(n), 14, 12, kGroup | kTabStop);
+}
+constexpr DialogControl EntryName(int n) {
+    return Edit(200 + n, 28, RowY(n), 44, 12, kEntryCapacity);
+}
+constexpr DialogControl EntryNumber(int n) {
+    return Edit(300 + n, 76, RowY(n), 60, 12, kEntryCapacity);
+}
+
+} // namespace
+
+const DialogResource& CommunicationsDialog() {
+    static constexpr DialogControl controls[] = {
+        GroupBox(100, "COMMUNICATIONS PORT", 8, 1, 128, 25),
+        Radio(101, "1", 13, 10, 20, 12, true),
+        Radio(102, "2", 42, 10, 20, 12),
+        Radio(103, "3", 71, 10, 20, 12),
+        Radio(104, "4", 100, 10, 20, 12),
+        GroupBox(200, "&Baud", 8, 28, 40, 98),
+        Radio(201, "300", 13, 40, 30, 10, true),
+        Radio(202, "1200", 13, 52, 30, 10),
+        Radio(203, "2400", 13, 64, 30, 10),
+        Radio(204, "4800", 13, 76, 30, 10),
+        Radio(205, "9600", 13, 88, 30, 10),
+        Radio(206, "19200", 13, 100, 30, 10),
+        Radio(207, "38400", 13, 112, 30, 10),
+        GroupBox(300, "&Parity", 52, 28, 40, 72),
+        Radio(301, "None", 57, 40, 30, 10, true),
+        Radio(302, "Even", 57, 52, 30, 10),
+        Radio(303, "Odd", 57, 64, 30, 10),
+        Radio(304, "Mark", 57, 76, 30, 10),
+        Radio(305, "Space", 57, 88, 30, 10),
+        GroupBox(400, "&Data Bits", 96, 28, 40, 38),
+        Radio(401, "7", 101, 40, 30, 10, true),
+        Radio(402, "8", 101, 52, 30, 10),
+        GroupBox(500, "&Stop Bits", 96, 66, 40, 48),
+        Radio(501, "1", 101, 76, 30, 10, true),
+        Radio(502, "1.5", 101, 88, 30, 10),
+        Radio(503, "2", 101, 100, 30, 10),
+        CheckBox(600, "&Echo", 145, 10, 36, 12, kTabStop),
+        GroupBox(700, "&Flow Control", 140, 28, 50, 62),
+        Radio(701, "None", 145, 40, 44, 10, true),
+        Radio(702, "Xon/Xoff", 145, 52, 44, 10),
+        Radio(703, "CTS/RTS", 145, 64, 44, 10),
+        Radio(704, "DSR/DTR", 145, 76, 44, 10),
+        kOkButton,
+        kCancelButton,
+    };
+    static constexpr int transfer[] = {101, 102, 103, 104, 201, 202, 203, 204, 205,
+                                       206, 207, 301, 302, 303, 304, 305, 401, 402,
+                                       501, 502, 503, 600, 701, 702, 703, 704};
+    static constexpr DialogResource dialog =
+        RecordDialog("SETTINGS_COMMUNICATIONS", "Communications Settings", controls, transfer);
+    return dialog;
+}
+
+const DialogResource& KeysDialog() {
+    static constexpr DialogControl controls[] = {
+        Label(-1, "Key:", 2, 2, 24, 12),
+        Label(-1, "Command:", 28, 2, 44, 12),
+        KeyLabel(1),
+        KeyEdit(1),
+        KeyLabel(2),
+        KeyEdit(2),
+        KeyLabel(3),
+        KeyEdit(3),
+        KeyLabel(4),
+        KeyEdit(4),
+        KeyLabel(5),
+        KeyEdit(5),
+        KeyLabel(6),
+        KeyEdit(6),
+        KeyLabel(7),
+        KeyEdit(7),
+        KeyLabel(8),
+        KeyEdit(8),
+        kOkButton,
+        kCancelButton,
+    };
+    static constexpr int transfer[] = {101, 102, 103, 104, 105, 106, 107, 108};
+    static constexpr DialogResource dialog =
+        RecordDialog("SETTINGS_KEYS", "Key Settings", controls, transfer);
+    return dialog;
+}
+
+const DialogResource& ModemDialog() {
+    static constexpr DialogControl controls[] = {
+        Label(100, "Init String", 2, 2, 48, 12),
+        Edit(101, 2, 14, 194, 12, kMacroCapacity),
+        Label(200, "Dial Prefix", 2, 30, 48, 12),
+        Edit(201, 2, 42, 194, 12, kMacroCapacity),
+        Label(300, "Dial Suffix", 2, 58, 48, 12),
+        Edit(301, 2, 70, 194, 12, kMacroCapacity),
+        kOkButton,
+        kCancelButton,
+    };
+    static constexpr int transfer[] = {101, 201, 301};
+    static constexpr DialogResource dialog =
+        RecordDialog("SETTINGS_MODEM", "Modem Settings", controls, transfer);
+    return dialog;
+}
+
+const DialogResource& DialDirectoryDialog() {
+    // The tab order runs through the check boxes, then row by row through name and number; the
+    // record holds the eight flags, then the eight names, then the eight numbers.
+    static constexpr DialogControl controls[] = {
+        Label(100, "Entry", 2, 2, 24, 12),
+        EntryCheckBox(1),
+        EntryCheckBox(2),
+        EntryCheckBox(3),
+        EntryCheckBox(4),
+        EntryCheckBox(5),
+        EntryCheckBox(6),
+        EntryCheckBox(7),
+        EntryCheckBox(8),
+        Label(200, "Name", 28, 2, 44, 12),
+        Label(300, "Phone Number", 76, 2, 60, 12),
+        EntryName(1),
+        EntryNumber(1),
+        EntryName(2),
+        EntryNumber(2),
+        EntryName(3),
+        EntryNumber(3),
+        EntryName(4),
+        EntryNumber(4),
+        EntryName(5),
+        EntryNumber(5),
+        EntryName(6),
+        EntryNumber(6),
+        EntryName(7),
+        EntryNumber(7),
+        EntryName(8),
+        EntryNumber(8),
+        kOkButton,
+        kCancelButton,
+    };
+    static constexpr int transfer[] = {101, 102, 103, 104, 105, 106, 107, 108, 201, 202, 203, 204,
+                                       205, 206, 207, 208, 301, 302, 303, 304, 305, 306, 307, 308};
+    static constexpr DialogResource dialog =
+        RecordDialog("DIRECTORY_DIAL", "Dialing Directory", controls, transfer);
+    return dialog;
+}
+
+const DialogControl* FindControl(const DialogResource& resource, int id) {
+    for (const DialogControl& control : resource.controls)
+        if (control.id == id) return &control;
+    return nullptr;
+}
+
+std::size_t TransferRecordSize(const DialogResource& resource) {
+    std::size_t size = 0;
+    for (int id : resource.transfer) {
+        const DialogControl* control = FindControl(resource, id);
+        if (!control) return 0;
+        switch (control->kind) {
+        case Kind::AutoCheckBox:
+        case Kind::AutoRadioButton: size += sizeof(std::uint16_t); break;
+        case Kind::Edit:
+            if (control->capacity <= 0) return 0;
+            size += std::size_t(control->capacity);
+            break;
+        default: return 0;
+        }
+    }
+    return size;
+}

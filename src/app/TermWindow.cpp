@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
+    {MenuId::Keys, &TTermWindow::CmKeys},
+    {MenuId::Modem, &TTermWindow::CmModem},
     {MenuId::SaveSettings, &TTermWindow::CmSaveSettings},
     {MenuId::SaveDirectory, &TTermWindow::CmSaveDirectory},
     {MenuId::Mouse, &TTermWindow::CmMouse},
@@ -28,7 +30,7 @@ TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
       Download(*this, host, comm, records.State, Transfer),
       Upload(*this, host, comm, records.State, Transfer),
       Transfers(host, comm, records.State, Transfer, records.Settings.Comm, Link.Dcb),
-      Records(records) {}
+      SettingsDialogs(host, records.State, records.Settings), Records(records) {}
 
 void TTermWindow::SetupWindow() {
     ResetTerminal();

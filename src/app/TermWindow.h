@@ -4,6 +4,7 @@
 #include "link/ReceivePoll.h"
 #include "link/SerialLink.h"
 #include "link/UserOutput.h"
+#include "settings/SettingsCommands.h"
 #include "terminal/AnsiWindow.h"
 #include "transfer/Receiver.h"
 #include "transfer/Sender.h"
@@ -39,6 +40,8 @@ public:
     void SendModemInit() { Poller.SendModemInit(); }
 
     // Menu commands.
+    void CmKeys() { SettingsDialogs.CmKeys(); }
+    void CmModem() { SettingsDialogs.CmModem(); }
     void CmSaveSettings();
     void CmSaveDirectory();
     void CmMouse();
@@ -62,6 +65,7 @@ public:
     Receiver Download;
     Sender Upload;
     TransferControl Transfers;
+    SettingsCommands SettingsDialogs;
 
 protected:
     ProgramRecords& Records;

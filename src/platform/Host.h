@@ -3,6 +3,7 @@
 #include "platform/DialogResource.h"
 #include "platform/Geometry.h"
 #include "platform/Window.h"
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -85,7 +86,14 @@ public:
     // Runs the dialog built from resource modally, owned by the window, until the user closes
     // it; returns the id of the button that ended it, IDCANCEL for Escape or the close box.
     // Timers keep firing while it is open.
-    virtual int RunDialog(const DialogResource& resource) = 0;
+    // With a transfer record, the record is copied into the controls of resource.transfer
+    // before the dialog shows (a check box or radio button takes a 16-bit word, 1 = checked; an
+    // edit field of capacity N takes N bytes of zero-terminated text and accepts at most N - 1
+    // characters), and the controls are copied back into it when the dialog ends with IDOK;
+    // otherwise the record is left as it was. A record whose size is not the one the resource
+    // lays out is refused: the dialog is not shown and the answer is IDCANCEL.
+    virtual int RunDialog(const DialogResource& resource, void* record = nullptr,
+                          std::size_t recordSize = 0) = 0;
 
     // The file dialog, modal, with the given caption and its file name field preset from path.
     // On OK returns true with the chosen file's full path (in its real letter case) in path.

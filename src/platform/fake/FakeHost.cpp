@@ -1,4 +1,5 @@
 #include "platform/fake/FakeHost.h"
+#include "settings/SettingsDialogResources.h"
 #include <algorithm>
 #include <utility>
 
@@ -227,14 +228,16 @@ bool FakeHost::FileDialog(const char* caption, std::string& path) {
     return script(*this, path);
 }
 
-int FakeHost::RunDialog(const DialogResource& resource) {
+int FakeHost::RunDialog(const DialogResource& resource, void* record, std::size_t recordSize) {
     HostCall call = MakeTextCall(HostCall::Kind::RunDialog, resource.name);
     call.caption = resource.caption;
     Log(std::move(call));
+    if (record && recordSize != TransferRecordSize(resource)) return IDCANCEL;
+    if (recordSize == 0) record = nullptr; // nothing to exchange
     if (dialogAnswers_.empty()) return IDOK;
     DialogScript script = std::move(dialogAnswers_.front());
     dialogAnswers_.pop_front();
-    return script(*this, resource);
+    return script(*this, resource, record);
 }
 
 void FakeHost::WinHelp(const char* helpFile, unsigned command) {

@@ -90,12 +90,16 @@ public:
     }
 
     // Answers for the next dialogs run by RunDialog, in order: the script may advance the clock
-    // (as if time passed while the dialog was open) and returns the id the dialog ends with.
-    // With none scripted a dialog ends with IDOK.
-    using DialogScript = std::function<int(FakeHost& host, const DialogResource& resource)>;
+    // (as if time passed while the dialog was open), may edit the transfer record in place (as
+    // the user's OK would leave it; nullptr for a dialog without one) and returns the id the
+    // dialog ends with. The fake copies nothing itself, so a script that edits the record and
+    // answers IDCANCEL misrepresents the real host. With none scripted a dialog ends with IDOK.
+    // A record of the wrong size is refused as the real host refuses it: IDCANCEL, no script.
+    using DialogScript =
+        std::function<int(FakeHost& host, const DialogResource& resource, void* record)>;
     void ScriptDialog(DialogScript script) { dialogAnswers_.push_back(std::move(script)); }
     void ScriptDialog(int answer) {
-        ScriptDialog([answer](FakeHost&, const DialogResource&) { return answer; });
+        ScriptDialog([answer](FakeHost&, const DialogResource&, void*) { return answer; });
     }
 
     // What the window shows.
@@ -133,7 +137,8 @@ public:
     int MessageBox(const char* text, const char* caption, unsigned style) override;
     WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) override;
     bool FileDialog(const char* caption, std::string& path) override;
-    int RunDialog(const DialogResource& resource) override;
+    int RunDialog(const DialogResource& resource, void* record = nullptr,
+                  std::size_t recordSize = 0) override;
     void WinHelp(const char* helpFile, unsigned command) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/qt/DialogBuilder.h"
 #include "app/IconResource.h"
 #include "platform/Host.h"
+#include "settings/SettingsDialogResources.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -10,6 +11,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -60,7 +63,7 @@ QIcon KvtwIcon() {
 ResourceDialog::ResourceDialog(const DialogResource& resource, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      baseUnits_(BaseUnitsOf(font())) {
+      resource_(resource), baseUnits_(BaseUnitsOf(font())) {
     setWindowTitle(QString::fromUtf8(resource.caption));
     setModal(true);
     setFixedSize(baseUnits_.ToPixelsX(resource.cx), baseUnits_.ToPixelsY(resource.cy));
@@ -151,4 +154,63 @@ void ResourceDialog::AddControl(const DialogControl& control, QButtonGroup*& rad
     if (pendingBuddy_) std::exchange(pendingBuddy_, nullptr)->setBuddy(widget);
     widget->setGeometry(PixelRect(control));
     widget->setProperty("controlId", control.id);
+}
+
+QWidget* ResourceDialog::TransferControl(int id) const {
+    for (QWidget* widget : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (widget->property("controlId").toInt() != id) continue;
+        if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QCheckBox*>(widget) ||
+            qobject_cast<QRadioButton*>(widget))
+            return widget;
+    }
+    return nullptr;
+}
+
+void ResourceDialog::TransferToControls(const void* record) {
+    const auto* bytes = static_cast<const char*>(record);
+    for (int id : resource_.transfer) {
+        const DialogControl* control = FindControl(resource_, id);
+        if (!control) return;
+        QWidget* widget = TransferControl(id);
+        if (control->kind == DialogControl::Kind::Edit) {
+            // At most capacity - 1 characters, even from a record whose text lost its end.
+            const std::size_t limit = control->capacity > 0 ? std::size_t(control->capacity) : 0;
+            std::size_t length = 0;
+            while (length + 1 < limit && bytes[length] != '\0')
+                ++length;
+            if (auto* edit = qobject_cast<QLineEdit*>(widget))
+                edit->setText(QString::fromLatin1(bytes, qsizetype(length)));
+            bytes += limit;
+        } else {
+            std::uint16_t word = 0;
+            std::memcpy(&word, bytes, sizeof word);
+            if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                button->setChecked(word == 1);
+            bytes += sizeof word;
+        }
+    }
+}
+
+void ResourceDialog::TransferFromControls(void* record) const {
+    auto* bytes = static_cast<char*>(record);
+    for (int id : resource_.transfer) {
+        const DialogControl* control = FindControl(resource_, id);
+        if (!control) return;
+        QWidget* widget = TransferControl(id);
+        if (control->kind == DialogControl::Kind::Edit) {
+            const std::size_t limit = control->capacity > 0 ? std::size_t(control->capacity) : 0;
+            if (limit == 0) continue;
+            QByteArray text;
+            if (auto* edit = qobject_cast<QLineEdit*>(widget)) text = edit->text().toLatin1();
+            const std::size_t length = std::min(std::size_t(text.size()), limit - 1);
+            std::memset(bytes, 0, limit);
+            std::memcpy(bytes, text.constData(), length);
+            bytes += limit;
+        } else {
+            const auto* button = qobject_cast<const QAbstractButton*>(widget);
+            const std::uint16_t word = button && button->isChecked() ? 1 : 0;
+            std::memcpy(bytes, &word, sizeof word);
+            bytes += sizeof word;
+        }
+    }
 }

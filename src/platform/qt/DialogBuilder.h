@@ -26,10 +26,20 @@ public:
     DialogBaseUnits BaseUnits() const { return baseUnits_; }
     void reject() override;
 
+    // Dialog data exchange with a transfer record laid out by the resource's transfer table
+    // (TransferRecordSize bytes): a 16-bit word per check box or radio button, 1 = checked, and
+    // capacity bytes of zero-terminated text per edit field. Texts are 8-bit: each byte is one
+    // Latin-1 character; a character beyond Latin-1 typed into a field is stored as '?'.
+    void TransferToControls(const void* record);
+    void TransferFromControls(void* record) const;
+    // The control made for the exchanged id, or nullptr.
+    QWidget* TransferControl(int id) const;
+
 private:
     void AddControl(const DialogControl& control, class QButtonGroup*& radioGroup);
     QRect PixelRect(const DialogControl& control) const;
 
+    DialogResource resource_; // the spans it holds point at the resource's static tables
     DialogBaseUnits baseUnits_;
     class QLabel* pendingBuddy_ = nullptr; // a label with a mnemonic, waiting for its control
 };

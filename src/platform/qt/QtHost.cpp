@@ -2,6 +2,7 @@
 #include "platform/qt/DialogBuilder.h"
 #include "platform/qt/MainWindow.h"
 #include "platform/qt/TerminalWidget.h"
+#include "settings/SettingsDialogResources.h"
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -239,9 +240,14 @@ bool QtHost::FileDialog(const char* caption, std::string& path) {
     return true;
 }
 
-int QtHost::RunDialog(const DialogResource& resource) {
+int QtHost::RunDialog(const DialogResource& resource, void* record, std::size_t recordSize) {
+    if (record && recordSize != TransferRecordSize(resource)) return IDCANCEL;
+    if (recordSize == 0) record = nullptr; // nothing to exchange
     ResourceDialog dialog(resource, mainWindow_.get());
-    return dialog.exec();
+    if (record) dialog.TransferToControls(record);
+    const int result = dialog.exec();
+    if (record && result == IDOK) dialog.TransferFromControls(record);
+    return result;
 }
 
 void QtHost::WinHelp(const char* helpFile, unsigned command) {

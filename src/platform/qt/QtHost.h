@@ -54,7 +54,8 @@ public:
     WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) override;
     void ShowWindow() override { Show(); }
     bool FileDialog(const char* caption, std::string& path) override;
-    int RunDialog(const DialogResource& resource) override;
+    int RunDialog(const DialogResource& resource, void* record = nullptr,
+                  std::size_t recordSize = 0) override;
     void WinHelp(const char* helpFile, unsigned command) override;
     HelpViewer& Help() { return help_; }
 

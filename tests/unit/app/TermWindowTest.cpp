@@ -65,7 +65,7 @@ TEST_F(TermWindowTest, ClearScreenKeepsTheCaretOnlyWithAPortOpen) {
 
 TEST_F(TermWindowTest, UnboundCommandsDoNothing) {
     host.ClearCalls();
-    for (unsigned id : {MenuId::Communications, MenuId::Keys, MenuId::Dial, 12345u})
+    for (unsigned id : {MenuId::Communications, MenuId::CurrentDirectory, MenuId::Dial, 12345u})
         window.WMCommand(id);
     EXPECT_TRUE(host.Calls().empty());
 }

@@ -18,6 +18,7 @@
 // flushes of unread input act as on a serial port, and writes into a pipe: it ends by writing its
 // last ACK, draining its tty and flushing both queues, and a pty's output "drains" at once, so
 // the flush would throw that ACK away before the relay has read it.
+#include "support/RawPty.h"
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -113,16 +114,7 @@ struct End {
 };
 
 bool OpenEnd(End& end) {
-    char name[256];
-    if (openpty(&end.master, &end.slave, name, nullptr, nullptr) != 0) return false;
-    end.device = name;
-    termios settings{};
-    tcgetattr(end.slave, &settings);
-    cfmakeraw(&settings);
-    tcsetattr(end.slave, TCSANOW, &settings);
-    fcntl(end.master, F_SETFL, fcntl(end.master, F_GETFL) | O_NONBLOCK);
-    fcntl(end.master, F_SETFD, FD_CLOEXEC);
-    fcntl(end.slave, F_SETFD, FD_CLOEXEC);
+    if (!OpenRawPty(end.master, end.slave, end.device)) return false;
     end.output = end.master;
     return true;
 }

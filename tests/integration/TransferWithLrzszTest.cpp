@@ -14,6 +14,7 @@
 #include "app/TermApp.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/posix/TermiosComm.h"
+#include "support/RawPty.h"
 #include "support/TempDir.h"
 #include <algorithm>
 #include <chrono>
@@ -315,18 +316,7 @@ private:
 
     static bool Open(End& end, Kind kind) {
         end.kind = kind;
-        char name[256];
-        if (openpty(&end.master, &end.slave, name, nullptr, nullptr) != 0) return false;
-        end.device = name;
-        // As a serial port set up for a transfer: no echo, no line editing, before either
-        // program sets it.
-        termios settings{};
-        tcgetattr(end.slave, &settings);
-        cfmakeraw(&settings);
-        tcsetattr(end.slave, TCSANOW, &settings);
-        fcntl(end.master, F_SETFL, fcntl(end.master, F_GETFL) | O_NONBLOCK);
-        fcntl(end.master, F_SETFD, FD_CLOEXEC);
-        fcntl(end.slave, F_SETFD, FD_CLOEXEC);
+        if (!OpenRawPty(end.master, end.slave, end.device)) return false;
         end.output = end.master;
         if (kind == Kind::Lrzsz) {
             int pipeFds[2];

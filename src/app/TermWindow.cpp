@@ -6,9 +6,12 @@
 #include <cstdlib>
 
 const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
+    {MenuId::Communications, &TTermWindow::CmCommunications},
+    {MenuId::CurrentDirectory, &TTermWindow::CmCurrentDirectory},
     {MenuId::Keys, &TTermWindow::CmKeys},
     {MenuId::Modem, &TTermWindow::CmModem},
     {MenuId::SaveSettings, &TTermWindow::CmSaveSettings},
+    {MenuId::Dial, &TTermWindow::CmDial},
     {MenuId::SaveDirectory, &TTermWindow::CmSaveDirectory},
     {MenuId::Mouse, &TTermWindow::CmMouse},
     {MenuId::Port, &TTermWindow::CmPort},
@@ -30,7 +33,7 @@ TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
       Download(*this, host, comm, records.State, Transfer),
       Upload(*this, host, comm, records.State, Transfer),
       Transfers(host, comm, records.State, Transfer, records.Settings.Comm, Link.Dcb),
-      SettingsDialogs(host, records.State, records.Settings), Records(records) {}
+      SettingsDialogs(host, records.State, records.Settings, Link, Poller), Records(records) {}
 
 void TTermWindow::SetupWindow() {
     ResetTerminal();

@@ -40,9 +40,12 @@ public:
     void SendModemInit() { Poller.SendModemInit(); }
 
     // Menu commands.
+    void CmCommunications() { SettingsDialogs.CmCommunications(); }
+    void CmCurrentDirectory() { SettingsDialogs.CmCurrentDirectory(); }
     void CmKeys() { SettingsDialogs.CmKeys(); }
     void CmModem() { SettingsDialogs.CmModem(); }
     void CmSaveSettings();
+    void CmDial() { SettingsDialogs.CmDial(); }
     void CmSaveDirectory();
     void CmMouse();
     void CmPort() { Link.CmPort(); }

@@ -100,6 +100,13 @@ public:
     // While it is open, each directory the user moves to becomes the current directory.
     virtual bool FileDialog(const char* caption, std::string& path) = 0;
 
+    // The directory dialog, modal, with the given caption, listing the current directory's files
+    // that match pattern and, apart, its subdirectories. Each directory the user moves to in it
+    // becomes the current directory at once; OK ends it at once, whatever its file name field
+    // holds (a directory typed there is not moved to). Returns IDOK or IDCANCEL; the current
+    // directory is left where the user went either way.
+    virtual int DirDialog(const char* caption, const char* pattern) = 0;
+
     // The help viewer: HELP_INDEX shows helpFile at its index, HELP_QUIT closes it.
     virtual void WinHelp(const char* helpFile, unsigned command) = 0;
 };

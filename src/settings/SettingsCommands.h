@@ -1,28 +1,43 @@
 #pragma once
 #include "common/TermState.h"
+#include "link/ReceivePoll.h"
+#include "link/SerialLink.h"
 #include "platform/DialogResource.h"
 #include "platform/Host.h"
 #include "settings/SettingsRecords.h"
 #include <cstddef>
 
-// The menu commands that edit a settings record in a modal dialog: OK keeps what the user
-// entered, Cancel leaves the record as it was. While the dialog is open ModalActive is set, so
-// the receive poll running behind it leaves the caret to the dialog's edit fields. Nothing is
-// written to the profile here.
+// The menu commands that edit the settings in modal dialogs: OK keeps what the user entered,
+// Cancel leaves everything as it was. While a dialog is open ModalActive is set, so the receive
+// poll running behind it leaves the caret to the dialog's edit fields; it is cleared only after
+// the command's follow-up (port reopen, dialing start, directory restore). Nothing is written to
+// the profile here.
 class SettingsCommands {
 public:
-    SettingsCommands(Host& host, TermState& state, SettingsRecords& settings);
+    SettingsCommands(Host& host, TermState& state, SettingsRecords& settings, SerialLink& link,
+                     ReceivePoller& poller);
 
+    // The port and its line settings (CommSettings). OK reopens the port with them, whether or
+    // not anything changed; a failed open is reported and the new settings stay.
+    void CmCommunications();
+    // Moves the process's current directory with a directory dialog: every directory the user
+    // moves to in it becomes current at once; OK stays there, anything else goes back.
+    void CmCurrentDirectory();
     // The function-key macros F1 to F8 (KeyMacros). A new text takes effect at its next key.
     void CmKeys();
     // The modem's init string and dial prefix and suffix (ModemStrings).
     void CmModem();
+    // The dialing directory (DialDirectory). OK stores it and starts dialing the selected
+    // entries when a port is open and no dialing runs.
+    void CmDial();
+
+    static constexpr const char* kDirectoryCaption = "Current Directory Settings";
+    static constexpr const char* kDirectoryPattern = "*.*";
 
 private:
-    // Runs resource on record with ModalActive set around it; the end code needs no follow-up.
-    void EditRecord(const DialogResource& resource, void* record, std::size_t size);
-
     Host& HostWindow;
     TermState& State;
     SettingsRecords& Settings;
+    SerialLink& Link;
+    ReceivePoller& Poller;
 };

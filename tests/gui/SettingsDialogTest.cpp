@@ -1,13 +1,17 @@
-// The Keys and Modem dialogs exchanging their records: the texts shown, the fields' capacity,
-// OK copying the edit back, Cancel copying nothing, and ModalActive while the dialog is open.
+// The settings dialogs built from their resources and exchanging their records: every control
+// with its id, text and place; the texts and check marks shown, the fields' capacity, OK copying
+// the edit back, Cancel copying nothing.
 #include "GuiFixture.h"
 #include "platform/qt/DialogBuilder.h"
-#include "settings/SettingsCommands.h"
 #include "settings/SettingsDialogResources.h"
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <cstring>
 #include <vector>
 
@@ -30,7 +34,8 @@ std::vector<QLineEdit*> TransferEdits(const ResourceDialog& dialog,
                                       const DialogResource& resource) {
     std::vector<QLineEdit*> edits;
     for (int id : resource.transfer)
-        edits.push_back(qobject_cast<QLineEdit*>(dialog.TransferControl(id)));
+        if (FindControl(resource, id)->kind == DialogControl::Kind::Edit)
+            edits.push_back(qobject_cast<QLineEdit*>(dialog.TransferControl(id)));
     return edits;
 }
 
@@ -48,16 +53,24 @@ void Type(QWidget& widget, char character) {
 struct DialogCase {
     const char* name;
     const DialogResource& (*resource)();
-    char* (*fields)(SettingsRecords&); // the record's texts, kMacroCapacity bytes apart
+    void* (*record)(SettingsRecords&);
+    char* (*fields)(SettingsRecords&); // the record's texts, capacity bytes apart
     std::size_t size;
     int count;
+    int capacity;
 };
 
 const DialogCase kCases[] = {
-    {"Keys", &KeysDialog, [](SettingsRecords& s) { return &s.Keys.F[0][0]; }, sizeof(KeyMacros),
-     kFunctionKeys},
-    {"Modem", &ModemDialog, [](SettingsRecords& s) { return s.Modem.InitString; },
-     sizeof(ModemStrings), 3},
+    {"Keys", &KeysDialog, [](SettingsRecords& s) -> void* { return &s.Keys; },
+     [](SettingsRecords& s) { return &s.Keys.F[0][0]; }, sizeof(KeyMacros), kFunctionKeys,
+     kMacroCapacity},
+    {"Modem", &ModemDialog, [](SettingsRecords& s) -> void* { return &s.Modem; },
+     [](SettingsRecords& s) { return s.Modem.InitString; }, sizeof(ModemStrings), 3,
+     kMacroCapacity},
+    // The names and then the numbers, after the entries' check words.
+    {"Dial", &DialDirectoryDialog, [](SettingsRecords& s) -> void* { return &s.Directory; },
+     [](SettingsRecords& s) { return &s.Directory.Name[0][0]; }, sizeof(DialDirectory),
+     2 * kDirectoryEntries, kEntryCapacity},
 };
 
 class SettingsDialogTest : public ::testing::TestWithParam<DialogCase> {
@@ -66,14 +79,14 @@ protected:
         // Distinct 8-bit texts: "text 1\xE9" and so on, the last one full to capacity.
         for (int i = 0; i < GetParam().count; ++i) {
             std::string text = "text " + std::to_string(i + 1) + "\xE9";
-            if (i == GetParam().count - 1) text = std::string(kMacroCapacity - 1, 'z');
+            if (i == GetParam().count - 1) text = std::string(GetParam().capacity - 1, 'z');
             std::memcpy(Field(i), text.c_str(), text.size() + 1);
         }
         GuardAgainstStuckDialog(&host.Window());
     }
 
-    char* Field(int i) { return GetParam().fields(settings) + i * kMacroCapacity; }
-    void* Record() { return GetParam().fields(settings); }
+    char* Field(int i) { return GetParam().fields(settings) + i * GetParam().capacity; }
+    void* Record() { return GetParam().record(settings); }
 
     // Runs the dialog on the record; act sees it open, with its edits in transfer order.
     int Run(std::function<void(ResourceDialog&, const std::vector<QLineEdit*>&)> act) {
@@ -108,7 +121,7 @@ TEST_P(SettingsDialogTest, ShowsTheRecordTextsInTransferOrder) {
         expected << QString::fromLatin1(Field(i));
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(shown.front().back(), QChar(0xE9)) << "record bytes are Latin-1 characters";
-    EXPECT_EQ(capacities, std::vector<int>(GetParam().count, int(kMacroCapacity) - 1));
+    EXPECT_EQ(capacities, std::vector<int>(GetParam().count, int(GetParam().capacity) - 1));
 }
 
 TEST_P(SettingsDialogTest, AFullFieldRefusesMoreTyping) {
@@ -122,8 +135,8 @@ TEST_P(SettingsDialogTest, AFullFieldRefusesMoreTyping) {
         Press(dialog, IDOK);
     });
     ASSERT_TRUE(opened);
-    EXPECT_EQ(last, QString(int(kMacroCapacity) - 1, 'z'));
-    EXPECT_EQ(std::string(Field(GetParam().count - 1)), std::string(kMacroCapacity - 1, 'z'));
+    EXPECT_EQ(last, QString(int(GetParam().capacity) - 1, 'z'));
+    EXPECT_EQ(std::string(Field(GetParam().count - 1)), std::string(GetParam().capacity - 1, 'z'));
     EXPECT_EQ(std::string(Field(0)), "text 1\xE9x");
 }
 
@@ -140,9 +153,11 @@ TEST_P(SettingsDialogTest, OkCopiesTheEditedTextsBack) {
     EXPECT_EQ(std::string(Field(GetParam().count - 1)), "");
     for (int i = 1; i < GetParam().count - 1; ++i)
         EXPECT_EQ(std::string(Field(i)), "text " + std::to_string(i + 1) + "\xE9");
-    // The other records stay as they were.
-    EXPECT_EQ(std::memcmp(&settings.Comm, &before.Comm, sizeof before.Comm), 0);
-    EXPECT_EQ(std::memcmp(&settings.Directory, &before.Directory, sizeof before.Directory), 0);
+    // Nothing else changes: the rest of the record, the other records.
+    SettingsRecords others = settings, expected = before;
+    std::memcpy(GetParam().fields(others), GetParam().fields(expected),
+                std::size_t(GetParam().count * GetParam().capacity));
+    EXPECT_EQ(std::memcmp(&others, &expected, sizeof expected), 0);
 }
 
 TEST_P(SettingsDialogTest, CancelCopiesNothing) {
@@ -169,47 +184,125 @@ TEST_P(SettingsDialogTest, ARecordOfTheWrongSizeIsRefused) {
 INSTANTIATE_TEST_SUITE_P(Settings, SettingsDialogTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The commands: ModalActive is set while the dialog is open and cleared after it, whichever
-// way it ends.
-struct CommandCase {
-    const char* name;
-    void (SettingsCommands::*command)();
-    const char* caption;
-    int end;
-};
+// Every control of each settings dialog, as its resource gives it: kind, id, text, place and
+// size in dialog units, tab stop, and an edit field's capacity.
+class DialogControlsTest : public ::testing::TestWithParam<const DialogResource& (*)()> {};
 
-class SettingsCommandGuiTest : public ::testing::TestWithParam<CommandCase> {
-protected:
-    QtHost host{FakeHost::TestFont(), MainMenu()};
-    TermState state;
-    SettingsRecords settings;
-    SettingsCommands commands{host, state, settings};
-};
-
-TEST_P(SettingsCommandGuiTest, ModalActiveWhileTheDialogIsOpen) {
-    GuardAgainstStuckDialog(&host.Window());
-    bool opened = false, modalWhileOpen = false;
-    QTimer::singleShot(0, &host.Window(), [&] {
-        ResourceDialog* dialog = OpenResourceDialog();
-        if (!dialog) return;
-        opened = dialog->windowTitle() == GetParam().caption;
-        modalWhileOpen = state.ModalActive;
-        Press(*dialog, GetParam().end);
-    });
-    (commands.*GetParam().command)();
-    EXPECT_TRUE(opened);
-    EXPECT_TRUE(modalWhileOpen);
-    EXPECT_FALSE(state.ModalActive);
+TEST_P(DialogControlsTest, EveryControlIsBuiltFromTheResource) {
+    const DialogResource& resource = GetParam()();
+    ResourceDialog dialog(resource, nullptr);
+    EXPECT_EQ(dialog.windowTitle(), resource.caption);
+    const DialogBaseUnits units = dialog.BaseUnits();
+    EXPECT_EQ(dialog.size(), QSize(units.ToPixelsX(resource.cx), units.ToPixelsY(resource.cy)));
+    // Direct children in creation order, which is resource order.
+    QList<QWidget*> widgets;
+    for (QObject* child : dialog.children())
+        if (auto* widget = qobject_cast<QWidget*>(child)) widgets << widget;
+    ASSERT_EQ(widgets.size(), qsizetype(resource.controls.size()));
+    for (std::size_t i = 0; i < resource.controls.size(); ++i) {
+        const DialogControl& control = resource.controls[i];
+        QWidget* widget = widgets[qsizetype(i)];
+        SCOPED_TRACE(std::to_string(control.id) + " \"" + control.text + "\"");
+        EXPECT_EQ(widget->property("controlId").toInt(), control.id);
+        EXPECT_EQ(widget->geometry(),
+                  QRect(units.ToPixelsX(control.x), units.ToPixelsY(control.y),
+                        units.ToPixelsX(control.cx), units.ToPixelsY(control.cy)));
+        QString text;
+        using Kind = DialogControl::Kind;
+        switch (control.kind) {
+        case Kind::LeftText: text = qobject_cast<QLabel*>(widget)->text(); break;
+        case Kind::GroupBox: text = qobject_cast<QGroupBox*>(widget)->title(); break;
+        case Kind::DefaultPushButton:
+        case Kind::PushButton:
+            EXPECT_EQ(qobject_cast<QPushButton*>(widget)->isDefault(),
+                      control.kind == Kind::DefaultPushButton);
+            text = qobject_cast<QAbstractButton*>(widget)->text();
+            break;
+        case Kind::AutoRadioButton:
+            ASSERT_NE(qobject_cast<QRadioButton*>(widget), nullptr);
+            text = qobject_cast<QAbstractButton*>(widget)->text();
+            break;
+        case Kind::AutoCheckBox:
+            ASSERT_NE(qobject_cast<QCheckBox*>(widget), nullptr);
+            text = qobject_cast<QAbstractButton*>(widget)->text();
+            break;
+        case Kind::Edit:
+            ASSERT_NE(qobject_cast<QLineEdit*>(widget), nullptr);
+            EXPECT_EQ(qobject_cast<QLineEdit*>(widget)->maxLength(), control.capacity - 1);
+            break;
+        default: ADD_FAILURE() << "no such control in a settings dialog"; break;
+        }
+        EXPECT_EQ(text, QString::fromUtf8(control.text));
+        if (control.kind != Kind::LeftText && control.kind != Kind::GroupBox) {
+            EXPECT_EQ(widget->focusPolicy() == Qt::ClickFocus,
+                      !(control.style & DialogControl::kTabStop));
+        }
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, SettingsCommandGuiTest,
-    ::testing::Values(
-        CommandCase{"KeysOk", &SettingsCommands::CmKeys, "Key Settings", IDOK},
-        CommandCase{"KeysCancel", &SettingsCommands::CmKeys, "Key Settings", IDCANCEL},
-        CommandCase{"ModemOk", &SettingsCommands::CmModem, "Modem Settings", IDOK},
-        CommandCase{"ModemCancel", &SettingsCommands::CmModem, "Modem Settings", IDCANCEL}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, DialogControlsTest,
+                         ::testing::Values(&CommunicationsDialog, &KeysDialog, &ModemDialog,
+                                           &DialDirectoryDialog),
+                         [](const auto& info) { return std::string(info.param().name); });
 
+// The words of the Communications dialog: check marks shown from the record, switched within
+// their groups by clicks, copied back on OK only.
+class CommunicationsDialogTest : public ::testing::Test {
+protected:
+    CommunicationsDialogTest() {
+        CommSettings& c = settings.Comm;
+        c.Port1 = c.Baud2400 = c.ParityEven = c.DataBits7 = c.StopBits2 = c.FlowCtsRts = 1;
+        GuardAgainstStuckDialog(&host.Window());
+    }
+    // Runs the dialog; act sees it open.
+    int Run(std::function<void(ResourceDialog&)> act) {
+        QTimer::singleShot(0, &host.Window(), [&] {
+            if (ResourceDialog* dialog = OpenResourceDialog()) act(*dialog);
+        });
+        return host.RunDialog(CommunicationsDialog(), &settings.Comm, sizeof settings.Comm);
+    }
+    static QAbstractButton* Button(ResourceDialog& dialog, int id) {
+        return qobject_cast<QAbstractButton*>(dialog.TransferControl(id));
+    }
+    // The ids of the checked controls.
+    static std::vector<int> Checked(ResourceDialog& dialog) {
+        std::vector<int> ids;
+        for (int id : CommunicationsDialog().transfer)
+            if (Button(dialog, id)->isChecked()) ids.push_back(id);
+        return ids;
+    }
+
+    QtHost host{FakeHost::TestFont(), MainMenu()};
+    SettingsRecords settings;
+};
+
+TEST_F(CommunicationsDialogTest, ClicksSwitchWithinTheirGroupAndOkCopiesThemBack) {
+    std::vector<int> shown, clicked;
+    const int answer = Run([&](ResourceDialog& dialog) {
+        shown = Checked(dialog);
+        for (int id : {102, 205, 301, 402, 600, 704})
+            Button(dialog, id)->click();
+        clicked = Checked(dialog);
+        Press(dialog, IDOK);
+    });
+    EXPECT_EQ(shown, (std::vector<int>{101, 203, 302, 401, 503, 703}));
+    EXPECT_EQ(clicked, (std::vector<int>{102, 205, 301, 402, 503, 600, 704}));
+    EXPECT_EQ(answer, IDOK);
+    CommSettings expected{};
+    expected.Port2 = expected.Baud9600 = expected.ParityNone = expected.DataBits8 = 1;
+    expected.StopBits2 = expected.LocalEcho = expected.FlowDsrDtr = 1;
+    EXPECT_EQ(std::memcmp(&settings.Comm, &expected, sizeof expected), 0);
+}
+
+TEST_F(CommunicationsDialogTest, CancelAfterClicksCopiesNothing) {
+    const CommSettings before = settings.Comm;
+    const int answer = Run([&](ResourceDialog& dialog) {
+        for (int id : {104, 207, 600})
+            Button(dialog, id)->click();
+        Press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(answer, IDCANCEL);
+    EXPECT_EQ(std::memcmp(&settings.Comm, &before, sizeof before), 0);
+}
 } // namespace
 } // namespace gui

@@ -6,84 +6,23 @@
 #include "platform/posix/TermiosComm.h"
 #include "settings/PortDevices.h"
 #include "settings/ProfileSettings.h"
+#include "support/ModemProcess.h"
 #include "support/TempDir.h"
 #include <chrono>
-#include <csignal>
 #include <fcntl.h>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sstream>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The fixture program, running until the test ends.
-class ModemProcess {
-public:
-    ModemProcess(const TempDir& dir, const std::vector<std::string>& dials) {
-        std::vector<std::string> args = {KVTW_MODEM_FIXTURE,
-                                         "--link",
-                                         dir / "modem",
-                                         "--log",
-                                         dir / "modem.log",
-                                         "--termios-log",
-                                         dir / "termios.log",
-                                         "--exit-after-idle",
-                                         "60"};
-        for (const std::string& dial : dials) {
-            args.push_back("--dial");
-            args.push_back(dial);
-        }
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        // It prints the device once the pty and the link are in place.
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            device_ += c;
-        close(out[0]);
-    }
-    ~ModemProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& Device() const { return device_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string device_;
-};
-
 class LinkWithModem : public ::testing::Test {
 protected:
     void Start(const std::string& settings, const std::vector<std::string>& dials) {
-        modem = std::make_unique<ModemProcess>(dir, dials);
+        modem = std::make_unique<ModemProcess>(KVTW_MODEM_FIXTURE, dir, dials);
         ASSERT_FALSE(modem->Device().empty()) << "the fixture did not start";
         dir.Write("quv.clr", std::string(28000, '\0'));
         dir.Write("kvtw.INI", "[PORTS]\nCOM1=" + (dir / "modem") + "\n" + settings);
@@ -170,7 +109,7 @@ TEST(LinkSettingsOnPty, EveryLineSettingAPseudoTerminalCarriesReachesIt) {
     };
     TempDir dir;
     CurrentDirectoryGuard keep;
-    ModemProcess modem(dir, {});
+    ModemProcess modem(KVTW_MODEM_FIXTURE, dir, {});
     ASSERT_FALSE(modem.Device().empty());
     dir.Write("quv.clr", std::string(28000, '\0'));
     for (const Case& c : cases) {
@@ -205,7 +144,7 @@ TEST(LinkSettingsOnPty, EveryLineSettingAPseudoTerminalCarriesReachesIt) {
 TEST(LinkOpenFailures, HeldMissingAndForbiddenDevices) {
     TempDir dir;
     CurrentDirectoryGuard keep;
-    ModemProcess modem(dir, {});
+    ModemProcess modem(KVTW_MODEM_FIXTURE, dir, {});
     ASSERT_FALSE(modem.Device().empty());
     dir.Write("quv.clr", std::string(28000, '\0'));
     auto startWith = [&](const std::string& device, FakeHost& host) {

@@ -228,6 +228,16 @@ bool FakeHost::FileDialog(const char* caption, std::string& path) {
     return script(*this, path);
 }
 
+int FakeHost::DirDialog(const char* caption, const char* pattern) {
+    HostCall call = MakeTextCall(HostCall::Kind::DirDialog, pattern);
+    call.caption = caption;
+    Log(std::move(call));
+    if (dirDialogAnswers_.empty()) return IDCANCEL;
+    DirDialogScript script = std::move(dirDialogAnswers_.front());
+    dirDialogAnswers_.pop_front();
+    return script(*this);
+}
+
 int FakeHost::RunDialog(const DialogResource& resource, void* record, std::size_t recordSize) {
     HostCall call = MakeTextCall(HostCall::Kind::RunDialog, resource.name);
     call.caption = resource.caption;

@@ -30,6 +30,7 @@ struct HostCall {
         WinHelp,    // text = help file, a = command
         ShowWindow,
         FileDialog, // caption, text = the preset path
+        DirDialog,  // caption, text = the pattern
         RunDialog,  // caption, text = the resource name
         SetTimer,   // a = id, b = interval
         KillTimer,  // a = id
@@ -89,6 +90,12 @@ public:
         fileDialogAnswers_.push_back(std::move(script));
     }
 
+    // Answers for the next directory dialogs, in order: the script may move the current
+    // directory (as the user browsing would) and advance the clock; it returns the end code.
+    // With none scripted a dialog is cancelled.
+    using DirDialogScript = std::function<int(FakeHost& host)>;
+    void ScriptDirDialog(DirDialogScript script) { dirDialogAnswers_.push_back(std::move(script)); }
+
     // Answers for the next dialogs run by RunDialog, in order: the script may advance the clock
     // (as if time passed while the dialog was open), may edit the transfer record in place (as
     // the user's OK would leave it; nullptr for a dialog without one) and returns the id the
@@ -137,6 +144,7 @@ public:
     int MessageBox(const char* text, const char* caption, unsigned style) override;
     WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) override;
     bool FileDialog(const char* caption, std::string& path) override;
+    int DirDialog(const char* caption, const char* pattern) override;
     int RunDialog(const DialogResource& resource, void* record = nullptr,
                   std::size_t recordSize = 0) override;
     void WinHelp(const char* helpFile, unsigned command) override;
@@ -165,6 +173,7 @@ private:
     bool recordTextOut_ = true;
     std::deque<MessageBoxScript> messageBoxAnswers_;
     std::deque<FileDialogScript> fileDialogAnswers_;
+    std::deque<DirDialogScript> dirDialogAnswers_;
     std::deque<DialogScript> dialogAnswers_;
     CaretState caret_;
     std::string windowText_;

@@ -36,6 +36,7 @@ public:
     WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) override { return cursor; }
     void WinHelp(const char*, unsigned) override {}
     bool FileDialog(const char*, std::string&) override { return false; }
+    int DirDialog(const char*, const char*) override { return IDCANCEL; }
     int RunDialog(const DialogResource&, void* = nullptr, std::size_t = 0) override {
         return IDCANCEL;
     }

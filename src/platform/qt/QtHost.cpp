@@ -1,5 +1,6 @@
 #include "platform/qt/QtHost.h"
 #include "platform/qt/DialogBuilder.h"
+#include "platform/qt/DirectoryDialog.h"
 #include "platform/qt/MainWindow.h"
 #include "platform/qt/TerminalWidget.h"
 #include "settings/SettingsDialogResources.h"
@@ -226,18 +227,22 @@ bool QtHost::FileDialog(const char* caption, std::string& path) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::AnyFile);
     const QString preset = FromHostText(path.c_str());
-    if (preset == "*.*")
-        dialog.setNameFilter("*");
+    if (preset.contains(u'*'))
+        dialog.setNameFilter(NameFilterFor(preset));
     else
         dialog.selectFile(preset);
     // Every directory the user moves to becomes current at once, as the program expects.
-    QObject::connect(&dialog, &QFileDialog::directoryEntered,
-                     [](const QString& directory) { QDir::setCurrent(directory); });
+    FollowDirectoryMoves(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     const QString chosen = dialog.selectedFiles().first();
     QDir::setCurrent(QFileInfo(chosen).absolutePath());
     path = chosen.toStdString();
     return true;
+}
+
+int QtHost::DirDialog(const char* caption, const char* pattern) {
+    DirectoryDialog dialog(mainWindow_.get(), FromHostText(caption), FromHostText(pattern));
+    return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
 int QtHost::RunDialog(const DialogResource& resource, void* record, std::size_t recordSize) {

@@ -54,6 +54,7 @@ public:
     WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) override;
     void ShowWindow() override { Show(); }
     bool FileDialog(const char* caption, std::string& path) override;
+    int DirDialog(const char* caption, const char* pattern) override;
     int RunDialog(const DialogResource& resource, void* record = nullptr,
                   std::size_t recordSize = 0) override;
     void WinHelp(const char* helpFile, unsigned command) override;

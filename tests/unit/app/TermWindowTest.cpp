@@ -63,9 +63,9 @@ TEST_F(TermWindowTest, ClearScreenKeepsTheCaretOnlyWithAPortOpen) {
     EXPECT_EQ(line.TakeSent(), "") << "nothing goes to the host";
 }
 
-TEST_F(TermWindowTest, UnboundCommandsDoNothing) {
+TEST_F(TermWindowTest, CommandsOutsideTheTableDoNothing) {
     host.ClearCalls();
-    for (unsigned id : {MenuId::Communications, MenuId::CurrentDirectory, MenuId::Dial, 12345u})
+    for (unsigned id : {0u, 100u, 111u, 600u, 640u, 12345u})
         window.WMCommand(id);
     EXPECT_TRUE(host.Calls().empty());
 }

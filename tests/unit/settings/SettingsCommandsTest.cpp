@@ -1,9 +1,13 @@
-// The Keys and Modem commands: the dialog runs on the live record, OK keeps the user's edit,
-// Cancel keeps the old record, and ModalActive is set exactly while the dialog runs.
+// The settings commands on the main window: each dialog runs on the live record, OK keeps the
+// user's edit, Cancel keeps everything as it was, ModalActive is set while the dialog runs and
+// through the follow-up (port reopen, dialing, directory restore).
 #include "settings/SettingsCommands.h"
-#include "platform/fake/FakeHost.h"
+#include "app/MenuResource.h"
+#include "platform/FileSystem.h"
 #include "settings/SettingsDialogResources.h"
+#include "support/MainWindowTest.h"
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -11,74 +15,205 @@ namespace {
 
 struct CommandCase {
     const char* name;
-    void (SettingsCommands::*command)();
+    unsigned menuId;
     const DialogResource& (*resource)();
-    char* (*field)(SettingsRecords&); // a text of the record the dialog edits
+    void (*edit)(SettingsRecords&); // what the user changes in the dialog's record
 };
 
 const CommandCase kCases[] = {
-    {"Keys", &SettingsCommands::CmKeys, &KeysDialog,
-     [](SettingsRecords& s) { return s.Keys.F[7]; }},
-    {"Modem", &SettingsCommands::CmModem, &ModemDialog,
-     [](SettingsRecords& s) { return s.Modem.DialSuffix; }},
+    {"Communications", MenuId::Communications, &CommunicationsDialog,
+     [](SettingsRecords& s) { s.Comm.LocalEcho = 1, s.Comm.Baud2400 = 0, s.Comm.Baud9600 = 1; }},
+    {"Keys", MenuId::Keys, &KeysDialog,
+     [](SettingsRecords& s) { std::strcpy(s.Keys.F[7], "logout|"); }},
+    {"Modem", MenuId::Modem, &ModemDialog,
+     [](SettingsRecords& s) { std::strcpy(s.Modem.DialSuffix, ";|"); }},
+    {"Dial", MenuId::Dial, &DialDirectoryDialog,
+     [](SettingsRecords& s) { std::strcpy(s.Directory.Name[4], "Board"); }},
 };
 
-class SettingsCommandsTest : public ::testing::TestWithParam<CommandCase> {
+// The main window on the fake host with COM1 open at 2400 baud and directory entry n numbered
+// "nnn".
+class SettingsCommandsTest : public MainWindowTest {
 protected:
-    SettingsCommandsTest() { std::strcpy(GetParam().field(settings), "old"); }
-
-    // Runs the command with a dialog that writes "new" into the field and ends with answer;
-    // notes whether ModalActive was set and which record the dialog got.
-    void RunWithAnswer(int answer) {
-        host.ScriptDialog([this, answer](FakeHost&, const DialogResource& resource, void* record) {
-            modalWhileOpen = state.ModalActive;
-            shownResource = &resource;
-            shownRecord = record;
-            if (answer == IDOK) std::strcpy(GetParam().field(settings), "new");
-            return answer;
-        });
-        (commands.*GetParam().command)();
+    SettingsCommandsTest() {
+        SettingsRecords& s = records.Settings;
+        s.Comm.Port1 = s.Comm.Baud2400 = s.Comm.ParityNone = 1;
+        s.Comm.DataBits8 = s.Comm.StopBits1 = s.Comm.FlowNone = 1;
+        std::strcpy(s.Modem.DialPrefix, "ATDT");
+        std::strcpy(s.Modem.DialSuffix, "|");
+        for (int i = 0; i < kDirectoryEntries; ++i)
+            std::memset(s.Directory.PhoneNumber[i], '1' + i, 3);
+        StartWindow();
+        host.ClearCalls();
+        line.ClearSent();
     }
 
-    FakeHost host{FakeHost::TestFont()};
-    TermState state;
-    SettingsRecords settings;
-    SettingsCommands commands{host, state, settings};
+    // The next dialog: notes whether ModalActive was set and what it was shown, then leaves
+    // the record as the user's edit would (on OK) and ends with answer.
+    void ScriptDialog(int answer, void (*edit)(SettingsRecords&)) {
+        host.ScriptDialog(
+            [this, answer, edit](FakeHost&, const DialogResource& resource, void* record) {
+                modalWhileOpen = state.ModalActive;
+                shownResource = &resource;
+                shownRecord = record;
+                if (answer == IDOK && edit) edit(records.Settings);
+                return answer;
+            });
+    }
+    bool SameSettings(const SettingsRecords& other) const {
+        return std::memcmp(&records.Settings, &other, sizeof other) == 0;
+    }
+
     bool modalWhileOpen = false;
     const DialogResource* shownResource = nullptr;
     void* shownRecord = nullptr;
 };
 
-TEST_P(SettingsCommandsTest, OkKeepsTheEditedRecord) {
-    const SettingsRecords before = settings;
-    RunWithAnswer(IDOK);
-    EXPECT_EQ(std::string(GetParam().field(settings)), "new");
+class RecordDialogTest : public SettingsCommandsTest,
+                         public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(RecordDialogTest, OkKeepsTheEditOfItsOwnRecordOnly) {
+    SettingsRecords expected = records.Settings;
+    GetParam().edit(expected);
+    ScriptDialog(IDOK, GetParam().edit);
+    window.WMCommand(GetParam().menuId);
+    EXPECT_TRUE(SameSettings(expected));
     EXPECT_EQ(shownResource, &GetParam().resource());
     EXPECT_NE(shownRecord, nullptr) << "a refused record size would not reach the dialog";
     EXPECT_TRUE(modalWhileOpen);
     EXPECT_FALSE(state.ModalActive);
-    // Only the dialog's own record changes.
-    EXPECT_EQ(std::memcmp(&settings.Comm, &before.Comm, sizeof before.Comm), 0);
-    EXPECT_EQ(std::memcmp(&settings.Directory, &before.Directory, sizeof before.Directory), 0);
 }
 
-TEST_P(SettingsCommandsTest, CancelLeavesTheRecord) {
-    const SettingsRecords before = settings;
-    RunWithAnswer(IDCANCEL);
-    EXPECT_EQ(std::memcmp(&settings, &before, sizeof before), 0);
+TEST_P(RecordDialogTest, CancelLeavesEverything) {
+    const SettingsRecords before = records.Settings;
+    ScriptDialog(IDCANCEL, nullptr);
+    window.WMCommand(GetParam().menuId);
+    EXPECT_TRUE(SameSettings(before));
     EXPECT_TRUE(modalWhileOpen);
     EXPECT_FALSE(state.ModalActive);
+    EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), 0u);
+    EXPECT_EQ(line.Calls().openComm + line.Calls().closeComm, 1) << "only set-up's open";
+    host.Advance(5000);
+    EXPECT_EQ(line.Sent(), "") << "nothing dialed";
 }
 
-TEST_P(SettingsCommandsTest, RunsTheDialogByItsResourceName) {
-    RunWithAnswer(IDCANCEL);
+TEST_P(RecordDialogTest, RunsTheDialogByItsResourceName) {
+    ScriptDialog(IDCANCEL, nullptr);
+    window.WMCommand(GetParam().menuId);
     const auto calls = host.CallsOf(HostCall::Kind::RunDialog);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].text, GetParam().resource().name);
     EXPECT_EQ(calls[0].caption, GetParam().resource().caption);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, SettingsCommandsTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Settings, RecordDialogTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsCommandsTest, CommunicationsOkReopensThePortEvenWithoutChanges) {
+    ScriptDialog(IDOK, nullptr);
+    window.CmCommunications();
+    EXPECT_EQ(line.Calls().closeComm, 1);
+    EXPECT_EQ(line.Calls().openComm, 2);
+    EXPECT_GE(state.PortId, 0);
+    EXPECT_EQ(line.LastSetState().BaudRate, 2400);
+}
+
+TEST_F(SettingsCommandsTest, CommunicationsOkOpensWithTheNewSettings) {
+    window.CmPort(); // closed first: OK opens a closed port too
+    ASSERT_LT(state.PortId, 0);
+    ScriptDialog(IDOK, kCases[0].edit);
+    window.CmCommunications();
+    EXPECT_GE(state.PortId, 0);
+    EXPECT_EQ(line.LastSetState().BaudRate, 9600);
+}
+
+TEST_F(SettingsCommandsTest, CommunicationsOkOnAPortHeldElsewhereReportsItWhileModal) {
+    line.ScriptOpenResult("COM2", IE_OPEN);
+    bool modalAtMessage = false;
+    host.ScriptMessageBox([this, &modalAtMessage](FakeHost&) {
+        modalAtMessage = state.ModalActive;
+        return IDOK;
+    });
+    ScriptDialog(IDOK, [](SettingsRecords& s) { s.Comm.Port1 = 0, s.Comm.Port2 = 1; });
+    window.CmCommunications();
+    const auto boxes = host.CallsOf(HostCall::Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Device already open: COM2");
+    EXPECT_TRUE(modalAtMessage);
+    EXPECT_FALSE(state.ModalActive);
+    EXPECT_LT(state.PortId, 0);
+    EXPECT_EQ(records.Settings.Comm.Port2, 1) << "the new settings stay for the Port command";
+    EXPECT_EQ(records.Settings.Comm.Port1, 0);
+}
+
+TEST_F(SettingsCommandsTest, DialOkDialsTheFirstSelectedEntryOneSecondLater) {
+    ScriptDialog(IDOK,
+                 [](SettingsRecords& s) { s.Directory.Selected[2] = s.Directory.Selected[5] = 1; });
+    window.CmDial();
+    host.Advance(999);
+    EXPECT_EQ(line.Sent(), "");
+    host.Advance(1);
+    EXPECT_EQ(line.TakeSent(), "ATDT333\r");
+    EXPECT_TRUE(state.Dialing);
+}
+
+TEST_F(SettingsCommandsTest, DialOkWithNoPortOpenStoresTheDirectoryAndDialsNothing) {
+    window.CmPort();
+    ASSERT_LT(state.PortId, 0);
+    ScriptDialog(IDOK, [](SettingsRecords& s) { s.Directory.Selected[2] = 1; });
+    window.CmDial();
+    EXPECT_EQ(records.Settings.Directory.Selected[2], 1);
+    host.Advance(5000);
+    EXPECT_FALSE(state.Dialing);
+    EXPECT_EQ(line.Sent(), "");
+}
+
+// The current directory dialog: where the process stands after each way it can end.
+struct DirectoryCase {
+    const char* name;
+    int answer;
+    bool removeStart; // the directory the dialog opened in is gone when it ends
+    bool endsInSub;   // otherwise back where it opened
+};
+
+class CurrentDirectoryTest : public SettingsCommandsTest,
+                             public ::testing::WithParamInterface<DirectoryCase> {
+protected:
+    CurrentDirectoryGuard keep;
+    TempDir place;
+};
+
+TEST_P(CurrentDirectoryTest, EndsWhereTheUserWentOnlyOnOk) {
+    std::filesystem::create_directories(place / "start");
+    std::filesystem::create_directories(place / "sub");
+    const std::string start = std::filesystem::canonical(place / "start").string();
+    const std::string sub = std::filesystem::canonical(place / "sub").string();
+    ASSERT_TRUE(SetCurrentDirectory(start.c_str()));
+    bool modalWhileOpen = false, movedAtOnce = false;
+    host.ScriptDirDialog([&](FakeHost&) {
+        modalWhileOpen = state.ModalActive;
+        SetCurrentDirectory(sub.c_str()); // the user moves in the dialog's lists
+        movedAtOnce = GetCurrentDirectory() == sub;
+        if (GetParam().removeStart) std::filesystem::remove(start);
+        return GetParam().answer;
+    });
+    window.WMCommand(MenuId::CurrentDirectory);
+    EXPECT_EQ(GetCurrentDirectory(), GetParam().endsInSub ? sub : start);
+    EXPECT_TRUE(modalWhileOpen);
+    EXPECT_TRUE(movedAtOnce);
+    EXPECT_FALSE(state.ModalActive);
+    EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), 0u);
+    const auto calls = host.CallsOf(HostCall::Kind::DirDialog);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].caption, "Current Directory Settings");
+    EXPECT_EQ(calls[0].text, "*.*");
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, CurrentDirectoryTest,
+                         ::testing::Values(DirectoryCase{"Ok", IDOK, false, true},
+                                           DirectoryCase{"Cancel", IDCANCEL, false, false},
+                                           // Cannot go back: stays, and says nothing.
+                                           DirectoryCase{"CancelStartGone", IDCANCEL, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

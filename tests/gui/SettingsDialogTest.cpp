@@ -233,6 +233,10 @@ TEST_P(DialogControlsTest, EveryControlIsBuiltFromTheResource) {
         default: ADD_FAILURE() << "no such control in a settings dialog"; break;
         }
         EXPECT_EQ(text, QString::fromUtf8(control.text));
+        if (control.kind != Kind::Edit && control.kind != Kind::DefaultPushButton &&
+            control.kind != Kind::PushButton) {
+            EXPECT_LE(widget->sizeHint().width(), widget->width()) << "the text fits";
+        }
         if (control.kind != Kind::LeftText && control.kind != Kind::GroupBox) {
             EXPECT_EQ(widget->focusPolicy() == Qt::ClickFocus,
                       !(control.style & DialogControl::kTabStop));

@@ -11,6 +11,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -66,6 +68,12 @@ ResourceDialog::ResourceDialog(const DialogResource& resource, QWidget* parent)
       resource_(resource), baseUnits_(BaseUnitsOf(font())) {
     setWindowTitle(QString::fromUtf8(resource.caption));
     setModal(true);
+    QButtonGroup* radioGroup = nullptr;
+    for (const DialogControl& control : resource.controls)
+        AddControl(control, radioGroup);
+    WidenForTexts();
+    for (const auto& [widget, control] : placed_)
+        widget->setGeometry(PixelRect(*control));
     setFixedSize(baseUnits_.ToPixelsX(resource.cx), baseUnits_.ToPixelsY(resource.cy));
     // The position is relative to the owner's client area, as a dialog's was.
     if (parent) {
@@ -73,9 +81,26 @@ ResourceDialog::ResourceDialog(const DialogResource& resource, QWidget* parent)
         move(origin.x() + baseUnits_.ToPixelsX(resource.x),
              origin.y() + baseUnits_.ToPixelsY(resource.y));
     }
-    QButtonGroup* radioGroup = nullptr;
-    for (const DialogControl& control : resource.controls)
-        AddControl(control, radioGroup);
+}
+
+void ResourceDialog::WidenForTexts() {
+    // This style's check marks, frames and margins may take more room than the resource's
+    // rectangles allow; then the horizontal unit grows until every control's text fits, and
+    // the whole layout keeps its proportions.
+    for (const auto& [widget, control] : placed_) {
+        if (control->kind == DialogControl::Kind::Edit || control->cx <= 0) continue;
+        int needed = widget->sizeHint().width();
+        if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            // A push button's hint has the style's minimum width; only its text must fit.
+            QString text = button->text();
+            text.remove(u'&');
+            const QStyle* style = button->style();
+            needed = button->fontMetrics().horizontalAdvance(text) +
+                     2 * (style->pixelMetric(QStyle::PM_ButtonMargin) +
+                          style->pixelMetric(QStyle::PM_DefaultFrameWidth));
+        }
+        baseUnits_.x = std::max(baseUnits_.x, (needed * 4 + control->cx - 1) / control->cx);
+    }
 }
 
 void ResourceDialog::reject() {
@@ -83,6 +108,9 @@ void ResourceDialog::reject() {
 }
 
 QRect ResourceDialog::PixelRect(const DialogControl& control) const {
+    if (control.kind == DialogControl::Kind::Icon && control.icon) // at its own size
+        return {baseUnits_.ToPixelsX(control.x), baseUnits_.ToPixelsY(control.y),
+                control.icon->width, control.icon->height};
     return {baseUnits_.ToPixelsX(control.x), baseUnits_.ToPixelsY(control.y),
             baseUnits_.ToPixelsX(control.cx), baseUnits_.ToPixelsY(control.cy)};
 }
@@ -98,8 +126,8 @@ void ResourceDialog::AddControl(const DialogControl& control, QButtonGroup*& rad
         label->setAlignment((control.kind == Kind::CentredText ? Qt::AlignHCenter : Qt::AlignLeft) |
                             Qt::AlignTop);
         label->setTextFormat(Qt::PlainText);
-        label->setGeometry(PixelRect(control));
         label->setProperty("controlId", control.id);
+        placed_.emplace_back(label, &control);
         // A label's '&' marks its mnemonic, which focuses the control after it.
         if (TextOf(control).contains('&')) pendingBuddy_ = label;
         return;
@@ -108,8 +136,7 @@ void ResourceDialog::AddControl(const DialogControl& control, QButtonGroup*& rad
         auto* label = new QLabel(this);
         if (control.icon) {
             label->setPixmap(QPixmap::fromImage(ImageOf(*control.icon)));
-            label->setGeometry(baseUnits_.ToPixelsX(control.x), baseUnits_.ToPixelsY(control.y),
-                               control.icon->width, control.icon->height);
+            placed_.emplace_back(label, &control);
         }
         label->setProperty("controlId", control.id);
         return;
@@ -152,8 +179,8 @@ void ResourceDialog::AddControl(const DialogControl& control, QButtonGroup*& rad
     }
     }
     if (pendingBuddy_) std::exchange(pendingBuddy_, nullptr)->setBuddy(widget);
-    widget->setGeometry(PixelRect(control));
     widget->setProperty("controlId", control.id);
+    placed_.emplace_back(widget, &control);
 }
 
 QWidget* ResourceDialog::TransferControl(int id) const {

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QIcon>
 #include <QImage>
+#include <utility>
+#include <vector>
 
 class QFont;
 
@@ -23,6 +25,8 @@ class ResourceDialog : public QDialog {
     Q_OBJECT
 public:
     ResourceDialog(const DialogResource& resource, QWidget* parent);
+    // The units the dialog is laid out in: the font's, the horizontal one widened where a
+    // control's text would not fit.
     DialogBaseUnits BaseUnits() const { return baseUnits_; }
     void reject() override;
 
@@ -37,10 +41,14 @@ public:
 
 private:
     void AddControl(const DialogControl& control, class QButtonGroup*& radioGroup);
+    // Grows the horizontal unit until every control's text fits its rectangle.
+    void WidenForTexts();
     QRect PixelRect(const DialogControl& control) const;
 
     DialogResource resource_; // the spans it holds point at the resource's static tables
     DialogBaseUnits baseUnits_;
+    // Each control made, with its resource entry, placed once the units are settled.
+    std::vector<std::pair<QWidget*, const DialogControl*>> placed_;
     class QLabel* pendingBuddy_ = nullptr; // a label with a mnemonic, waiting for its control
 };
 

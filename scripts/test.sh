@@ -9,13 +9,13 @@ export QT_QPA_PLATFORM=offscreen
 
 echo "== tests"
 scripts/build.sh build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
-(cd build-test && ctest --output-on-failure -j"$jobs")
+(cd build-test && ctest --output-on-failure --timeout 300 -j"$jobs")
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKVTW_SANITIZE=ON -DKVTW_BENCH=OFF
 # Qt and fontconfig keep caches alive until exit; leaks are looked for in our own tests only.
-(cd build-asan && ctest --output-on-failure -j"$jobs" -E '^gui\.' &&
-   ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs" -R '^gui\.')
+(cd build-asan && ctest --output-on-failure --timeout 300 -j"$jobs" -E '^gui\.' &&
+   ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure --timeout 300 -j"$jobs" -R '^gui\.')
 
 echo "== fuzzers (bounded)"
 CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVTW_FUZZ=ON \

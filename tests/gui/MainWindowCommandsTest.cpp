@@ -1,0 +1,264 @@
+// The main window's own commands chosen from the real menu: mouse output on and off, Clear
+// Screen as it shows on the screen, and the menu during a file transfer.
+#include "GuiFixture.h"
+#include "app/MenuResource.h"
+#include "app/TermWindow.h"
+#include <QAbstractButton>
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+
+namespace gui {
+namespace {
+
+// The background of attribute colour 1 (dark blue).
+constexpr QRgb kBlue = qRgb(0, 0, 65);
+
+void CollectActions(const QList<QAction*>& actions, std::vector<QAction*>& all) {
+    for (QAction* action : actions) {
+        if (action->isSeparator()) continue;
+        all.push_back(action);
+        if (action->menu()) CollectActions(action->menu()->actions(), all);
+    }
+}
+
+// The real main window on the Qt host. Its serial line is a MemoryLine whose far end the test
+// plays; set-up opens COM1 on it and starts the receive poll, as the program does. Every
+// message box is answered with OK and its text kept, so that no test can hang on one.
+class MainWindowCommandsTest : public ::testing::Test {
+protected:
+    MainWindowCommandsTest() {
+        QObject::connect(&boxAnswerer, &QTimer::timeout, [this] {
+            QMessageBox* box = OpenMessageBox();
+            if (!box) return;
+            messages.push_back(box->text().toStdString());
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->done(0);
+        });
+        boxAnswerer.start(20);
+        host.Attach(&window);
+        window.SetupWindow();
+        host.Show();
+        WaitUntil([this] { return host.Window().isVisible() && QApplication::activeWindow(); });
+        Settle();
+    }
+    ~MainWindowCommandsTest() override {
+        boxAnswerer.stop();
+        host.Attach(nullptr);
+        host.Window().hide();
+    }
+
+    QAction* Item(unsigned id) const { return host.Window().CommandAction(id); }
+    // Chooses a command as a click on its menu item does.
+    void Choose(unsigned id) {
+        QAction* item = Item(id);
+        ASSERT_NE(item, nullptr) << id;
+        item->trigger();
+        Settle();
+    }
+    // The texts of the grayed items and popups of the menu bar.
+    std::vector<std::string> GrayedItems() const {
+        std::vector<QAction*> all;
+        CollectActions(host.Window().menuBar()->actions(), all);
+        std::vector<std::string> grayed;
+        for (QAction* action : all)
+            if (!action->isEnabled()) grayed.push_back(action->text().toStdString());
+        return grayed;
+    }
+
+    // The far end sends bytes; the receive poll shows them. Waits for the last one to be read.
+    void HostSends(const std::string& bytes) {
+        ASSERT_EQ(line.PeerSend(bytes), bytes.size());
+        ASSERT_TRUE(WaitUntil([this] { return line.QueuedCount() == 0; }));
+        Settle();
+    }
+    // A press and release of button on the middle of a cell; returns what went on the line.
+    std::string Click(Qt::MouseButton button, int column, int row) {
+        line.ClearSent();
+        const QPointF at(column * window.CharWidth + window.CharWidth / 2,
+                         row * window.CharHeight + window.CharHeight / 2);
+        const QPointF global = Terminal().mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, button, button, Qt::NoModifier);
+        QApplication::sendEvent(&Terminal(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(&Terminal(), &release);
+        Settle();
+        return line.TakeSent();
+    }
+
+    TerminalWidget& Terminal() { return host.Terminal(); }
+    QImage Grab() { return Terminal().grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    QRect CellArea() const { return {0, 0, 80 * window.CharWidth, 25 * window.CharHeight}; }
+
+    QtHost host{FakeHost::TestFont(), MainMenu()};
+    MemoryLine line;
+    TempDir files;
+    ProgramRecords records = RecordsWithMapFile(files);
+    TermState& state = records.State;
+    TTermWindow window{host, line, records};
+    std::vector<std::string> messages;
+    QTimer boxAnswerer;
+};
+
+TEST_F(MainWindowCommandsTest, MouseItemSwitchesClicksOffAndOnAgain) {
+    HostSends("\x1b[3;11Hhello world"); // "world" in columns 16 to 20 of row 2
+    ASSERT_EQ(window.ScreenChars[2][20], 'd');
+    struct Stage {
+        const char* itemText;
+        const char* leftClickSends;
+        const char* rightClickSends;
+    };
+    const Stage stages[] = {
+        {"&Mouse [on]", "world", "\r"}, // at start
+        {"&Mouse [off]", "", ""},       // after one Mouse command
+        {"&Mouse [on]", "world", "\r"}, // after a second
+    };
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.itemText);
+        if (&stage != &stages[0]) Choose(MenuId::Mouse);
+        EXPECT_EQ(Item(MenuId::Mouse)->text().toStdString(), stage.itemText);
+        EXPECT_EQ(Click(Qt::LeftButton, 18, 2), stage.leftClickSends);
+        EXPECT_EQ(Click(Qt::RightButton, 18, 2), stage.rightClickSends);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+class ClearScreenTest : public MainWindowCommandsTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool PortOpen() const { return GetParam(); }
+    // How many pixels of the cell area, outside caret, are not dark blue; the first one's place.
+    int NotBlue(const QImage& image, const QRect& caret, QPoint& first) const {
+        int count = 0;
+        const QRect area = CellArea();
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (caret.contains(x, y) || image.pixel(x, y) == kBlue) continue;
+                if (count++ == 0) first = {x, y};
+            }
+        }
+        return count;
+    }
+};
+
+TEST_P(ClearScreenTest, BlanksEveryCellInTheHostsBlue) {
+    // Text in several colours over the screen, ending with a blue background.
+    HostSends("\x1b[42mgreen\x1b[12;30H\x1b[41mred\x1b[25;70H\x1b[44mblue text");
+    ASSERT_EQ(window.ScreenChars[24][77], 't');
+    if (!PortOpen()) {
+        Choose(MenuId::Port);
+        ASSERT_EQ(state.PortId, -1);
+    }
+    QPoint first;
+    ASSERT_GT(NotBlue(Grab(), {}, first), 0) << "the screen is not all blue before";
+
+    line.ClearSent();
+    Choose(MenuId::ClearScreen);
+
+    const TerminalWidget::Caret& caret = Terminal().CaretState();
+    QRect caretRect;
+    if (PortOpen()) {
+        ASSERT_TRUE(caret.visible);
+        caretRect = caret.rect;
+        EXPECT_EQ(caretRect, QRect(0, window.CharAscent, window.CharWidth, 2))
+            << "the caret on the baseline of the top left cell";
+    } else {
+        EXPECT_FALSE(caret.exists) << "no caret without a port";
+    }
+    const QImage image = Grab();
+    ASSERT_TRUE(image.rect().contains(CellArea()));
+    const int notBlue = NotBlue(image, caretRect, first);
+    EXPECT_EQ(notBlue, 0) << "first at " << first.x() << "," << first.y();
+    for (int y = caretRect.top(); y <= caretRect.bottom(); ++y)
+        for (int x = caretRect.left(); x <= caretRect.right(); ++x)
+            EXPECT_NE(image.pixel(x, y), kBlue) << "the caret shows at " << x << "," << y;
+    EXPECT_EQ(line.Sent(), "") << "nothing goes to the host";
+    EXPECT_TRUE(messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Port, ClearScreenTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Open" : "Closed"; });
+
+struct TransferCase {
+    const char* name;
+    unsigned protocol; // the Protocol item chosen first
+    unsigned command;  // Download or Upload
+    bool fileDialog;   // whether the command asks for a file
+};
+void PrintTo(const TransferCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TransferMenuTest : public MainWindowCommandsTest,
+                         public ::testing::WithParamInterface<TransferCase> {
+protected:
+    // Chooses file in place in the file dialog as soon as it opens; a dialog that does not
+    // close on that is cancelled, so that the test fails instead of hanging.
+    void ChooseInFileDialog(const std::string& file) {
+        QTimer::singleShot(0, &host.Window(), [this, file] {
+            WaitUntil([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            dialogCaption = dialog->windowTitle().toStdString();
+            dialog->setDirectory(QString::fromStdString(place.Path()));
+            dialog->selectFile(QString::fromStdString(file));
+            QMetaObject::invokeMethod(dialog, "accept");
+            if (dialog->isVisible()) dialog->reject();
+        });
+    }
+
+    CurrentDirectoryGuard keepDirectory; // the file dialog moves the current directory
+    TempDir place;
+    std::string dialogCaption;
+};
+
+TEST_P(TransferMenuTest, DownloadAndUploadAreGrayedUntilAbortEndsTheTransfer) {
+    const TransferCase& c = GetParam();
+    place.Write("chosen.txt", "the file to send");
+    HostSends("text before");
+    ASSERT_EQ(window.ScreenChars[0][0], 't');
+    Choose(c.protocol);
+    ASSERT_TRUE(GrayedItems().empty());
+
+    if (c.fileDialog) ChooseInFileDialog("chosen.txt");
+    Choose(c.command);
+    ASSERT_TRUE(state.TransferActive) << "dialog: " << dialogCaption;
+    const std::vector<std::string> grayed = {"&Download...", "&Upload..."};
+    EXPECT_EQ(GrayedItems(), grayed) << "Abort, the protocol items and all others stay enabled";
+
+    // Another command still works and leaves the transfer running.
+    Choose(MenuId::ClearScreen);
+    EXPECT_EQ(window.ScreenChars[0][0], ' ');
+    EXPECT_TRUE(state.TransferActive);
+    EXPECT_EQ(GrayedItems(), grayed);
+
+    line.ClearSent();
+    Choose(MenuId::Abort);
+    // The sender acts on the abort at its next step; the receiver once the next whole block
+    // has arrived, so the far end sends one.
+    if (c.command == MenuId::Download)
+        line.PeerSend(std::string("\x01\x01\xfe") + std::string(130, 'x'));
+    ASSERT_TRUE(WaitUntil([this] { return !state.TransferActive; }));
+    Settle();
+    EXPECT_TRUE(GrayedItems().empty());
+    EXPECT_EQ(host.Window().windowTitle().toStdString(), "KVTW 1.01");
+    EXPECT_EQ(messages, std::vector<std::string>{"TRANSFER ABORT"});
+    EXPECT_EQ(line.TakeSent(), "\x18\x18") << "the far end is told with CAN CAN";
+
+    HostSends("back");
+    EXPECT_EQ(window.ScreenChars[window.CurY][window.CurX - 1], 'k') << "the terminal goes on";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transfers, TransferMenuTest,
+    ::testing::Values(TransferCase{"YmodemUpload", MenuId::Ymodem, MenuId::Upload, true},
+                      TransferCase{"XmodemDownload", MenuId::Xmodem, MenuId::Download, true},
+                      TransferCase{"YmodemDownload", MenuId::Ymodem, MenuId::Download, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace gui

@@ -16,15 +16,7 @@ namespace {
 class ReceivePollTest : public MainWindowTest {
 protected:
     ReceivePollTest() {
-        SettingsRecords& settings = records.Settings;
-        settings.Comm.Port1 = settings.Comm.Baud2400 = settings.Comm.ParityNone = 1;
-        settings.Comm.DataBits8 = settings.Comm.StopBits1 = settings.Comm.FlowNone = 1;
-        std::strcpy(settings.Modem.InitString, "ATQ0V1X3|");
-        std::strcpy(settings.Modem.DialPrefix, "ATDT");
-        std::strcpy(settings.Modem.DialSuffix, "|");
-        for (int i = 0; i < kDirectoryEntries; ++i)
-            settings.Directory.PhoneNumber[i][0] = settings.Directory.PhoneNumber[i][1] =
-                settings.Directory.PhoneNumber[i][2] = char('1' + i);
+        UseModemOnCom1();
         StartWindow();
         host.ClearCalls();
     }

@@ -32,17 +32,11 @@ const CommandCase kCases[] = {
 };
 
 // The main window on the fake host with COM1 open at 2400 baud and directory entry n numbered
-// "nnn".
+// "nnn", none selected.
 class SettingsCommandsTest : public MainWindowTest {
 protected:
     SettingsCommandsTest() {
-        SettingsRecords& s = records.Settings;
-        s.Comm.Port1 = s.Comm.Baud2400 = s.Comm.ParityNone = 1;
-        s.Comm.DataBits8 = s.Comm.StopBits1 = s.Comm.FlowNone = 1;
-        std::strcpy(s.Modem.DialPrefix, "ATDT");
-        std::strcpy(s.Modem.DialSuffix, "|");
-        for (int i = 0; i < kDirectoryEntries; ++i)
-            std::memset(s.Directory.PhoneNumber[i], '1' + i, 3);
+        UseModemOnCom1();
         StartWindow();
         host.ClearCalls();
         line.ClearSent();

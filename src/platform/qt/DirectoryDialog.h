@@ -11,9 +11,9 @@ void FollowDirectoryMoves(QFileDialog& dialog);
 QString NameFilterFor(const QString& pattern);
 
 // A file dialog for choosing the current directory: it lists the files of the directory it
-// shows (grayed, since only directories can be chosen) and its subdirectories, follows every
-// move with the current directory, and ends at once on OK, whatever its file name field holds:
-// a directory typed or selected there is not moved to. Non-native, so moves can be followed.
+// shows and its subdirectories, follows every move with the current directory, and ends at once on
+// OK, whatever its file name field holds: a directory typed or selected there is not moved to.
+// Non-native, so moves can be followed.
 class DirectoryDialog : public QFileDialog {
     Q_OBJECT
 public:

@@ -21,14 +21,17 @@ bool BinaryFile::OpenForReading(const std::string& path) {
     fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) return Fail();
     struct stat info;
-    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int reason = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        close(fd_);
-        fd_ = -1;
-        errno = reason;
-        return Fail();
-    }
-    return true;
+    int reason = 0;
+    if (fstat(fd_, &info) != 0)
+        reason = errno;
+    else if (!S_ISREG(info.st_mode))
+        reason = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    if (reason == 0) return true;
+    // close may change errno; the reason given is the one found above.
+    close(fd_);
+    fd_ = -1;
+    errno = reason;
+    return Fail();
 }
 
 bool BinaryFile::Write(const std::uint8_t* bytes, std::size_t count) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "common/TermState.h"
+#include "common/Timers.h"
 #include "platform/CommDriver.h"
 #include "platform/Host.h"
 #include "settings/SettingsRecords.h"
@@ -7,20 +8,12 @@
 
 class TTermWindow;
 
-// Timer ids of the main window.
-namespace TimerId {
-inline constexpr unsigned ReceivePoll = 1;
-inline constexpr unsigned Redial = 2;
-inline constexpr unsigned Download = 3;
-inline constexpr unsigned Upload = 4;
-} // namespace TimerId
-
 // The receive poll every 50 ms, the modem's answers while dialing, the redial one second after
 // BUSY or NO ANSWER, and the modem's initialisation string at start.
 class ReceivePoller {
 public:
-    static constexpr unsigned kPollIntervalMs = 50;
-    static constexpr unsigned kRedialDelayMs = 1000;
+    static constexpr unsigned kPollIntervalMs = TimerInterval::ReceivePoll;
+    static constexpr unsigned kRedialDelayMs = TimerInterval::Redial;
     // One poll reads at most this much; more stays queued for the next ticks.
     static constexpr int kMaxRead = 511;
     // ModemAnswer and DialCommand hold at most this many characters.

@@ -33,8 +33,6 @@ constexpr std::array<std::uint16_t, 256> kCrcTable = {
     0x2E93, 0x3EB2, 0x0ED1, 0x1EF0,
 };
 
-constexpr std::size_t kDataOffset = 3; // start byte, block number, its complement
-
 // Name part and extension of a short name.
 constexpr std::size_t kNamePartLength = 8;
 constexpr std::size_t kExtensionLength = 4; // the full stop included
@@ -60,6 +58,12 @@ std::uint16_t BlockCrc(const std::uint8_t* block, std::uint16_t length) {
     return Crc16(block + kDataOffset, length - kBlockOverhead);
 }
 
+void StartBlock(std::uint8_t* block, std::uint8_t start, std::uint8_t number) {
+    block[0] = start;
+    block[kNumberOffset] = number;
+    block[kComplementOffset] = std::uint8_t(~number);
+}
+
 void StoreBlockCrc(std::uint8_t* block, std::uint16_t length) {
     const std::uint16_t crc = BlockCrc(block, length);
     block[length - 2] = std::uint8_t(crc >> 8);
@@ -83,9 +87,7 @@ std::string ShortFileName(std::string_view path) {
 
 void MakeHeaderBlock(std::uint8_t* block, std::string_view path, std::uint64_t fileLength) {
     std::memset(block, 0, kShortBlockLength);
-    block[0] = Control::SOH;
-    block[1] = 0;
-    block[2] = 0xFF;
+    StartBlock(block, Control::SOH, 0);
     if (!path.empty()) {
         // At most 12 characters, a zero byte and 20 digits: the data field always has room.
         const std::string name = ShortFileName(path);

@@ -11,11 +11,6 @@ constexpr std::uint8_t kAck[1] = {Control::ACK};
 // Accepts a header block or a YMODEM file's EOT and asks for what comes next at once.
 constexpr std::uint8_t kAckRequest[2] = {Control::ACK, Control::CRC_REQUEST};
 
-// Offsets in a block.
-constexpr std::uint16_t kNumberOffset = 1;
-constexpr std::uint16_t kComplementOffset = 2;
-constexpr std::uint16_t kDataOffset = 3;
-
 // Whether the step goes on (and sets the timer again) or the transfer has ended.
 enum class Outcome { GoOn, Ended };
 
@@ -44,7 +39,8 @@ struct Step {
     }
     // The transfer file failed: the transfer ends, naming the file and the system's reason.
     Outcome FileFailure(const char* operation) {
-        return Abort(FileFailureText(operation, t.FileName, t.TransferFile.Error()), false);
+        AbortOnFileFailure(window, host, comm, state, t, operation);
+        return Outcome::Ended;
     }
 
     Outcome EndOfFile();
@@ -95,8 +91,7 @@ Outcome Step::TakeHeaderBlock() {
     // The name has no directory part, so the file lands in the current directory.
     if (!t.TransferFile.Create(t.FileName)) return Abort(WillNotOpenText(t.FileName), false);
     t.HeaderPending = false;
-    std::snprintf(t.CaptionBase, sizeof t.CaptionBase, "Downloading: %s", t.FileName.c_str());
-    host.SetWindowText(t.CaptionBase);
+    ShowTransferCaption(host, t, "Downloading: ");
     Send(kAckRequest);
     ++t.BlockNumber;
     return Outcome::GoOn;

@@ -1,5 +1,6 @@
 #pragma once
 #include "common/TermState.h"
+#include "common/Timers.h"
 #include "platform/CommDriver.h"
 #include "platform/Host.h"
 #include "transfer/TransferState.h"
@@ -10,7 +11,7 @@ class TTermWindow;
 // CRC-16, 128- and 1024-byte blocks: one step each time timer 3 fires, never waiting.
 class Receiver {
 public:
-    static constexpr unsigned kStepIntervalMs = 50;
+    static constexpr unsigned kStepIntervalMs = TimerInterval::Download;
     // Idle steps (50 ms each) after which the request is repeated, and after which it gives up.
     static constexpr std::uint16_t kFirstRepeat = 200;  // 10 s
     static constexpr std::uint16_t kSecondRepeat = 400; // 20 s

@@ -1,9 +1,7 @@
 #include "transfer/Sender.h"
 #include "app/TermWindow.h"
-#include "link/ReceivePoll.h"
 #include "transfer/BlockFormat.h"
 #include "transfer/TransferEnd.h"
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -32,7 +30,6 @@ private:
     bool EndOfFile();
     bool ActOn(std::uint8_t byte);
     bool OnAck();
-    void ShowCount();
     void WriteByte(std::uint8_t byte) { comm_.WriteComm(state_.PortId, &byte, 1); }
     // A file operation failed: the upload ends as an abort with the system's reason.
     bool FileFailed(const char* operation);
@@ -81,14 +78,12 @@ bool UploadRun::PrepareDataBlock() {
     std::uint8_t* block = transfer_.BlockBuffer;
     ++transfer_.BlockNumber; // wraps from 255 to 0
     transfer_.BlockLength = kLongBlockLength;
-    block[0] = Control::STX;
-    block[1] = transfer_.BlockNumber;
-    block[2] = std::uint8_t(~transfer_.BlockNumber);
-    const long read = transfer_.TransferFile.Read(block + 3, Sender::kDataFieldSize);
+    StartBlock(block, Control::STX, transfer_.BlockNumber);
+    const long read = transfer_.TransferFile.Read(block + kDataOffset, Sender::kDataFieldSize);
     if (read < 0) return FileFailed("read");
     transfer_.DataCount = std::uint16_t(read);
     if (transfer_.DataCount > 0) {
-        std::memset(block + 3 + read, kPadByte, Sender::kDataFieldSize - std::size_t(read));
+        std::memset(block + kDataOffset + read, kPadByte, Sender::kDataFieldSize - std::size_t(read));
         StoreBlockCrc(block, kLongBlockLength);
     }
     return true;
@@ -148,20 +143,14 @@ bool UploadRun::OnAck() {
     }
     if (transfer_.DataCount > 0) {
         transfer_.ByteCount += Sender::kDataFieldSize;
-        ShowCount();
+        ShowTransferProgress(host_, transfer_);
         if (!PrepareDataBlock()) return false;
     }
     return SendPreparedBlock();
 }
 
-void UploadRun::ShowCount() {
-    ShowTransferProgress(host_, transfer_);
-}
-
 bool UploadRun::FileFailed(const char* operation) {
-    const std::string message =
-        FileFailureText(operation, transfer_.FileName, transfer_.TransferFile.Error());
-    AbortTransfer(window_, host_, comm_, state_, transfer_, message, false);
+    AbortOnFileFailure(window_, host_, comm_, state_, transfer_, operation);
     return false;
 }
 } // namespace

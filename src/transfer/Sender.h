@@ -1,5 +1,6 @@
 #pragma once
 #include "common/TermState.h"
+#include "common/Timers.h"
 #include "platform/CommDriver.h"
 #include "platform/Host.h"
 #include "transfer/TransferState.h"
@@ -11,8 +12,8 @@ class TTermWindow;
 // block goes out only in answer to the receiver.
 class Sender {
 public:
-    static constexpr unsigned kStepIntervalMs = 50;
-    static constexpr std::uint16_t kDataFieldSize = 1024;
+    static constexpr unsigned kStepIntervalMs = TimerInterval::Upload;
+    static constexpr std::uint16_t kDataFieldSize = kLongBlockLength - kBlockOverhead;
 
     Sender(TTermWindow& window, Host& host, CommDriver& comm, TermState& state,
            TransferState& transfer);

@@ -1,10 +1,9 @@
 #include "transfer/TransferControl.h"
 #include "app/MenuResource.h"
 #include "common/Caption.h"
-#include "link/ReceivePoll.h"
+#include "common/Timers.h"
 #include "platform/FileSystem.h"
 #include "transfer/TransferEnd.h"
-#include <cstdio>
 
 namespace {
 // The file dialog's name field is preset with this.
@@ -30,13 +29,6 @@ void TransferControl::CmYmodem() {
     state_.ProtocolXmodem = false;
     host_.CheckMenuItem(MenuId::Xmodem, false);
     host_.CheckMenuItem(MenuId::Ymodem, true);
-}
-
-void TransferControl::SetCaptionBase(const char* what) {
-    // The caption is bounded; a long path is cut there (the file keeps its whole path).
-    std::snprintf(transfer_.CaptionBase, sizeof transfer_.CaptionBase, "%s%s", what,
-                  transfer_.FileName.c_str());
-    host_.SetWindowText(transfer_.CaptionBase);
 }
 
 void TransferControl::PreparePort() {
@@ -65,7 +57,7 @@ void TransferControl::CmDownload() {
             ShowTransferMessage(host_, WillNotOpenText(transfer_.FileName));
             return;
         }
-        SetCaptionBase("Downloading: ");
+        ShowTransferCaption(host_, transfer_, "Downloading: ");
         transfer_.BlockNumber = 1;
         transfer_.HeaderPending = false;
     } else {
@@ -83,10 +75,8 @@ void TransferControl::CmDownload() {
     // Nothing of an earlier download's header may decide where this one's files end.
     transfer_.HeaderSize = 0;
     transfer_.HeaderHasLength = false;
-    state_.TransferActive = true;
-    host_.EnableMenuItem(MenuId::Download, false);
-    host_.EnableMenuItem(MenuId::Upload, false);
-    host_.SetTimer(TimerId::Download, 50);
+    SetTransferRunning(true);
+    host_.SetTimer(TimerId::Download, TimerInterval::Download);
 }
 
 void TransferControl::CmUpload() {
@@ -109,23 +99,26 @@ void TransferControl::CmUpload() {
     }
     PreparePort();
     host_.KillTimer(TimerId::ReceivePoll);
-    SetCaptionBase("Uploading: ");
+    ShowTransferCaption(host_, transfer_, "Uploading: ");
     transfer_.HeaderPending = !state_.ProtocolXmodem;
     state_.AbortRequested = false;
     transfer_.BlockNumber = 0;
     transfer_.ByteCount = 0;
     transfer_.EotSent = false;
     transfer_.BlockReady = false;
-    state_.TransferActive = true;
-    host_.EnableMenuItem(MenuId::Download, false);
-    host_.EnableMenuItem(MenuId::Upload, false);
-    host_.SetTimer(TimerId::Upload, 50);
+    SetTransferRunning(true);
+    host_.SetTimer(TimerId::Upload, TimerInterval::Upload);
 }
 
 void TransferControl::EndTransfer() {
-    state_.TransferActive = false;
+    SetTransferRunning(false);
     host_.SetWindowText(kProgramCaption);
-    host_.EnableMenuItem(MenuId::Download, true);
-    host_.EnableMenuItem(MenuId::Upload, true);
-    host_.SetTimer(TimerId::ReceivePoll, 50);
+    host_.SetTimer(TimerId::ReceivePoll, TimerInterval::ReceivePoll);
+}
+
+void TransferControl::SetTransferRunning(bool running) {
+    state_.TransferActive = running;
+    // Download and Upload are grayed exactly while a transfer runs.
+    host_.EnableMenuItem(MenuId::Download, !running);
+    host_.EnableMenuItem(MenuId::Upload, !running);
 }

@@ -24,7 +24,8 @@ private:
     // Takes Xon/Xoff flow control off the port for the transfer (it comes back at the next
     // open).
     void PreparePort();
-    void SetCaptionBase(const char* what);
+    // TransferActive, with Download and Upload grayed while it is set.
+    void SetTransferRunning(bool running);
 
     Host& host_;
     CommDriver& comm_;

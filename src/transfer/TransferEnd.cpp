@@ -1,6 +1,6 @@
 #include "transfer/TransferEnd.h"
 #include "app/TermWindow.h"
-#include "common/Caption.h"
+#include "common/ProgramMessage.h"
 #include <cstdio>
 
 std::string WillNotOpenText(const std::string& fileName) {
@@ -13,9 +13,18 @@ std::string FileFailureText(const char* operation, const std::string& fileName,
            reason;
 }
 
+namespace {
 void SendAbortSequence(CommDriver& comm, const TermState& state) {
     const std::uint8_t sequence[2] = {Control::CAN, Control::CAN};
     comm.WriteComm(state.PortId, sequence, 2);
+}
+} // namespace
+
+void ShowTransferCaption(Host& host, TransferState& transfer, const char* what) {
+    // The caption is bounded; a long path is cut there (the file keeps its whole path).
+    std::snprintf(transfer.CaptionBase, sizeof transfer.CaptionBase, "%s%s", what,
+                  transfer.FileName.c_str());
+    host.SetWindowText(transfer.CaptionBase);
 }
 
 void ShowTransferProgress(Host& host, const TransferState& transfer) {
@@ -28,7 +37,7 @@ void ShowTransferProgress(Host& host, const TransferState& transfer) {
 }
 
 void ShowTransferMessage(Host& host, const std::string& message) {
-    host.MessageBox(message.c_str(), kProgramCaption, MB_OK | MB_ICONEXCLAMATION);
+    ShowProgramMessage(host, message);
 }
 
 void AbortTransfer(TTermWindow& window, Host& host, CommDriver& comm, const TermState& state,
@@ -38,4 +47,11 @@ void AbortTransfer(TTermWindow& window, Host& host, CommDriver& comm, const Term
     SendAbortSequence(comm, state);
     window.EndTransfer();
     ShowTransferMessage(host, message);
+}
+
+void AbortOnFileFailure(TTermWindow& window, Host& host, CommDriver& comm, const TermState& state,
+                        TransferState& transfer, const char* operation) {
+    AbortTransfer(window, host, comm, state, transfer,
+                  FileFailureText(operation, transfer.FileName, transfer.TransferFile.Error()),
+                  false);
 }

@@ -16,15 +16,20 @@ std::string WillNotOpenText(const std::string& fileName);
 std::string FileFailureText(const char* operation, const std::string& fileName,
                             const std::string& reason);
 
-// Writes the abort sequence CAN CAN.
-void SendAbortSequence(CommDriver& comm, const TermState& state);
-
 // Ends a transfer as an abort: closes the file if one is open (a failure to close is not
 // reported again), flushes the receive queue when asked, writes CAN CAN, calls EndTransfer and
 // then shows message (caption "KVTW 1.01", exclamation icon).
 void AbortTransfer(TTermWindow& window, Host& host, CommDriver& comm, const TermState& state,
                    TransferState& transfer, const std::string& message, bool flushReceiveQueue);
 
+// The transfer file failed in operation ("write", "close", ...): the transfer ends as an abort
+// whose message names the file and the system's reason.
+void AbortOnFileFailure(TTermWindow& window, Host& host, CommDriver& comm, const TermState& state,
+                        TransferState& transfer, const char* operation);
+
+// Sets CaptionBase to what and the transfer's file name ("Downloading: report.txt"), cut at its
+// capacity, and shows it as the caption.
+void ShowTransferCaption(Host& host, TransferState& transfer, const char* what);
 // The caption during a transfer: CaptionBase and the bytes so far, " (1024)".
 void ShowTransferProgress(Host& host, const TransferState& transfer);
 

@@ -1,6 +1,5 @@
 #pragma once
 #include "platform/BinaryFile.h"
-#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +17,10 @@ inline constexpr std::uint8_t CRC_REQUEST = 'C'; // send in CRC mode; YMODEM: th
 inline constexpr std::uint16_t kShortBlockLength = 133; // SOH, number, complement, 128, CRC
 inline constexpr std::uint16_t kLongBlockLength = 1029; // STX, number, complement, 1024, CRC
 inline constexpr std::uint16_t kBlockOverhead = 5;
+// Offsets in a block: the start byte, the block number, its complement, then the data field.
+inline constexpr std::uint16_t kNumberOffset = 1;
+inline constexpr std::uint16_t kComplementOffset = 2;
+inline constexpr std::uint16_t kDataOffset = 3;
 inline constexpr std::size_t kCaptionCapacity = 81;
 
 // The one transfer in progress: the file, its name, the block on the line and the counters the

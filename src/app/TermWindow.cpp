@@ -1,6 +1,7 @@
 #include "app/TermWindow.h"
 #include "app/AboutResource.h"
 #include "app/MenuResource.h"
+#include "common/ProgramMessage.h"
 #include "settings/ProfileSettings.h"
 #include "terminal/MapFile.h"
 #include <cstdlib>
@@ -50,15 +51,13 @@ void TTermWindow::LoadMapScreens() {
 void TTermWindow::CmSaveSettings() {
     std::string error;
     if (!SaveSettings(Records.Paths.ProfilePath, Records.Settings, error))
-        HostWindow.MessageBox(("Settings not saved: " + error).c_str(), kProgramCaption,
-                              MB_OK | MB_ICONEXCLAMATION);
+        ShowProgramMessage(HostWindow, "Settings not saved: " + error);
 }
 
 void TTermWindow::CmSaveDirectory() {
     std::string error;
     if (!SaveDirectory(Records.Paths.ProfilePath, Records.Settings.Directory, error))
-        HostWindow.MessageBox(("Directory not saved: " + error).c_str(), kProgramCaption,
-                              MB_OK | MB_ICONEXCLAMATION);
+        ShowProgramMessage(HostWindow, "Directory not saved: " + error);
 }
 
 bool TTermWindow::CanClose() {

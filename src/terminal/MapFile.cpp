@@ -1,5 +1,5 @@
 #include "terminal/MapFile.h"
-#include "common/Caption.h"
+#include "common/ProgramMessage.h"
 #include "platform/FileSystem.h"
 #include "platform/Profile.h"
 #include <cerrno>
@@ -20,9 +20,6 @@ std::string JoinPath(std::string_view directory, const std::string& name) {
     return path + name;
 }
 
-void Report(Host& host, const std::string& text) {
-    host.MessageBox(text.c_str(), kProgramCaption, MB_OK | MB_ICONEXCLAMATION);
-}
 } // namespace
 
 std::string FindMapFile(const std::string& name, const char* searchPath,
@@ -65,7 +62,6 @@ bool ReadMapFile(const std::string& path, MapScreens& maps, std::string& error) 
             if (errno == EINTR) continue;
             error = path + " cannot be read: " + std::strerror(errno);
             close(fd);
-            maps.Blank();
             return false;
         }
         have += std::size_t(got);
@@ -89,10 +85,10 @@ void LoadMapScreens(Host& host, const std::string& profilePath, const char* sear
     GetPrivateProfileString("KV", "MapFile", "quv.clr", name, sizeof name, profilePath.c_str());
     const std::string found = FindMapFile(name, searchPath, programDirectory);
     if (found.empty()) {
-        Report(host, std::string(name) + " not found.");
+        ShowProgramMessage(host, std::string(name) + " not found.");
         maps.Blank();
         return;
     }
     std::string error;
-    if (!ReadMapFile(found, maps, error)) Report(host, error);
+    if (!ReadMapFile(found, maps, error)) ShowProgramMessage(host, error);
 }

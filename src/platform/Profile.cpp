@@ -433,22 +433,17 @@ bool ProfileFile::Save(std::string& error) const {
     return true;
 }
 
-int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* path) {
-    if (!section || !key || !path) return defaultValue;
-    ProfileFile profile;
-    std::string error;
-    if (!profile.Load(path, error)) return defaultValue; // unreadable: as if missing
-    const std::string* value = profile.Find(section, key);
+int GetProfileInt(const ProfileFile& profile, const char* section, const char* key,
+                  int defaultValue) {
+    const std::string* value = section && key ? profile.Find(section, key) : nullptr;
     return value ? WholeNumber(*value) : defaultValue;
 }
 
-int GetPrivateProfileString(const char* section, const char* key, const char* defaultText,
-                            char* buffer, int capacity, const char* path) {
+int GetProfileString(const ProfileFile& profile, const char* section, const char* key,
+                     const char* defaultText, char* buffer, int capacity) {
     if (!buffer || capacity <= 0) return 0;
     std::string_view text = defaultText ? defaultText : "";
-    ProfileFile profile;
-    std::string error;
-    if (section && key && path && profile.Load(path, error))
+    if (section && key)
         if (const std::string* value = profile.Find(section, key)) text = *value;
     // A zero byte in the file ends the text, as it would for any reader of the buffer.
     text = text.substr(0, text.find('\0'));
@@ -456,6 +451,25 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
     std::memcpy(buffer, text.data(), count);
     buffer[count] = '\0';
     return int(count);
+}
+
+namespace {
+// The profile at path as the key reads see it: an unreadable file reads as empty, as if missing.
+ProfileFile LoadForReading(const char* path) {
+    ProfileFile profile;
+    std::string error;
+    if (path) profile.Load(path, error);
+    return profile;
+}
+} // namespace
+
+int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* path) {
+    return GetProfileInt(LoadForReading(path), section, key, defaultValue);
+}
+
+int GetPrivateProfileString(const char* section, const char* key, const char* defaultText,
+                            char* buffer, int capacity, const char* path) {
+    return GetProfileString(LoadForReading(path), section, key, defaultText, buffer, capacity);
 }
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,

@@ -64,6 +64,13 @@ private:
     std::vector<Section> sections_;  // built from lines_ after every change
 };
 
+// The key reads below over a profile loaded once, for a reader of many keys. A profile whose
+// Load failed reads as empty: every key gives its default.
+int GetProfileInt(const ProfileFile& profile, const char* section, const char* key,
+                  int defaultValue);
+int GetProfileString(const ProfileFile& profile, const char* section, const char* key,
+                     const char* defaultText, char* buffer, int capacity);
+
 // The profile operations of the old window system, on top of ProfileFile. Each reads the file
 // anew; writing rewrites it.
 

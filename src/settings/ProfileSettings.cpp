@@ -128,50 +128,52 @@ private:
 } // namespace
 
 void LoadSettings(const std::string& profilePath, SettingsRecords& settings, TermState& state) {
-    const char* path = profilePath.c_str();
+    // The file is read once; every key below comes from that one reading.
+    ProfileFile profile;
+    std::string unreadable; // an unreadable profile gives every default
+    profile.Load(profilePath, unreadable);
     CommSettings& comm = settings.Comm;
     std::memset(&comm, 0, sizeof comm);
     std::memset(settings.Directory.Selected, 0, sizeof settings.Directory.Selected);
 
-    ChooseNumber(comm, kPorts, GetPrivateProfileInt(kCommunications, "ComPort", 1, path),
+    ChooseNumber(comm, kPorts, GetProfileInt(profile, kCommunications, "ComPort", 1),
                  &CommSettings::Port1);
-    ChooseNumber(comm, kBauds, GetPrivateProfileInt(kCommunications, "Baud", 2400, path),
+    ChooseNumber(comm, kBauds, GetProfileInt(profile, kCommunications, "Baud", 2400),
                  &CommSettings::Baud2400);
     char text[kShortTextCapacity];
-    GetPrivateProfileString(kCommunications, "Parity", "N", text, sizeof text, path);
+    GetProfileString(profile, kCommunications, "Parity", "N", text, sizeof text);
     ChooseLetter(comm, kParities, text);
-    ChooseNumber(comm, kDataBits, GetPrivateProfileInt(kCommunications, "DataBits", 8, path),
+    ChooseNumber(comm, kDataBits, GetProfileInt(profile, kCommunications, "DataBits", 8),
                  &CommSettings::DataBits8);
-    ChooseNumber(comm, kStopBits, GetPrivateProfileInt(kCommunications, "StopBits", 1, path),
+    ChooseNumber(comm, kStopBits, GetProfileInt(profile, kCommunications, "StopBits", 1),
                  &CommSettings::StopBits1);
-    GetPrivateProfileString(kCommunications, "LocalEcho", "N", text, sizeof text, path);
+    GetProfileString(profile, kCommunications, "LocalEcho", "N", text, sizeof text);
     comm.LocalEcho = FirstLetter(text) == 'Y' ? 1 : 0;
-    GetPrivateProfileString(kCommunications, "FlowControl", "N", text, sizeof text, path);
+    GetProfileString(profile, kCommunications, "FlowControl", "N", text, sizeof text);
     ChooseLetter(comm, kFlows, text);
 
     std::string directory(kPathCapacity, '\0');
-    GetPrivateProfileString(kCurrentDirectory, "Path", ".", directory.data(), kPathCapacity, path);
+    GetProfileString(profile, kCurrentDirectory, "Path", ".", directory.data(), kPathCapacity);
     SetCurrentDirectory(directory.c_str()); // one that cannot become current changes nothing
 
     for (int i = 0; i < kFunctionKeys; ++i)
-        GetPrivateProfileString(kKeys, KeyName("F", i + 1).c_str(), "", settings.Keys.F[i],
-                                int(kMacroCapacity), path);
+        GetProfileString(profile, kKeys, KeyName("F", i + 1).c_str(), "", settings.Keys.F[i],
+                         int(kMacroCapacity));
 
     ModemStrings& modem = settings.Modem;
-    GetPrivateProfileString(kModem, "InitString", "ATQ0V1X3|", modem.InitString, kShortTextCapacity,
-                            path);
-    GetPrivateProfileString(kModem, "DialPrefix", "ATDT", modem.DialPrefix, kShortTextCapacity,
-                            path);
-    GetPrivateProfileString(kModem, "DialSuffix", "|", modem.DialSuffix, kShortTextCapacity, path);
+    GetProfileString(profile, kModem, "InitString", "ATQ0V1X3|", modem.InitString,
+                     kShortTextCapacity);
+    GetProfileString(profile, kModem, "DialPrefix", "ATDT", modem.DialPrefix, kShortTextCapacity);
+    GetProfileString(profile, kModem, "DialSuffix", "|", modem.DialSuffix, kShortTextCapacity);
 
     DialDirectory& dir = settings.Directory;
     for (int i = 0; i < kDirectoryEntries; ++i)
-        GetPrivateProfileString(kDirectory, KeyName("Name", i + 1).c_str(), "", dir.Name[i],
-                                int(kEntryCapacity), path);
+        GetProfileString(profile, kDirectory, KeyName("Name", i + 1).c_str(), "", dir.Name[i],
+                         int(kEntryCapacity));
     for (int i = 0; i < kDirectoryEntries; ++i)
-        GetPrivateProfileString(kDirectory, KeyName("PhoneNumber", i + 1).c_str(), "",
-                                dir.PhoneNumber[i], int(kEntryCapacity), path);
-    int dial = GetPrivateProfileInt(kDirectory, "Dial", 1, path);
+        GetProfileString(profile, kDirectory, KeyName("PhoneNumber", i + 1).c_str(), "",
+                         dir.PhoneNumber[i], int(kEntryCapacity));
+    int dial = GetProfileInt(profile, kDirectory, "Dial", 1);
     if (dial < 1 || dial > kDirectoryEntries) dial = 1;
     dir.Selected[dial - 1] = 1;
 

@@ -14,7 +14,6 @@ template <std::size_t Capacity> struct PString {
     PString() = default;
     PString(std::string_view text) { Assign(text); }
 
-    static constexpr std::size_t capacity() { return Capacity; }
     bool Empty() const { return Length == 0; }
     void Clear() { Length = 0; }
     void Assign(std::string_view text) {

@@ -16,7 +16,7 @@ void ReceivePoller::ReceivePoll() {
     host_.KillTimer(TimerId::ReceivePoll);
     if (!state_.ModalActive) host_.DestroyCaret();
 
-    std::uint8_t buffer[kMaxRead + 1];
+    std::uint8_t buffer[kMaxRead];
     int count = comm_.ReadComm(state_.PortId, buffer, kMaxRead);
     if (count < 0 || count > kMaxRead) count = 0; // an error delivers no bytes
     window_.AnsiBuf(std::uint16_t(count), buffer);

@@ -5,7 +5,6 @@
 namespace {
 constexpr std::uint8_t kCarriageReturn = 13;
 constexpr unsigned kLastFunctionKeyScanCode = kScanCodeF1 + kFunctionKeys - 1;
-constexpr int kColumns = kScreenColumns;
 
 bool IsWordChar(std::uint8_t b) {
     return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '.';
@@ -16,7 +15,7 @@ bool IsPickChar(std::uint8_t b) {
 } // namespace
 
 PickedWord PickWord(const std::uint8_t* s, int c) {
-    if (c < 0 || c >= kColumns || !IsPickChar(s[c])) return {0, 0, true};
+    if (c < 0 || c >= kScreenColumns || !IsPickChar(s[c])) return {0, 0, true};
     // Back to the start of the word.
     bool scanning = true;
     while (c > 0 && scanning) {
@@ -26,7 +25,7 @@ PickedWord PickWord(const std::uint8_t* s, int c) {
             if (s[c - 1] == '.') {
                 --c; // a blank after a full stop belongs to the word
             } else {
-                if (c < kColumns - 1) ++c;
+                if (c < kScreenColumns - 1) ++c;
                 scanning = false;
             }
         } else if (s[c] == ':') {
@@ -40,10 +39,10 @@ PickedWord PickWord(const std::uint8_t* s, int c) {
     const int start = c;
     // On to its end.
     scanning = true;
-    while (c < kColumns && scanning) {
+    while (c < kScreenColumns && scanning) {
         if (IsWordChar(s[c]))
             ++c;
-        else if (s[c] == ' ' && c < kColumns - 1 && s[c - 1] == '.' && IsWordChar(s[c + 1]))
+        else if (s[c] == ' ' && c < kScreenColumns - 1 && s[c - 1] == '.' && IsWordChar(s[c + 1]))
             ++c;
         else
             scanning = false;
@@ -85,7 +84,7 @@ void UserOutput::WMLButtonDown(TPoint point) {
     const int row = point.y / window_.CharHeight;
     // A click outside the 80 x 25 cells (the window may be larger than its limit allows on
     // some desktops) finds no character there.
-    if (point.x < 0 || point.y < 0 || column >= kColumns || row >= kScreenRows) {
+    if (point.x < 0 || point.y < 0 || column >= kScreenColumns || row >= kScreenRows) {
         host_.MessageBeep(0);
         return;
     }

@@ -2,10 +2,8 @@
 #include "common/TermState.h"
 #include "link/ReceivePoll.h"
 #include "link/SerialLink.h"
-#include "platform/DialogResource.h"
 #include "platform/Host.h"
 #include "settings/SettingsRecords.h"
-#include <cstddef>
 
 // The menu commands that edit the settings in modal dialogs: OK keeps what the user entered,
 // Cancel leaves everything as it was. While a dialog is open ModalActive is set, so the receive

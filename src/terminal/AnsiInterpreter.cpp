@@ -117,27 +117,28 @@ void TAnsiWindow::AnsiChar(std::uint8_t b) {
     }
     if (IsFinalLetter(b)) {
         // Looked at before the introducer: after ESC M a final letter acts as after ESC[.
-        std::int16_t p;
-        std::int16_t n;
+        // A cursor movement's count: its parameter, 1 when there is none. Taken before the
+        // cursor is read, since a parameter shown as text moves the cursor.
+        const auto count = [&] {
+            const std::int16_t p = GetParam(b);
+            return p == -1 ? 1 : int(p);
+        };
+        int n = 0;
         switch (b) {
         case 'A':
-            p = GetParam(b);
-            n = p == -1 ? 1 : p;
+            n = count();
             GotoXY(CurX, std::int16_t(std::max(CurY - n, 0)));
             break;
         case 'B':
-            p = GetParam(b);
-            n = p == -1 ? 1 : p;
+            n = count();
             GotoXY(CurX, std::int16_t(std::min(CurY + n, int(kLastRow))));
             break;
         case 'C':
-            p = GetParam(b);
-            n = p == -1 ? 1 : p;
+            n = count();
             GotoXY(std::int16_t(std::min(CurX + n, int(kLastColumn))), CurY);
             break;
         case 'D':
-            p = GetParam(b);
-            n = p == -1 ? 1 : p;
+            n = count();
             GotoXY(std::int16_t(std::max(CurX - n, 0)), CurY);
             break;
         case 'H':

@@ -136,16 +136,15 @@ void TAnsiWindow::LineFeed() {
     ++CurY;
     if (CurY <= kLastRow) return;
 
-    TRect scrolled = HostWindow.GetClientRect();
+    const TRect client = HostWindow.GetClientRect();
+    TRect scrolled = client;
     scrolled.bottom -= CharHeight;
     HostWindow.ScrollWindow(0, -CharHeight, &scrolled, nullptr);
     CurY = kLastRow;
-    for (int row = 1; row <= kLastRow; ++row) {
-        std::memcpy(ScreenChars[row - 1], ScreenChars[row], kPlaneColumns);
-        std::memcpy(ScreenAttrs[row - 1], ScreenAttrs[row], kPlaneColumns);
-    }
+    // The planes' rows lie one after the other: rows 1 to kLastRow move up in one go.
+    std::memmove(ScreenChars[0], ScreenChars[1], std::size_t(kLastRow) * kPlaneColumns);
+    std::memmove(ScreenAttrs[0], ScreenAttrs[1], std::size_t(kLastRow) * kPlaneColumns);
     BlankCells(kLastRow, 0, kScreenColumns);
-    const TRect client = HostWindow.GetClientRect();
     const TRect band{client.left, client.bottom - CharHeight, client.right, client.bottom};
     HostWindow.InvalidateRect(&band, false);
     HostWindow.UpdateWindow();

@@ -46,13 +46,6 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-// The font file asked for: KVTW_FONT when set, otherwise the console font. When another font is
-// in use, the user is told why.
-std::string WantedFontPath() {
-    const char* chosen = std::getenv("KVTW_FONT");
-    return chosen && *chosen ? chosen : kDefaultConsoleFontPath;
-}
-
 // The exit code of a program file that fails its damage check.
 constexpr int kExitDamaged = 2;
 
@@ -87,14 +80,16 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     qInstallMessageHandler(previousHandler);
 
+    // When a font other than the one asked for is in use, the user is told why.
     std::string notice;
-    TerminalFont font = LoadDisplayFont(notice);
-    if (font.Source() != WantedFontPath()) std::fprintf(stderr, "kvtw: %s\n", notice.c_str());
+    bool fellBack = false;
+    TerminalFont font = LoadDisplayFont(notice, &fellBack);
+    if (fellBack) std::fprintf(stderr, "kvtw: %s\n", notice.c_str());
 
     QtHost host(std::move(font), MainMenu());
     TermiosComm comm;
-    const std::array<std::string, 4> devices = ReadPortDevices(paths.ProfilePath);
-    for (int i = 0; i < 4; ++i)
+    const std::array<std::string, kComPorts> devices = ReadPortDevices(paths.ProfilePath);
+    for (int i = 0; i < kComPorts; ++i)
         if (!devices[std::size_t(i)].empty()) comm.SetDevicePath(i + 1, devices[std::size_t(i)]);
     TTermApp app(host, comm);
     app.Records.Paths = paths;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 // Open-failure codes of OpenComm.
 inline constexpr std::int16_t IE_BADID = -1;     // no such device name
@@ -57,6 +58,16 @@ struct COMSTAT {
     std::uint16_t cbInQue = 0;  // received bytes waiting to be read
     std::uint16_t cbOutQue = 0; // bytes waiting to be sent
 };
+
+// The serial ports a driver opens by name: "COM1".."COM4".
+inline constexpr int kComPorts = 4;
+
+// 1 for "COM1" .. 4 for "COM4", 0 for any other name (nullptr included).
+inline int ComPortNumber(const char* name) {
+    if (name == nullptr || std::strncmp(name, "COM", 3) != 0) return 0;
+    if (name[3] < '1' || name[3] > '0' + kComPorts || name[4] != '\0') return 0;
+    return name[3] - '0';
+}
 
 // The serial port services. Ids are 0 or more; every operation given a negative id does
 // nothing (and returns a negative result where it has one).

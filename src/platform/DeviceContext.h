@@ -44,7 +44,6 @@ public:
     // Draws count character codes of the selected font from x, y (top left of the first cell).
     void TextOut(int x, int y, const std::uint8_t* codes, int count);
     void GetTextMetrics(TEXTMETRIC& metrics) const;
-    const TRect& ClipRect() const { return clip_; }
 
 private:
     Surface& surface_;

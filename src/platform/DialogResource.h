@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/Color.h"
+#include <cstddef>
 #include <span>
 
 // A 16-colour picture: height rows of width characters, each a hexadecimal digit naming an entry
@@ -55,3 +56,18 @@ struct DialogResource {
     // record. Empty for a dialog without a transfer record.
     std::span<const int> transfer = {};
 };
+
+// The control of resource with the given id, or nullptr. With several controls of that id (the
+// labels' -1) the first is returned.
+const DialogControl* FindControl(const DialogResource& resource, int id);
+
+// The bytes of the transfer record that resource exchanges: a 16-bit word for each check box or
+// radio button of its transfer table and the capacity of each edit field. 0 when the table names
+// a control the dialog lacks or one that holds no state, since no record can match such a table.
+std::size_t TransferRecordSize(const DialogResource& resource);
+
+// Checks the transfer record a host is asked to run resource with. False when record is given
+// and recordSize is not the resource's TransferRecordSize: the host refuses the dialog. Otherwise
+// record is left as the one to exchange, or set to nullptr when there is nothing to exchange
+// (recordSize 0).
+bool AcceptTransferRecord(const DialogResource& resource, void*& record, std::size_t recordSize);

@@ -68,8 +68,6 @@ public:
     // A menu command by its id.
     virtual void WMCommand(unsigned id) { (void)id; }
 
-    Host& GetHost() const { return HostWindow; }
-
 protected:
     // The window system's side of this window: its handle, in effect.
     Host& HostWindow;

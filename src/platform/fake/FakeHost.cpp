@@ -1,5 +1,4 @@
 #include "platform/fake/FakeHost.h"
-#include "settings/SettingsDialogResources.h"
 #include <algorithm>
 #include <utility>
 
@@ -242,8 +241,7 @@ int FakeHost::RunDialog(const DialogResource& resource, void* record, std::size_
     HostCall call = MakeTextCall(HostCall::Kind::RunDialog, resource.name);
     call.caption = resource.caption;
     Log(std::move(call));
-    if (record && recordSize != TransferRecordSize(resource)) return IDCANCEL;
-    if (recordSize == 0) record = nullptr; // nothing to exchange
+    if (!AcceptTransferRecord(resource, record, recordSize)) return IDCANCEL;
     if (dialogAnswers_.empty()) return IDOK;
     DialogScript script = std::move(dialogAnswers_.front());
     dialogAnswers_.pop_front();

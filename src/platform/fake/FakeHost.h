@@ -120,7 +120,6 @@ public:
     std::optional<std::string> MenuText(unsigned id) const;
     std::optional<bool> MenuEnabled(unsigned id) const;
     std::optional<bool> MenuChecked(unsigned id) const;
-    void SetSystemMetric(SystemMetric metric, int value) { metrics_[metric] = value; }
 
     // Window services.
     void ShowWindow() override;

@@ -1,18 +1,6 @@
 #include "platform/fake/MemoryLine.h"
 
 #include <algorithm>
-#include <cstring>
-
-namespace {
-
-// 1 for "COM1" .. 4 for "COM4", 0 for any other name.
-int ComNumber(const char* name) {
-    if (name == nullptr || std::strncmp(name, "COM", 3) != 0) return 0;
-    if (name[3] < '1' || name[3] > '0' + MemoryLine::kComPorts || name[4] != '\0') return 0;
-    return name[3] - '0';
-}
-
-} // namespace
 
 MemoryLine::MemoryLine() : receive_(kReceiveCapacity) {
     for (int i = 0; i < kComPorts; ++i)
@@ -21,7 +9,8 @@ MemoryLine::MemoryLine() : receive_(kReceiveCapacity) {
 }
 
 void MemoryLine::ScriptOpenResult(const char* name, std::int16_t result) {
-    if (const int comNumber = ComNumber(name); comNumber != 0) openResults_[comNumber - 1] = result;
+    if (const int comNumber = ComPortNumber(name); comNumber != 0)
+        openResults_[comNumber - 1] = result;
 }
 
 std::int16_t MemoryLine::OpenComm(const char* name, std::uint16_t receiveQueue,
@@ -29,7 +18,7 @@ std::int16_t MemoryLine::OpenComm(const char* name, std::uint16_t receiveQueue,
     (void)receiveQueue;
     (void)transmitQueue;
     ++calls_.openComm;
-    const int comNumber = ComNumber(name);
+    const int comNumber = ComPortNumber(name);
     if (comNumber == 0) return IE_BADID;
     if (openId_ >= 0) return IE_OPEN;
     const std::int16_t result = openResults_[comNumber - 1];

@@ -19,7 +19,6 @@ class MemoryLine : public CommDriver {
 public:
     // Far more than the program ever leaves unread (511 bytes a receive poll, 1029 a block).
     static constexpr std::size_t kReceiveCapacity = 64 * 1024;
-    static constexpr int kComPorts = 4;
 
     struct CallCounts {
         int openComm = 0;

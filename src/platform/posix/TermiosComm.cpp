@@ -37,13 +37,6 @@ constexpr BaudSpeed kBaudSpeeds[] = {
     {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
 };
 
-// 1 for "COM1" .. 4 for "COM4", 0 for any other name.
-int ComNumber(const char* name) {
-    if (name == nullptr || std::strncmp(name, "COM", 3) != 0) return 0;
-    if (name[3] < '1' || name[3] > '0' + TermiosComm::kComPorts || name[4] != '\0') return 0;
-    return name[3] - '0';
-}
-
 std::int16_t OpenErrorCode(int error) {
     switch (error) {
     case EBUSY: return IE_OPEN; // set exclusive (TIOCEXCL) by another program
@@ -148,7 +141,7 @@ std::int16_t TermiosComm::OpenComm(const char* name, std::uint16_t receiveQueue,
                                    std::uint16_t transmitQueue) {
     (void)receiveQueue;
     (void)transmitQueue;
-    const int comNumber = ComNumber(name);
+    const int comNumber = ComPortNumber(name);
     if (comNumber == 0) return IE_BADID;
 
     int freeSlot = -1;

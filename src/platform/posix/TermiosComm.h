@@ -22,7 +22,6 @@ struct termios;
 // system call; 0 or a count on success.
 class TermiosComm : public CommDriver {
 public:
-    static constexpr int kComPorts = 4;
     // Each COM name can be open once, so one slot per name is enough.
     static constexpr int kMaxOpenPorts = kComPorts;
     // The longest one WriteComm waits for the line to take its bytes. Output waits only when

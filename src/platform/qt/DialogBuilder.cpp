@@ -1,7 +1,6 @@
 #include "platform/qt/DialogBuilder.h"
 #include "app/IconResource.h"
 #include "platform/Host.h"
-#include "settings/SettingsDialogResources.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -184,10 +183,11 @@ void ResourceDialog::AddControl(const DialogControl& control, QButtonGroup*& rad
 }
 
 QWidget* ResourceDialog::TransferControl(int id) const {
-    for (QWidget* widget : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (widget->property("controlId").toInt() != id) continue;
-        if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QCheckBox*>(widget) ||
-            qobject_cast<QRadioButton*>(widget))
+    using Kind = DialogControl::Kind;
+    for (const auto& [widget, control] : placed_) {
+        if (control->id != id) continue;
+        if (control->kind == Kind::Edit || control->kind == Kind::AutoCheckBox ||
+            control->kind == Kind::AutoRadioButton)
             return widget;
     }
     return nullptr;

@@ -280,16 +280,18 @@ TerminalFont RasteriseFallbackFont(int cellWidth, int cellHeight) {
 // The console font is looked for first in the file named by the environment variable
 // KVTW_FONT, when set (any PSF1 or PSF2 font of 256 glyphs or more, gzip-compressed or plain),
 // then in the Debian console font; failing both, DejaVu Sans Mono is rasterised.
-TerminalFont LoadDisplayFont(std::string& notice) {
+TerminalFont LoadDisplayFont(std::string& notice, bool* fellBack) {
     TerminalFont font;
     std::string error;
     std::string reasons;
+    if (fellBack) *fellBack = false;
     if (const char* chosen = std::getenv("KVTW_FONT"); chosen && *chosen) {
         if (LoadPsfFont(chosen, font, error)) {
             notice = std::string("console font ") + chosen + " (from KVTW_FONT)";
             return font;
         }
         reasons = "KVTW_FONT: " + error + "; ";
+        if (fellBack) *fellBack = true;
     }
     if (LoadPsfFont(kDefaultConsoleFontPath, font, error)) {
         notice = reasons + "console font " + kDefaultConsoleFontPath;
@@ -297,5 +299,6 @@ TerminalFont LoadDisplayFont(std::string& notice) {
     }
     font = RasteriseFallbackFont();
     notice = reasons + "console font not found (" + error + "); using " + font.Source();
+    if (fellBack) *fellBack = true;
     return font;
 }

@@ -20,10 +20,6 @@ void HostTimers::KillAll() {
         entry.timer.stop();
 }
 
-bool HostTimers::IsSet(unsigned id) const {
-    return Valid(id) && timers_[id - 1].timer.isActive();
-}
-
 void HostTimers::timerEvent(QTimerEvent* event) {
     for (unsigned id = 1; id <= kMaxTimerId; ++id) {
         Entry& entry = timers_[id - 1];

@@ -23,7 +23,6 @@ public:
     void Set(unsigned id, unsigned intervalMs);
     void Kill(unsigned id);
     void KillAll();
-    bool IsSet(unsigned id) const;
 
 protected:
     void timerEvent(QTimerEvent* event) override;

@@ -3,7 +3,6 @@
 #include "platform/qt/DirectoryDialog.h"
 #include "platform/qt/MainWindow.h"
 #include "platform/qt/TerminalWidget.h"
-#include "settings/SettingsDialogResources.h"
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -11,7 +10,6 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
 
 namespace {
 // Texts from the program (captions, messages, menu items) are UTF-8, as file names are here.
@@ -142,7 +140,9 @@ void QtHost::InvalidateRect(const TRect* rect, bool erase) {
     SurfaceHost::InvalidateRect(rect, erase);
     // The paint message follows when the event loop gets to it. The whole invalid rectangle is
     // handed on, so that Qt's update region stays one growing rectangle, however many cells a
-    // burst of output invalidates one by one.
+    // burst of output invalidates one by one. Not filtered as SurfaceChanged is: that filter
+    // keeps only the bounds of what it asked for, which is safe only while every invalidated
+    // area is asked for here.
     if (mainWindow_ && !InvalidBounds().IsEmpty()) Terminal().update(ToQRect(InvalidBounds()));
 }
 
@@ -246,8 +246,7 @@ int QtHost::DirDialog(const char* caption, const char* pattern) {
 }
 
 int QtHost::RunDialog(const DialogResource& resource, void* record, std::size_t recordSize) {
-    if (record && recordSize != TransferRecordSize(resource)) return IDCANCEL;
-    if (recordSize == 0) record = nullptr; // nothing to exchange
+    if (!AcceptTransferRecord(resource, record, recordSize)) return IDCANCEL;
     ResourceDialog dialog(resource, mainWindow_.get());
     if (record) dialog.TransferToControls(record);
     const int result = dialog.exec();

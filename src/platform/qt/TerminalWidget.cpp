@@ -134,8 +134,11 @@ void TerminalWidget::paintEvent(QPaintEvent* event) {
     const QRect bounds(0, 0, surface.Width(), surface.Height());
     const QRect shown = event->rect() & bounds;
     if (!shown.isEmpty()) DrawSurface(painter, surface, shown);
-    for (const QRect& rest : QRegion(event->rect()) - QRegion(bounds))
-        painter.fillRect(rest, Qt::black);
+    // Whatever lies beyond the surface is black; the region arithmetic is skipped when, as
+    // almost always, the paint lies inside the surface.
+    if (!bounds.contains(event->rect()))
+        for (const QRect& rest : QRegion(event->rect()) - QRegion(bounds))
+            painter.fillRect(rest, Qt::black);
 
     // The caret inverts the pixels under it, so it shows on every background.
     if (caret_.visible) {

@@ -13,9 +13,11 @@
 //
 // and exits with 0 when the transfer ended without a message.
 #include "app/MenuResource.h"
+#include "app/ProgramPaths.h"
 #include "app/TermApp.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/posix/TermiosComm.h"
+#include "terminal/MapFile.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,12 +76,14 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
 }
 
 // The program's directory: a blank map file (so set-up shows no message) and an empty profile.
+// Path() is "" when the directory could not be made.
 class ProgramDirectory {
 public:
     ProgramDirectory() {
         std::string pattern = (std::filesystem::temp_directory_path() / "kvtw-driver-XXXXXX");
-        if (mkdtemp(pattern.data())) path_ = pattern;
-        std::ofstream(path_ + "/quv.clr", std::ios::binary) << std::string(28000, '\0');
+        if (!mkdtemp(pattern.data())) return;
+        path_ = pattern;
+        std::ofstream(path_ + "/quv.clr", std::ios::binary) << std::string(kMapFileSize, '\0');
         std::ofstream(path_ + "/kvtw.INI") << "[COMMUNICATIONS]\n";
     }
     ~ProgramDirectory() {
@@ -106,12 +110,15 @@ int main(int argc, char** argv) {
     if (!options->directory.empty()) std::filesystem::current_path(options->directory);
 
     ProgramDirectory program;
+    if (program.Path().empty()) {
+        std::perror("kvtw_transfer_driver: program directory");
+        return 2;
+    }
     FakeHost host{FakeHost::TestFont()};
     TermiosComm comm;
     comm.SetDevicePath(1, options->device);
     TTermApp app(host, comm);
-    app.Records.Paths.ProfilePath = program.Path() + "/kvtw.INI";
-    app.Records.Paths.ProgramDirectory = program.Path();
+    app.Records.Paths = DeriveProgramPaths(program.Path() + "/kvtw");
     app.Records.State.InitModem = false; // nothing but the transfer on the line
     app.Start("");
     if (app.Records.State.PortId < 0) {

@@ -1,5 +1,6 @@
 // The About box built from its resource: caption, texts, icon, button geometry in the dialog
 // font's units, and how it ends.
+#include "DialogHelpers.h"
 #include "GuiFixture.h"
 #include "app/AboutResource.h"
 #include "platform/qt/DialogBuilder.h"
@@ -11,10 +12,6 @@
 
 namespace gui {
 namespace {
-
-ResourceDialog* OpenResourceDialog() {
-    return qobject_cast<ResourceDialog*>(QApplication::activeModalWidget());
-}
 
 QStringList CentredTexts(const QDialog& dialog) {
     QStringList texts;
@@ -87,10 +84,7 @@ void PressKey(QWidget& widget, int key) {
 }
 
 TEST_P(AboutBoxEndTest, RunDialogAnswersHowItEnded) {
-    // A box that is not closed as planned fails the test instead of hanging it.
-    QTimer::singleShot(10000, &host.Window(), [] {
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    });
+    GuardAgainstStuckDialog(&host.Window());
     bool opened = false;
     QTimer::singleShot(0, &host.Window(), [&] {
         ResourceDialog* dialog = OpenResourceDialog();

@@ -1,6 +1,7 @@
 #pragma once
 // The real Qt host with a main window that records the messages it gets, shown on the
 // platform the tests run on (offscreen under CTest).
+#include "DialogHelpers.h"
 #include "app/MenuResource.h"
 #include "app/TermWindow.h"
 #include "platform/fake/FakeHost.h"
@@ -8,12 +9,12 @@
 #include "platform/qt/MainWindow.h"
 #include "platform/qt/QtHost.h"
 #include "platform/qt/TerminalWidget.h"
+#include "support/ProgramFiles.h"
 #include "support/TempDir.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QMessageBox>
-#include <QTimer>
+#include <QMouseEvent>
 #include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
@@ -78,15 +79,6 @@ public:
     bool allowClose = true;
 };
 
-// Records whose program directory holds a blank map file and whose profile does not exist.
-inline ProgramRecords RecordsWithMapFile(const TempDir& files) {
-    ProgramRecords records;
-    files.Write("quv.clr", std::string(28000, '\0'));
-    records.Paths.ProgramDirectory = files.Path();
-    records.Paths.ProfilePath = files / "kvtw.INI";
-    return records;
-}
-
 // Lets the event loop run until condition holds; gives up after a generous bound, so that a
 // failure shows as a failed expectation rather than a hang.
 inline bool WaitUntil(const std::function<bool()>& condition) {
@@ -104,17 +96,14 @@ inline void Settle() {
         QApplication::processEvents();
 }
 
-// The message box open now, if any.
-inline QMessageBox* OpenMessageBox() {
-    return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-}
-
-// Closes any message box still open after a long while: a test whose box is not closed as
-// planned fails instead of hanging.
-inline void GuardAgainstStuckMessageBox(QObject* context) {
-    QTimer::singleShot(10000, context, [] {
-        if (QMessageBox* box = OpenMessageBox()) box->done(0);
-    });
+// A press and release of button at the widget's point at, as the mouse sends them.
+inline void Click(QWidget& widget, Qt::MouseButton button, QPointF at) {
+    const QPointF global = widget.mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, button, button, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&widget, &release);
 }
 
 class GuiTest : public ::testing::Test {
@@ -155,7 +144,6 @@ protected:
     TempDir files;
     ProgramRecords records = RecordsWithMapFile(files);
     TermState& state = records.State;
-    MapScreens& maps = records.Maps;
     RecordingWindow window{host, line, records};
 };
 

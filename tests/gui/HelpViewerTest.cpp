@@ -8,19 +8,14 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
-#include <filesystem>
 #include <limits>
 #include <map>
 
 namespace gui {
 namespace {
 
-#ifdef KVTW_HELP_FILE
+// The help file the build puts beside kvtw.
 const std::string kShippedHelpFile = KVTW_HELP_FILE;
-#else
-const std::string kShippedHelpFile =
-    (std::filesystem::path(__FILE__).parent_path() / "../../docs/kvtw.HLP").lexically_normal();
-#endif
 
 // A page longer than the window, so that being at its top is something to check.
 std::string LongPage() {
@@ -43,7 +38,7 @@ protected:
     // Asks for the index while a timer closes the message box that may come, and tells what
     // the box showed.
     Box IndexExpectingBox(const std::string& path) {
-        GuardAgainstStuckMessageBox(&host.Window());
+        GuardAgainstStuckDialog(&host.Window());
         Box box;
         QTimer::singleShot(0, &host.Window(), [&box] {
             QMessageBox* open = OpenMessageBox();

@@ -1,6 +1,5 @@
 // Keyboard, mouse and focus reach the window as its messages.
 #include "GuiFixture.h"
-#include <QMouseEvent>
 
 namespace gui {
 namespace {
@@ -35,11 +34,10 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"Escape", Qt::Key_Escape, Qt::NoModifier, "\x1b", {27}},
         TypedCase{"ControlCharacter", Qt::Key_C, Qt::ControlModifier, "\x03", {3}},
         TypedCase{"ControlWithPlainLetter", Qt::Key_A, Qt::ControlModifier, "a", {1}},
-        TypedCase{"EAcuteAsCodePage437", Qt::Key_Eacute, Qt::NoModifier, QString(QChar(0xE9)),
-                  {0x82}},
+        TypedCase{
+            "EAcuteAsCodePage437", Qt::Key_Eacute, Qt::NoModifier, QString(QChar(0xE9)), {0x82}},
         TypedCase{"PoundSign", Qt::Key_sterling, Qt::NoModifier, QString(QChar(0xA3)), {0x9C}},
-        TypedCase{"NotInCodePage437", Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x20AC)),
-                  {}},
+        TypedCase{"NotInCodePage437", Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x20AC)), {}},
         TypedCase{"CursorKey", Qt::Key_Left, Qt::NoModifier, "", {}},
         TypedCase{"FunctionKey", Qt::Key_F1, Qt::NoModifier, "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -61,23 +59,12 @@ TEST_F(KeyDownTest, FunctionKeysCarryTheirScanCodes) {
     EXPECT_EQ(window.keyDowns, expected);
 }
 
-class MouseAndFocusTest : public GuiTest {
-protected:
-    void Press(Qt::MouseButton button, QPoint at) {
-        QMouseEvent event(QEvent::MouseButtonPress, QPointF(at),
-                          Terminal().mapToGlobal(QPointF(at)), button, button, Qt::NoModifier);
-        QApplication::sendEvent(&Terminal(), &event);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at),
-                            Terminal().mapToGlobal(QPointF(at)), button, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(&Terminal(), &release);
-    }
-};
+class MouseAndFocusTest : public GuiTest {};
 
 TEST_F(MouseAndFocusTest, ClicksArriveInClientPixels) {
-    Press(Qt::LeftButton, {20, 40});
-    Press(Qt::RightButton, {5, 7});
-    Press(Qt::MiddleButton, {1, 1});
+    Click(Terminal(), Qt::LeftButton, {20, 40});
+    Click(Terminal(), Qt::RightButton, {5, 7});
+    Click(Terminal(), Qt::MiddleButton, {1, 1});
     EXPECT_EQ(window.leftClicks, (std::vector<TPoint>{{20, 40}}));
     EXPECT_EQ(window.rightClicks, (std::vector<TPoint>{{5, 7}}));
 }

@@ -8,7 +8,6 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
 
 namespace gui {
 namespace {
@@ -81,12 +80,7 @@ protected:
         line.ClearSent();
         const QPointF at(column * window.CharWidth + window.CharWidth / 2,
                          row * window.CharHeight + window.CharHeight / 2);
-        const QPointF global = Terminal().mapToGlobal(at);
-        QMouseEvent press(QEvent::MouseButtonPress, at, global, button, button, Qt::NoModifier);
-        QApplication::sendEvent(&Terminal(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(&Terminal(), &release);
+        gui::Click(Terminal(), button, at);
         Settle();
         return line.TakeSent();
     }

@@ -10,7 +10,7 @@ namespace gui {
 namespace {
 
 // One line per menu item, indented under its popup: "text id", "-" for a separator, a "*"
-// after a checked item.
+// after a checked item, "grayed" after a disabled one.
 void Describe(const QList<QAction*>& actions, const std::string& indent,
               std::vector<std::string>& lines) {
     for (QAction* action : actions) {
@@ -21,9 +21,16 @@ void Describe(const QList<QAction*>& actions, const std::string& indent,
         std::string line = indent + action->text().toStdString();
         if (!action->menu()) line += " " + std::to_string(action->data().toUInt());
         if (action->isChecked()) line += " *";
+        if (!action->isEnabled()) line += " grayed";
         lines.push_back(line);
         if (action->menu()) Describe(action->menu()->actions(), indent + "  ", lines);
     }
+}
+
+std::vector<std::string> MenuOf(QtHost& host) {
+    std::vector<std::string> lines;
+    Describe(host.Window().menuBar()->actions(), "", lines);
+    return lines;
 }
 
 class MainMenuTest : public ::testing::Test {
@@ -35,12 +42,6 @@ protected:
         WaitUntil([this] { return host.Window().isVisible(); });
     }
     ~MainMenuTest() override { host.Window().hide(); }
-
-    std::vector<std::string> Menu() {
-        std::vector<std::string> lines;
-        Describe(host.Window().menuBar()->actions(), "", lines);
-        return lines;
-    }
 
     TempDir files;
     QtHost host{FakeHost::TestFont(), MainMenu()};
@@ -78,7 +79,7 @@ TEST_F(MainMenuTest, MenuBarHoldsTheProgramsMenuInOrder) {
         "  -",
         "  &About 920",
     };
-    EXPECT_EQ(Menu(), expected);
+    EXPECT_EQ(MenuOf(host), expected);
     for (QAction* action : host.Window().menuBar()->actions())
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
 }
@@ -124,9 +125,12 @@ TEST_F(MenuCommandTest, ItemsAreGrayedAndRenamedById) {
     host.EnableMenuItem(MenuId::Download, true);
     EXPECT_TRUE(host.Window().CommandAction(MenuId::Download)->isEnabled());
 
-    host.ModifyMenu(999, "nothing"); // an id the menu does not have changes nothing
+    // An id the menu does not have changes nothing.
+    const std::vector<std::string> before = MenuOf(host);
+    host.ModifyMenu(999, "nothing");
     host.EnableMenuItem(999, false);
     host.CheckMenuItem(999, true);
+    EXPECT_EQ(MenuOf(host), before);
 }
 
 TEST_F(MenuCommandTest, AltWithAMnemonicChoosesTheCommandOnTheBar) {

@@ -18,7 +18,7 @@ class MessageBoxTest : public GuiTest, public ::testing::WithParamInterface<BoxC
 
 TEST_P(MessageBoxTest, StyleGivesIconButtonsAndAnswer) {
     const BoxCase& c = GetParam();
-    GuardAgainstStuckMessageBox(&host.Window());
+    GuardAgainstStuckDialog(&host.Window());
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     std::string title, text;

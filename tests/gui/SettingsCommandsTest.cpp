@@ -2,12 +2,14 @@
 // with ModalActive set, and their follow-ups happen on real lines (the port reopened on a
 // pseudo-terminal, a port held elsewhere reported, the modem fixture dialed, the current
 // directory moved and restored).
+#include "DialogHelpers.h"
 #include "GuiFixture.h"
 #include "platform/FileSystem.h"
 #include "platform/posix/TermiosComm.h"
 #include "platform/qt/DialogBuilder.h"
 #include "platform/qt/DirectoryDialog.h"
 #include "support/ModemProcess.h"
+#include "support/ModemSettings.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QDialogButtonBox>
@@ -15,7 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
-#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <filesystem>
@@ -33,10 +34,7 @@ public:
     ModalSteps() {
         QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
         timer_.start(10);
-        // A widget not closed as planned is closed after a long while: the test fails, not hangs.
-        QTimer::singleShot(10000, &timer_, [] {
-            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-        });
+        GuardAgainstStuckDialog(&timer_);
     }
     template <class Widget> void Then(std::function<void(Widget&)> act) {
         steps_.push_back([act](QWidget* modal) {
@@ -62,15 +60,6 @@ private:
     QPointer<QWidget> last_; // cleared when it goes, so a new dialog at its address counts
 };
 
-void Press(QWidget& dialog, int id) {
-    for (QPushButton* button : dialog.findChildren<QPushButton*>())
-        if (button->property("controlId").toInt() == id) button->click();
-}
-
-QAbstractButton* Button(ResourceDialog& dialog, int id) {
-    return qobject_cast<QAbstractButton*>(dialog.TransferControl(id));
-}
-
 // A pseudo-terminal whose slave stands for a serial device.
 struct Pty {
     Pty() {
@@ -94,8 +83,7 @@ struct Pty {
 class SettingsCommandsGuiTest : public ::testing::Test {
 protected:
     SettingsCommandsGuiTest() {
-        CommSettings& c = records.Settings.Comm;
-        c.Port1 = c.Baud2400 = c.ParityNone = c.DataBits8 = c.StopBits1 = c.FlowNone = 1;
+        UseCom1(records.Settings.Comm);
         comm.SetDevicePath(1, com1.device);
         comm.SetDevicePath(2, com2.device);
         host.Attach(&window);
@@ -215,10 +203,7 @@ TEST_F(SettingsCommandsGuiTest, DialOkWithEntriesThreeAndSixDialsThreeOneSecondL
     ModemProcess modem(KVTW_MODEM_FIXTURE, place, {});
     ASSERT_FALSE(modem.Device().empty()) << "the fixture did not start";
     comm.SetDevicePath(1, place / "modem");
-    std::strcpy(records.Settings.Modem.DialPrefix, "ATDT");
-    std::strcpy(records.Settings.Modem.DialSuffix, "|");
-    for (int i = 0; i < kDirectoryEntries; ++i)
-        std::memset(records.Settings.Directory.PhoneNumber[i], '1' + i, 3);
+    UseDialingDirectory(records.Settings);
     window.SetupWindow(); // opens COM1 and starts the receive poll
     ASSERT_GE(state.PortId, 0);
 

@@ -1,6 +1,7 @@
 // The settings dialogs built from their resources and exchanging their records: every control
 // with its id, text and place; the texts and check marks shown, the fields' capacity, OK copying
 // the edit back, Cancel copying nothing.
+#include "DialogHelpers.h"
 #include "GuiFixture.h"
 #include "platform/qt/DialogBuilder.h"
 #include "settings/SettingsDialogResources.h"
@@ -18,17 +19,6 @@
 namespace gui {
 namespace {
 
-ResourceDialog* OpenResourceDialog() {
-    return qobject_cast<ResourceDialog*>(QApplication::activeModalWidget());
-}
-
-// A dialog not ended as planned is closed after a long while, so the test fails, not hangs.
-void GuardAgainstStuckDialog(QObject* context) {
-    QTimer::singleShot(10000, context, [] {
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    });
-}
-
 // The edit fields of the open dialog in transfer order.
 std::vector<QLineEdit*> TransferEdits(const ResourceDialog& dialog,
                                       const DialogResource& resource) {
@@ -37,11 +27,6 @@ std::vector<QLineEdit*> TransferEdits(const ResourceDialog& dialog,
         if (FindControl(resource, id)->kind == DialogControl::Kind::Edit)
             edits.push_back(qobject_cast<QLineEdit*>(dialog.TransferControl(id)));
     return edits;
-}
-
-void Press(QWidget& widget, int id) {
-    for (QPushButton* button : widget.findChildren<QPushButton*>())
-        if (button->property("controlId").toInt() == id) button->click();
 }
 
 void Type(QWidget& widget, char character) {
@@ -264,9 +249,6 @@ protected:
             if (ResourceDialog* dialog = OpenResourceDialog()) act(*dialog);
         });
         return host.RunDialog(CommunicationsDialog(), &settings.Comm, sizeof settings.Comm);
-    }
-    static QAbstractButton* Button(ResourceDialog& dialog, int id) {
-        return qobject_cast<QAbstractButton*>(dialog.TransferControl(id));
     }
     // The ids of the checked controls.
     static std::vector<int> Checked(ResourceDialog& dialog) {

@@ -10,7 +10,7 @@ namespace {
 
 class TimerTest : public GuiTest {
 protected:
-    void SetUp() override { GuardAgainstStuckMessageBox(&host.Window()); }
+    void SetUp() override { GuardAgainstStuckDialog(&host.Window()); }
     // Clicks OK of the open message box as soon as the event loop runs again.
     void CloseMessageBoxSoon() {
         QTimer::singleShot(0, &host.Window(), [this] {
@@ -41,6 +41,7 @@ TEST_F(TimerTest, TimersKeepFiringWhileAMessageBoxIsOpen) {
     EXPECT_GE(window.Count(1), 3);
     EXPECT_EQ(window.Count(2), 0);
     EXPECT_EQ(window.Count(3), 0);
+    EXPECT_EQ(window.Count(4), 0);
 }
 
 TEST_F(TimerTest, AHandlerThatOpensABoxSeesItsTimerFireInsideIt) {

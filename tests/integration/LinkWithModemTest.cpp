@@ -7,6 +7,7 @@
 #include "settings/PortDevices.h"
 #include "settings/ProfileSettings.h"
 #include "support/ModemProcess.h"
+#include "support/ProgramFiles.h"
 #include "support/TempDir.h"
 #include <chrono>
 #include <fcntl.h>
@@ -24,12 +25,10 @@ protected:
     void Start(const std::string& settings, const std::vector<std::string>& dials) {
         modem = std::make_unique<ModemProcess>(KVTW_MODEM_FIXTURE, dir, dials);
         ASSERT_FALSE(modem->Device().empty()) << "the fixture did not start";
-        dir.Write("quv.clr", std::string(28000, '\0'));
+        app.Records.Paths = MakeProgramDirectory(dir.Path());
         dir.Write("kvtw.INI", "[PORTS]\nCOM1=" + (dir / "modem") + "\n" + settings);
         const auto devices = ReadPortDevices(dir / "kvtw.INI");
         comm.SetDevicePath(1, devices[0]);
-        app.Records.Paths.ProfilePath = dir / "kvtw.INI";
-        app.Records.Paths.ProgramDirectory = dir.Path();
         app.Start("");
     }
     // Runs the program's clock in 50 ms steps while the fixture works, until condition holds or
@@ -111,7 +110,7 @@ TEST(LinkSettingsOnPty, EveryLineSettingAPseudoTerminalCarriesReachesIt) {
     CurrentDirectoryGuard keep;
     ModemProcess modem(KVTW_MODEM_FIXTURE, dir, {});
     ASSERT_FALSE(modem.Device().empty());
-    dir.Write("quv.clr", std::string(28000, '\0'));
+    const ProgramPaths paths = MakeProgramDirectory(dir.Path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);
         dir.Write("kvtw.INI", std::string("[COMMUNICATIONS]\n") + c.settings);
@@ -119,8 +118,7 @@ TEST(LinkSettingsOnPty, EveryLineSettingAPseudoTerminalCarriesReachesIt) {
         TermiosComm comm;
         comm.SetDevicePath(1, dir / "modem");
         TTermApp app(host, comm);
-        app.Records.Paths.ProfilePath = dir / "kvtw.INI";
-        app.Records.Paths.ProgramDirectory = dir.Path();
+        app.Records.Paths = paths;
         app.Records.State.InitModem = false;
         app.Start("");
         ASSERT_GE(app.Records.State.PortId, 0);
@@ -146,14 +144,13 @@ TEST(LinkOpenFailures, HeldMissingAndForbiddenDevices) {
     CurrentDirectoryGuard keep;
     ModemProcess modem(KVTW_MODEM_FIXTURE, dir, {});
     ASSERT_FALSE(modem.Device().empty());
-    dir.Write("quv.clr", std::string(28000, '\0'));
+    const ProgramPaths paths = MakeProgramDirectory(dir.Path());
     auto startWith = [&](const std::string& device, FakeHost& host) {
         dir.Write("kvtw.INI", "[PORTS]\nCOM1=" + device + "\n");
         TermiosComm comm;
         comm.SetDevicePath(1, ReadPortDevices(dir / "kvtw.INI")[0]);
         TTermApp app(host, comm);
-        app.Records.Paths.ProfilePath = dir / "kvtw.INI";
-        app.Records.Paths.ProgramDirectory = dir.Path();
+        app.Records.Paths = paths;
         app.Start("");
         EXPECT_LT(app.Records.State.PortId, 0);
         EXPECT_EQ(host.MenuText(400), "&Port [off]");

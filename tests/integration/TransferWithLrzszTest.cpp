@@ -14,6 +14,7 @@
 #include "app/TermApp.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/posix/TermiosComm.h"
+#include "support/ProgramFiles.h"
 #include "support/RawPty.h"
 #include "support/TempDir.h"
 #include <algorithm>
@@ -32,7 +33,6 @@
 #include <pty.h>
 #include <random>
 #include <spawn.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -53,13 +53,6 @@ constexpr auto kAfterPeerLimit = std::chrono::seconds(2);
 constexpr auto kIdleStep = std::chrono::milliseconds(10);
 
 constexpr std::uint8_t kPadByte = 0x1A; // what both sides fill a last block with
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // size bytes, random, starting with the bytes a line or a protocol might take for itself (CAN,
 // XON, XOFF, the start bytes, the CP/M end-of-file mark 0x1A, the 8-bit XON/XOFF) and ending
@@ -555,12 +548,10 @@ public:
 
 private:
     void StartProgram() {
-        std::ofstream(root_ + "/program/quv.clr", std::ios::binary) << std::string(28000, '\0');
-        std::ofstream(root_ + "/program/kvtw.INI") << "[COMMUNICATIONS]\n"
-                                                   << (case_.xonXoff ? "FlowControl=X\n" : "");
+        app_.Records.Paths = MakeProgramDirectory(root_ + "/program");
+        std::ofstream(app_.Records.Paths.ProfilePath) << "[COMMUNICATIONS]\n"
+                                                      << (case_.xonXoff ? "FlowControl=X\n" : "");
         comm_.SetDevicePath(1, line_.Device(0));
-        app_.Records.Paths.ProfilePath = root_ + "/program/kvtw.INI";
-        app_.Records.Paths.ProgramDirectory = root_ + "/program";
         app_.Records.State.InitModem = false; // nothing but the transfer on the line
         app_.Start("");
         ASSERT_GE(app_.Records.State.PortId, 0) << "COM1 did not open on " << line_.Device(0);

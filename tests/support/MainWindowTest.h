@@ -1,43 +1,61 @@
 #pragma once
+#include "app/MenuResource.h"
 #include "app/TermWindow.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
+#include "support/ModemSettings.h"
+#include "support/ProgramFiles.h"
+#include "support/ScreenText.h"
 #include "support/TempDir.h"
-#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 // The main window on the fake host with a blank map file in its own program directory, so that
 // set-up shows no message of its own. The window is neither attached nor set up here: each test
 // does that itself, some after changing settings first.
 class MainWindowTest : public ::testing::Test {
 protected:
-    MainWindowTest() : window(host, line, records) {
-        files.Write("quv.clr", std::string(28000, '\0'));
-        records.Paths.ProgramDirectory = files.Path();
-        records.Paths.ProfilePath = files / "kvtw.INI";
-    }
+    MainWindowTest() : window(host, line, records) {}
     // COM1 at 2400 baud, 8 data bits, no parity, 1 stop bit, no flow control; the usual modem
     // strings; directory entry n has the number "nnn" and none is selected.
-    void UseModemOnCom1() {
-        SettingsRecords& settings = records.Settings;
-        settings.Comm.Port1 = settings.Comm.Baud2400 = settings.Comm.ParityNone = 1;
-        settings.Comm.DataBits8 = settings.Comm.StopBits1 = settings.Comm.FlowNone = 1;
-        std::strcpy(settings.Modem.InitString, "ATQ0V1X3|");
-        std::strcpy(settings.Modem.DialPrefix, "ATDT");
-        std::strcpy(settings.Modem.DialSuffix, "|");
-        for (int i = 0; i < kDirectoryEntries; ++i)
-            std::memset(settings.Directory.PhoneNumber[i], '1' + i, 3);
-    }
+    void UseModemOnCom1() { ::UseModemOnCom1(records.Settings); }
     void StartWindow() {
         host.Attach(&window);
         window.SetupWindow();
+    }
+    // Switches the port with the Port command: set-up opened COM1 on the line.
+    void ClosePort() {
+        if (state.PortId >= 0) window.CmPort();
+    }
+    void OpenPort() {
+        if (state.PortId < 0) window.CmPort();
+    }
+    // The text of screen row r without trailing blanks.
+    std::string Text(int r) const { return ScreenText(window, r); }
+    // The texts of the message boxes shown, in order.
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const HostCall& call : host.CallsOf(HostCall::Kind::MessageBox))
+            texts.push_back(call.text);
+        return texts;
+    }
+    // The transfer has ended and the window is back at the terminal: caption, menu, the receive
+    // poll running, the transfer's step timer (stepTimer) gone and its file closed.
+    void ExpectTransferEnded(unsigned stepTimer) {
+        EXPECT_FALSE(state.TransferActive);
+        EXPECT_EQ(host.WindowText(), "KVTW 1.01");
+        EXPECT_EQ(host.MenuEnabled(MenuId::Download), true);
+        EXPECT_EQ(host.MenuEnabled(MenuId::Upload), true);
+        EXPECT_TRUE(host.TimerSet(TimerId::ReceivePoll));
+        EXPECT_FALSE(host.TimerSet(stepTimer));
+        EXPECT_FALSE(window.Transfer.TransferFile.IsOpen());
     }
 
     TempDir files;
     FakeHost host{FakeHost::TestFont()};
     MemoryLine line;
-    ProgramRecords records;
+    ProgramRecords records = RecordsWithMapFile(files);
     TermState& state = records.State;
     TTermWindow window;
 };

@@ -3,22 +3,13 @@
 // real serial driver.
 #include "support/TempDir.h"
 #include <csignal>
-#include <fstream>
 #include <spawn.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 extern char** environ;
-
-inline std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The fixture program, running until the object goes. Its line is the link dir/modem; it logs
 // what it receives to dir/modem.log and the line settings to dir/termios.log. Each dial is

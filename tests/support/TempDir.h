@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <stdlib.h>
 #include <string>
@@ -36,6 +37,14 @@ public:
 private:
     std::string path_;
 };
+
+// The whole of the file at path, byte for byte; "" when it cannot be read.
+inline std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 // Keeps the current directory as it was when made, for tests that move it.
 class CurrentDirectoryGuard {

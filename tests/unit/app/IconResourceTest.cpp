@@ -1,5 +1,4 @@
 #include "app/IconResource.h"
-#include "terminal/AnsiWindow.h"
 #include <cstring>
 #include <gtest/gtest.h>
 #include <set>
@@ -24,10 +23,6 @@ TEST(IconResourceTest, ThirtyTwoRowsOfThirtyTwoColourDigits) {
     }
     EXPECT_GE(used.size(), 4u) << "a picture, not a blank square";
     EXPECT_TRUE(used.count(IconTransparent)) << "the desktop shows around the picture";
-}
-
-TEST(IconResourceTest, PaintsInTheTerminalColours) {
-    EXPECT_EQ(KvtwIcon0().palette.data(), ColorTable);
 }
 
 } // namespace

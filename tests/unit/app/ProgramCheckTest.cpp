@@ -3,10 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,16 +12,6 @@
 extern char** environ;
 
 namespace {
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 std::string LittleEndian(std::uint64_t value) {
     std::string bytes;
@@ -42,7 +30,7 @@ std::string FromHex(const std::string& hex) {
 std::string Stamp(const std::string& path) {
     std::string error;
     EXPECT_TRUE(AppendChecksum(path, error)) << error;
-    return ReadBytes(path);
+    return ReadAll(path);
 }
 
 ProgramCheckResult Check(const std::string& path, std::string* detail = nullptr) {
@@ -135,14 +123,13 @@ TEST(ProgramCheck, DamageIsFoundWhereverItIs) {
         {"emptied", [](std::string& b) { b.clear(); }, ProgramCheckResult::NoChecksum, tooShort},
     };
     TempDir dir;
-    const std::string path = dir / "program";
-    WriteBytes(path, SampleData());
+    const std::string path = dir.Write("program", SampleData());
     const std::string stamped = Stamp(path);
     ASSERT_EQ(stamped.size(), dataSize + kProgramCheckTrailerSize);
     for (const Case& c : cases) {
         std::string bytes = stamped;
         c.damage(bytes);
-        WriteBytes(path, bytes);
+        dir.Write("program", bytes);
         std::string detail;
         EXPECT_EQ(Check(path, &detail), c.expected) << c.name;
         EXPECT_EQ(detail, c.detail) << c.name;
@@ -151,16 +138,15 @@ TEST(ProgramCheck, DamageIsFoundWhereverItIs) {
 
 TEST(ProgramCheck, StampingAgainReplacesTheTrailer) {
     TempDir dir;
-    const std::string path = dir / "program";
     const std::string data = SampleData();
-    WriteBytes(path, data);
+    const std::string path = dir.Write("program", data);
     const std::string once = Stamp(path);
     EXPECT_TRUE(Stamp(path) == once) << "a second stamp changed the file";
 
     // A trailer left from before the data changed is recomputed, not stamped over.
     std::string changed = once;
     changed[7] ^= 1;
-    WriteBytes(path, changed);
+    dir.Write("program", changed);
     ASSERT_EQ(Check(path), ProgramCheckResult::Damaged);
     const std::string restamped = Stamp(path);
     EXPECT_EQ(restamped.size(), data.size() + kProgramCheckTrailerSize);
@@ -198,7 +184,7 @@ TEST(ProgramCheck, StampedExecutableStillRuns) {
     const std::string program = dir / "true";
     std::filesystem::copy_file("/bin/true", program);
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    const std::string original = ReadBytes(program);
+    const std::string original = ReadAll(program);
     const std::string stamped = Stamp(program);
     ASSERT_EQ(stamped.size(), original.size() + kProgramCheckTrailerSize);
     EXPECT_EQ(Check(program), ProgramCheckResult::Intact);

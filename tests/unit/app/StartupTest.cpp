@@ -6,6 +6,7 @@
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
 #include "settings/PortDevices.h"
+#include "support/ProgramFiles.h"
 #include "support/TempDir.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -44,15 +45,13 @@ TEST(CommandLine, ArgumentsAreJoinedByBlanks) {
 // a blank map file beside them.
 class StartupTest : public ::testing::Test {
 protected:
-    StartupTest() {
-        files.Write("quv.clr", std::string(28000, '\0'));
-        app.Records.Paths = {files / "kvtw.INI", files / "kvtw.HLP", files.Path()};
-    }
+    StartupTest() { app.Records.Paths = paths; }
     void WriteProfile(const std::string& text) { files.Write("kvtw.INI", text); }
     TTermWindow& Window() { return app.MainWindow(); }
 
     CurrentDirectoryGuard directoryGuard; // the profile may name a current directory
     TempDir files;
+    const ProgramPaths paths = MakeProgramDirectory(files.Path());
     FakeHost host{FakeHost::TestFont()};
     MemoryLine line;
     TTermApp app{host, line};
@@ -100,7 +99,7 @@ TEST_F(StartupTest, TheInitialisationStringGoesOutUnlessSlashO) {
         FakeHost host{FakeHost::TestFont()};
         MemoryLine line;
         TTermApp app(host, line);
-        app.Records.Paths = {files / "kvtw.INI", files / "kvtw.HLP", files.Path()};
+        app.Records.Paths = paths;
         app.Start(row.commandLine);
         EXPECT_EQ(line.TakeSent(), row.sent);
         EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), 0u);
@@ -126,7 +125,7 @@ TEST_F(StartupTest, CanCloseStopsEverythingAndConsents) {
         FakeHost host{FakeHost::TestFont()};
         MemoryLine line;
         TTermApp app(host, line);
-        app.Records.Paths = {files / "kvtw.INI", files / "kvtw.HLP", files.Path()};
+        app.Records.Paths = paths;
         if (situation == Situation::NoPort) line.ScriptOpenResult("COM1", IE_HARDWARE);
         app.Start("/o");
         TermState& state = app.Records.State;

@@ -10,13 +10,6 @@ namespace {
 class TermWindowTest : public MainWindowTest {
 protected:
     TermWindowTest() { StartWindow(); }
-    // Set-up opened COM1 on the line; these switch it with the Port command.
-    void ClosePort() {
-        if (state.PortId >= 0) window.CmPort();
-    }
-    void OpenPort() {
-        if (state.PortId < 0) window.CmPort();
-    }
 };
 
 TEST_F(TermWindowTest, FocusShowsTheCaretOnlyWithAPortOpen) {

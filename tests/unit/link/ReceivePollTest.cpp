@@ -32,12 +32,6 @@ protected:
         line.PeerSend(bytes);
         host.Advance(ReceivePoller::kPollIntervalMs);
     }
-    // The text of screen row r without trailing blanks.
-    std::string Text(int r) const {
-        std::string row(reinterpret_cast<const char*>(window.ScreenChars[r]), kScreenColumns);
-        row.erase(row.find_last_not_of(' ') + 1);
-        return row;
-    }
     int NonBlankCells() const {
         int count = 0;
         for (int r = 0; r < kScreenRows; ++r)

@@ -16,9 +16,7 @@ constexpr int kCellWidth = 8, kCellHeight = 16; // the test font
 class UserOutputTest : public MainWindowTest {
 protected:
     UserOutputTest() {
-        CommSettings& comm = records.Settings.Comm;
-        comm.Port1 = comm.Baud2400 = comm.ParityNone = comm.DataBits8 = comm.StopBits1 = 1;
-        comm.FlowNone = 1;
+        UseCom1(records.Settings.Comm);
         for (int i = 0; i < kFunctionKeys; ++i)
             SetMacro(i + 1, ("F" + std::to_string(i + 1)).c_str());
         StartWindow();
@@ -29,9 +27,6 @@ protected:
         std::strcpy(records.Settings.Keys.F[key - 1], text);
     }
     void Echo(bool on) { records.Settings.Comm.LocalEcho = on; }
-    void ClosePort() {
-        if (state.PortId >= 0) window.CmPort();
-    }
     void PressKey(unsigned scanCode, bool repeat = false) { window.WMKeyDown(0, scanCode, repeat); }
     // Puts text on row r from column 0, blanks after it; the spare column 80 gets a letter, which
     // no word may take in.
@@ -43,11 +38,6 @@ protected:
     // A left click inside cell (column, row), off its top left corner.
     void Click(int column, int row) {
         window.WMLButtonDown({column * kCellWidth + 5, row * kCellHeight + 9});
-    }
-    std::string Text(int r) const {
-        std::string row(reinterpret_cast<const char*>(window.ScreenChars[r]), kScreenColumns);
-        row.erase(row.find_last_not_of(' ') + 1);
-        return row;
     }
 };
 

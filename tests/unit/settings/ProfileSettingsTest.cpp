@@ -2,19 +2,10 @@
 #include "settings/ProfileSettings.h"
 #include "platform/FileSystem.h"
 #include "support/TempDir.h"
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace {
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The flag set in each group, as "COM1 2400 N 8 1 echo-off N".
 std::string Describe(const CommSettings& c) {
     std::string s;

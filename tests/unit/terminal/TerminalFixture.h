@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
+#include "support/ScreenText.h"
 #include "terminal/AnsiWindow.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -26,15 +27,9 @@ protected:
                         reinterpret_cast<const std::uint8_t*>(bytes.data()));
     }
     // Row r of the screen, 80 characters.
-    std::string Row(int r) const {
-        return std::string(reinterpret_cast<const char*>(window.ScreenChars[r]), kScreenColumns);
-    }
+    std::string Row(int r) const { return ScreenRow(window, r); }
     // The text of row r without trailing blanks.
-    std::string Text(int r) const {
-        std::string row = Row(r);
-        row.erase(row.find_last_not_of(' ') + 1);
-        return row;
-    }
+    std::string Text(int r) const { return ScreenText(window, r); }
     int Attr(int column, int row) const { return window.ScreenAttrs[row][column]; }
     void FillScreen(char c) {
         for (int r = 0; r < kScreenRows; ++r)

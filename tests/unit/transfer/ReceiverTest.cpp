@@ -8,9 +8,7 @@
 #include "transfer/BlockFormat.h"
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 
 namespace {
 using Kind = HostCall::Kind;
@@ -52,11 +50,6 @@ std::string Header(std::string_view path, std::uint64_t length) {
     return std::string(reinterpret_cast<const char*>(block), kShortBlockLength);
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 class ReceiverTest : public MainWindowTest {
 protected:
     ReceiverTest() {
@@ -91,22 +84,8 @@ protected:
         Steps();
         return line.TakeSent();
     }
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> texts;
-        for (const HostCall& call : host.CallsOf(Kind::MessageBox))
-            texts.push_back(call.text);
-        return texts;
-    }
     // The window is back at the terminal: caption, menu, receive poll.
-    void ExpectTerminalAgain() {
-        EXPECT_FALSE(state.TransferActive);
-        EXPECT_EQ(host.WindowText(), "KVTW 1.01");
-        EXPECT_EQ(host.MenuEnabled(MenuId::Download), true);
-        EXPECT_EQ(host.MenuEnabled(MenuId::Upload), true);
-        EXPECT_TRUE(host.TimerSet(TimerId::ReceivePoll));
-        EXPECT_FALSE(host.TimerSet(TimerId::Download));
-        EXPECT_FALSE(window.Transfer.TransferFile.IsOpen());
-    }
+    void ExpectTerminalAgain() { ExpectTransferEnded(TimerId::Download); }
 
     TempDir downloads;
     CurrentDirectoryGuard keepDirectory;
@@ -126,7 +105,7 @@ TEST_F(ReceiverTest, XmodemBlocksAndEotMakeTheFile) {
     EXPECT_EQ(host.WindowText(), "Downloading: " + xmodemPath + " (1152)");
     Steps(2);
     EXPECT_EQ(line.TakeSent(), kAck + kAck + kAck);
-    EXPECT_EQ(ReadFile(xmodemPath), first + second + third) << "XMODEM keeps whole fields";
+    EXPECT_EQ(ReadAll(xmodemPath), first + second + third) << "XMODEM keeps whole fields";
     ExpectTerminalAgain();
     EXPECT_TRUE(Messages().empty());
 }
@@ -137,7 +116,7 @@ TEST_F(ReceiverTest, RepeatedBlockIsAcknowledgedAndNotWrittenAgain) {
     Send(Block(1, first) + Block(2, second) + Block(2, second) + Block(3, third) + kEot);
     Steps(5);
     EXPECT_EQ(line.TakeSent(), std::string(5, '\x06'));
-    EXPECT_EQ(ReadFile(xmodemPath), first + second + third);
+    EXPECT_EQ(ReadAll(xmodemPath), first + second + third);
 }
 
 // 257 blocks: 1 to 255, then 0 and 1 again, with a repeat of 255 where 0 is expected.
@@ -166,7 +145,7 @@ TEST_F(ReceiverTest, BlockNumbersWrapFrom255To0InsideAFile) {
         EXPECT_EQ(line.TakeSent(), std::string(258, '\x06'));
         EXPECT_EQ(window.Transfer.BlockNumber, 2);
         EXPECT_EQ(Exchange(kEot), xmodem ? kAck : kAckRequest);
-        EXPECT_EQ(ReadFile(path), expected);
+        EXPECT_EQ(ReadAll(path), expected);
         EXPECT_TRUE(host.CallsOf(Kind::MessageBeep).empty());
         if (!xmodem) {
             EXPECT_EQ(Exchange(Header("", 0)), kAck);
@@ -200,7 +179,7 @@ TEST_F(ReceiverTest, BadBlocksAreRejectedAndTheQueueFlushed) {
         // The expected number stays.
         EXPECT_EQ(Exchange(Block(1, Field(1, 128))), kAck);
         EXPECT_EQ(Exchange(kEot), kAck);
-        EXPECT_EQ(ReadFile(xmodemPath), Field(1, 128));
+        EXPECT_EQ(ReadAll(xmodemPath), Field(1, 128));
     }
 }
 
@@ -212,7 +191,7 @@ TEST_F(ReceiverTest, YmodemFileIsCutToTheLengthInItsHeader) {
     EXPECT_EQ(Exchange(Block(1, field, kLongBlockLength)), kAck);
     EXPECT_EQ(host.WindowText(), "Downloading: report.txt (1024)");
     EXPECT_EQ(Exchange(kEot), kAckRequest);
-    EXPECT_EQ(ReadFile(downloads / "report.txt"), field.substr(0, 1000));
+    EXPECT_EQ(ReadAll(downloads / "report.txt"), field.substr(0, 1000));
     EXPECT_TRUE(state.TransferActive) << "waiting for the next header";
     EXPECT_EQ(host.WindowText(), "Downloading: report.txt (1024)") << "kept until the next";
 
@@ -265,7 +244,7 @@ TEST_F(ReceiverTest, HeaderLengthDecidesWhereTheFileEnds) {
         const std::string field = Field(++seed, 1024);
         EXPECT_EQ(Exchange(Block(1, field, kLongBlockLength)), kAck);
         EXPECT_EQ(Exchange(kEot), kAckRequest);
-        EXPECT_EQ(ReadFile(downloads / c.file), field.substr(0, c.fileSize));
+        EXPECT_EQ(ReadAll(downloads / c.file), field.substr(0, c.fileSize));
     }
     EXPECT_TRUE(state.TransferActive);
 }
@@ -278,8 +257,8 @@ TEST_F(ReceiverTest, EotAndTheNextHeaderAreTakenInOneStep) {
     EXPECT_EQ(host.WindowText(), "Downloading: two.txt");
     EXPECT_EQ(Exchange(Block(1, "de")), kAck);
     EXPECT_EQ(Exchange(kEot + Header("", 0)), kAckRequest + kAck);
-    EXPECT_EQ(ReadFile(downloads / "one.txt"), "abc");
-    EXPECT_EQ(ReadFile(downloads / "two.txt"), "de");
+    EXPECT_EQ(ReadAll(downloads / "one.txt"), "abc");
+    EXPECT_EQ(ReadAll(downloads / "two.txt"), "de");
     ExpectTerminalAgain();
 }
 
@@ -299,7 +278,7 @@ TEST_F(ReceiverTest, ReceivedNamesLoseTheirDirectory) {
               kAckRequest);
     EXPECT_EQ(Exchange(Block(1, "hello")), kAck);
     EXPECT_EQ(Exchange(kEot), kAckRequest);
-    EXPECT_EQ(ReadFile(downloads / "a.txt"), "hello");
+    EXPECT_EQ(ReadAll(downloads / "a.txt"), "hello");
     EXPECT_FALSE(fs::exists(downloads / "dir"));
 
     // A path far longer than any name still reduces to its file name.
@@ -312,7 +291,7 @@ TEST_F(ReceiverTest, ReceivedNamesLoseTheirDirectory) {
               kAckRequest);
     EXPECT_EQ(Exchange(Block(1, "ok")), kAck);
     EXPECT_EQ(Exchange(kEot), kAckRequest);
-    EXPECT_EQ(ReadFile(downloads / "up.txt"), "ok");
+    EXPECT_EQ(ReadAll(downloads / "up.txt"), "ok");
 }
 
 TEST_F(ReceiverTest, HeaderNamingAFileThatCannotBeCreatedEndsTheTransfer) {
@@ -364,7 +343,7 @@ TEST_F(ReceiverTest, SilenceInsideAFileAsksAgainDropsThePartBlockAndKeepsThePart
     EXPECT_EQ(line.TakeSent(), kCanCan);
     EXPECT_EQ(Messages(), std::vector<std::string>{"TRANSFER ABORT"});
     ExpectTerminalAgain();
-    EXPECT_EQ(ReadFile(xmodemPath), Field(1, 128) + Field(2, 128));
+    EXPECT_EQ(ReadAll(xmodemPath), Field(1, 128) + Field(2, 128));
 }
 
 TEST_F(ReceiverTest, NothingReadableCountsAsIdle) {
@@ -408,7 +387,7 @@ TEST_F(ReceiverTest, UserAbortIsActedOnWhenAWholeBlockIsIn) {
     EXPECT_EQ(line.QueuedCount(), 0u) << "what came behind it is flushed";
     EXPECT_EQ(Messages(), std::vector<std::string>{"TRANSFER ABORT"});
     ExpectTerminalAgain();
-    EXPECT_EQ(ReadFile(xmodemPath), Field(1, 128)) << "the partial file stays";
+    EXPECT_EQ(ReadAll(xmodemPath), Field(1, 128)) << "the partial file stays";
 }
 
 TEST_F(ReceiverTest, BytesBetweenBlocksAreDropped) {
@@ -416,7 +395,7 @@ TEST_F(ReceiverTest, BytesBetweenBlocksAreDropped) {
     EXPECT_EQ(Exchange("login: \x18\x18" + Block(1, Field(1, 128))), kAck);
     EXPECT_EQ(Exchange("\r\n" + Block(2, Field(2, 128)) + "junk" + kEot), kAck);
     EXPECT_EQ(Exchange(""), kAck);
-    EXPECT_EQ(ReadFile(xmodemPath), Field(1, 128) + Field(2, 128));
+    EXPECT_EQ(ReadAll(xmodemPath), Field(1, 128) + Field(2, 128));
     EXPECT_TRUE(host.CallsOf(Kind::MessageBeep).empty());
 }
 
@@ -428,7 +407,7 @@ TEST_F(ReceiverTest, BlockArrivingInPiecesIsCollectedOverSteps) {
     EXPECT_EQ(Exchange(block.substr(3, 700)), "");
     EXPECT_EQ(Exchange(block.substr(703)), kAck);
     EXPECT_EQ(Exchange(kEot), kAck);
-    EXPECT_EQ(ReadFile(xmodemPath), Field(1, 1024));
+    EXPECT_EQ(ReadAll(xmodemPath), Field(1, 1024));
 }
 
 TEST_F(ReceiverTest, WithNoPortOpenTheStepDoesNothing) {
@@ -457,7 +436,7 @@ TEST_F(ReceiverTest, EotWithNoFileOpenAsksForTheHeaderAgain) {
     EXPECT_EQ(Exchange(Block(1, "hi")), kAck);
     EXPECT_EQ(Exchange(kEot), kAckRequest);
     EXPECT_EQ(Exchange(kEot), kAckRequest);
-    EXPECT_EQ(ReadFile(downloads / "f.txt"), "hi");
+    EXPECT_EQ(ReadAll(downloads / "f.txt"), "hi");
     EXPECT_EQ(Exchange(Header("", 0)), kAck);
     EXPECT_TRUE(Messages().empty());
 }
@@ -479,6 +458,6 @@ TEST_F(ReceiverTest, FullDiskEndsTheTransferAndTheProgramGoesOn) {
     EXPECT_EQ(Exchange(Header("next.bin", 2)), kAckRequest);
     EXPECT_EQ(Exchange(Block(1, "ok")), kAck);
     EXPECT_EQ(Exchange(kEot), kAckRequest);
-    EXPECT_EQ(ReadFile(downloads / "next.bin"), "ok");
+    EXPECT_EQ(ReadAll(downloads / "next.bin"), "ok");
 }
 } // namespace

@@ -85,22 +85,8 @@ protected:
         return line.TakeSent();
     }
 
-    void ExpectEnded() {
-        EXPECT_FALSE(state.TransferActive);
-        EXPECT_EQ(host.WindowText(), "KVTW 1.01");
-        EXPECT_EQ(host.MenuEnabled(MenuId::Download), true);
-        EXPECT_EQ(host.MenuEnabled(MenuId::Upload), true);
-        EXPECT_TRUE(host.TimerSet(TimerId::ReceivePoll));
-        EXPECT_FALSE(host.TimerSet(TimerId::Upload));
-        EXPECT_FALSE(window.Transfer.TransferFile.IsOpen());
-    }
-
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> texts;
-        for (const HostCall& call : host.CallsOf(HostCall::Kind::MessageBox))
-            texts.push_back(call.text);
-        return texts;
-    }
+    // The window is back at the terminal: caption, menu, receive poll.
+    void ExpectEnded() { ExpectTransferEnded(TimerId::Upload); }
 };
 
 TEST_F(SenderTest, XmodemSendsEachBlockOnceThenEot) {

@@ -4,6 +4,8 @@
 //    pixels (invalidation, the update at each line feed, scrolling, painting into the surface).
 #include "platform/fake/MemoryLine.h"
 #include "platform/fake/QuietHost.h"
+#include "common/TermState.h"
+#include "support/LineReplies.h"
 #include "terminal/AnsiWindow.h"
 #include <benchmark/benchmark.h>
 
@@ -13,13 +15,14 @@ namespace {
 using namespace bench;
 
 struct Terminal {
-    explicit Terminal(bool paint) : host(BenchFont(), paint), window(host, line, state, maps) {
+    explicit Terminal(bool paint) : host(BenchFont(), paint), window(host, replies, maps) {
         host.Attach(&window);
         window.ResetTerminal();
     }
     QuietHost host;
     MemoryLine line;
     TermState state;
+    LineReplies replies{line, state.PortId};
     MapScreens maps;
     TAnsiWindow window;
 };

@@ -35,7 +35,7 @@ inline constexpr unsigned kScanCodeF1 = 59;
 // answers. Handlers not overridden do nothing.
 class TWindow {
 public:
-    explicit TWindow(Host& host) : HostWindow(host) {}
+    explicit TWindow(Host& host) : host_(host) {}
     virtual ~TWindow() = default;
     TWindow(const TWindow&) = delete;
     TWindow& operator=(const TWindow&) = delete;
@@ -70,5 +70,5 @@ public:
 
 protected:
     // The window system's side of this window: its handle, in effect.
-    Host& HostWindow;
+    Host& host_;
 };

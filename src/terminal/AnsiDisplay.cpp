@@ -23,23 +23,23 @@ void TAnsiWindow::GetWindowClass(WindowClass& windowClass) {
 
 void TAnsiWindow::WMGetMinMaxInfo(MinMaxInfo& info) {
     TEXTMETRIC metrics;
-    HostWindow.GetTextMetrics(HostWindow.GetOemFixedFont(), metrics);
+    host_.GetTextMetrics(host_.GetOemFixedFont(), metrics);
     CharWidth = std::int16_t(metrics.tmMaxCharWidth);
     CharHeight = std::int16_t(metrics.tmHeight + metrics.tmExternalLeading);
     CharAscent = std::int16_t(metrics.tmAscent);
 
     const int width =
-        kScreenColumns * CharWidth + 2 * HostWindow.GetSystemMetrics(SystemMetric::CxFrame);
+        kScreenColumns * CharWidth + 2 * host_.GetSystemMetrics(SystemMetric::CxFrame);
     const int height = kScreenRows * CharHeight +
-                       2 * HostWindow.GetSystemMetrics(SystemMetric::CyFrame) +
-                       HostWindow.GetSystemMetrics(SystemMetric::CyCaption) +
-                       HostWindow.GetSystemMetrics(SystemMetric::CyMenu);
+                       2 * host_.GetSystemMetrics(SystemMetric::CyFrame) +
+                       host_.GetSystemMetrics(SystemMetric::CyCaption) +
+                       host_.GetSystemMetrics(SystemMetric::CyMenu);
     info.MaxSize = {width, height};
     info.MaxTrackSize = {width, height};
 }
 
 void TAnsiWindow::Paint(DeviceContext& dc, const TRect& paintRect) {
-    SavedFont = dc.SelectObject(HostWindow.GetOemFixedFont());
+    SavedFont = dc.SelectObject(host_.GetOemFixedFont());
     if (CharWidth > 0 && CharHeight > 0) {
         const int firstRow = paintRect.top / CharHeight;
         int endRow = (paintRect.bottom + CharHeight - 1) / CharHeight;
@@ -66,7 +66,7 @@ void TAnsiWindow::Paint(DeviceContext& dc, const TRect& paintRect) {
 }
 
 void TAnsiWindow::PlaceCaret() {
-    HostWindow.CreateCaret(CharWidth, kCaretHeight);
-    HostWindow.SetCaretPos(CurX * CharWidth, CurY * CharHeight + CharAscent);
-    HostWindow.ShowCaret();
+    host_.CreateCaret(CharWidth, kCaretHeight);
+    host_.SetCaretPos(CurX * CharWidth, CurY * CharHeight + CharAscent);
+    host_.ShowCaret();
 }

@@ -1,14 +1,12 @@
 // The escape interpreter: turns the host's byte stream into screen operations. Anything it does
 // not understand goes to the screen as text, escape byte included.
 #include "terminal/AnsiWindow.h"
+#include "terminal/AnsiRecognizer.h"
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kIdentify = 255;
-// A sequence longer than this (ESC, the introducer and 48 parameter bytes) turns into text.
-constexpr std::uint8_t kMaxPendingSequence = 50;
 // A parameter of this many digits is not a parameter: the sequence is shown as text.
 constexpr int kParamDigitLimit = 3;
 // The first parameter byte, after ESC and the introducer.
@@ -18,20 +16,20 @@ bool IsDigit(std::uint8_t b) {
     return b >= '0' && b <= '9';
 }
 
-bool IsFinalLetter(std::uint8_t b) {
-    return std::memchr("ABCDHJKfmnsu", b, 12) != nullptr;
-}
-
-bool IsSequenceChar(std::uint8_t b) {
-    return IsDigit(b) || b == ';' || IsFinalLetter(b);
-}
-
-bool IsMapDigit(std::uint8_t b) {
-    return b >= '1' && b <= '7';
-}
-
 // The colour numbers of the ANSI colours black, red, green, yellow, blue, magenta, cyan, white.
 constexpr std::int16_t kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The cursor position report for a 1-based row and column: ESC [ rr ; cc R, two digits each.
+std::array<std::uint8_t, 8> CursorPositionReport(int row, int column) {
+    return {kAnsiEscape,
+            '[',
+            std::uint8_t('0' + row / 10),
+            std::uint8_t('0' + row % 10),
+            ';',
+            std::uint8_t('0' + column / 10),
+            std::uint8_t('0' + column % 10),
+            'R'};
+}
 } // namespace
 
 void TAnsiWindow::ResetTerminal() {
@@ -71,146 +69,108 @@ void TAnsiWindow::WritePendingAsText(std::uint8_t extra) {
     WritePendingAsText();
 }
 
-void TAnsiWindow::SendReply(const std::uint8_t* bytes, int count) {
-    // Not checked: with no port open the reply is lost.
-    Comm.WriteComm(State.PortId, bytes, count);
-}
-
 void TAnsiWindow::ShowMapScreen(int number) {
     const int screen = number - 1;
     for (int row = 0; row < kScreenRows; ++row) {
-        std::memcpy(ScreenChars[row], Maps.Chars[screen][row], kScreenColumns);
-        std::memcpy(ScreenAttrs[row], Maps.Attrs[screen][row], kScreenColumns);
+        std::memcpy(ScreenChars[row], maps_.Chars[screen][row], kScreenColumns);
+        std::memcpy(ScreenAttrs[row], maps_.Attrs[screen][row], kScreenColumns);
     }
-    HostWindow.InvalidateRect(nullptr, false);
+    host_.InvalidateRect(nullptr, false);
 }
 
 void TAnsiWindow::AnsiChar(std::uint8_t b) {
-    if (EscBuffer.Empty()) {
-        if (b == kEsc)
-            EscBuffer.Append(kEsc);
-        else
-            WriteChar(b);
-        return;
-    }
-    if (b == kEsc) {
-        // A second ESC does not start a new sequence: both go to the screen.
-        WritePendingAsText(b);
-        return;
-    }
-    if (EscBuffer.Length == 1) {
-        if (b == '[' || b == 'M') {
-            EscBuffer.Append(b);
-        } else if (b == 'Q') {
-            EscBuffer.Clear();
-        } else if (b == kIdentify) {
-            EscBuffer.Clear();
-            SendReply(IdentificationAnswer.data(), int(IdentificationAnswer.size()));
-        } else {
-            WritePendingAsText(b);
-        }
-        return;
-    }
-    if (b == '[' || !IsSequenceChar(b)) {
-        WritePendingAsText(b);
-        return;
-    }
-    if (IsFinalLetter(b)) {
-        // Looked at before the introducer: after ESC M a final letter acts as after ESC[.
-        // A cursor movement's count: its parameter, 1 when there is none. Taken before the
-        // cursor is read, since a parameter shown as text moves the cursor.
-        const auto count = [&] {
-            const std::int16_t p = GetParam(b);
-            return p == -1 ? 1 : int(p);
-        };
-        int n = 0;
-        switch (b) {
-        case 'A':
-            n = count();
-            GotoXY(CurX, std::int16_t(std::max(CurY - n, 0)));
-            break;
-        case 'B':
-            n = count();
-            GotoXY(CurX, std::int16_t(std::min(CurY + n, int(kLastRow))));
-            break;
-        case 'C':
-            n = count();
-            GotoXY(std::int16_t(std::min(CurX + n, int(kLastColumn))), CurY);
-            break;
-        case 'D':
-            n = count();
-            GotoXY(std::int16_t(std::max(CurX - n, 0)), CurY);
-            break;
-        case 'H':
-        case 'f': {
-            const std::int16_t rowParam = GetParam(b);
-            const std::int16_t columnParam = GetParam(b);
-            const int row = std::max(rowParam - 1, 0);
-            const int column = std::max(columnParam - 1, 0);
-            if (column <= kLastColumn && row <= kLastRow)
-                GotoXY(std::int16_t(column), std::int16_t(row));
-            break;
-        }
-        case 'J':
-            switch (GetParam(b)) {
-            case 0: ClearFromCursorRow(); break;
-            case 1: ClearToCursorRow(); break;
-            case 2: ClearScreen(); break;
-            default: break; // no parameter is not 0: nothing happens
-            }
-            break;
-        case 'K': ClearToEol(); break;
-        case 'm': SelectGraphicRendition(b); break;
-        case 'n': {
-            const ShortString received = EscBuffer;
-            if (GetParam(b) == 6) {
-                const int row = CurY + 1;
-                const int column = CurX + 1;
-                const std::uint8_t report[8] = {kEsc,
-                                                '[',
-                                                std::uint8_t('0' + row / 10),
-                                                std::uint8_t('0' + row % 10),
-                                                ';',
-                                                std::uint8_t('0' + column / 10),
-                                                std::uint8_t('0' + column % 10),
-                                                'R'};
-                SendReply(report, int(sizeof report));
-            } else if (!EscBuffer.Empty()) {
-                // Shown whole, as it arrived, not less the parameter just taken out. (A
-                // three-digit parameter has already put the whole sequence on the screen.)
-                EscBuffer = received;
-                WritePendingAsText(b);
-            }
-            break;
-        }
-        case 's':
-            SavedRow = CurY;
-            SavedCol = CurX;
-            break;
-        case 'u':
-            if (SavedCol >= 0) {
-                GotoXY(SavedCol, SavedRow);
-                SavedRow = -1;
-                SavedCol = -1;
-            }
-            break;
-        default: break;
-        }
+    const AnsiEvent event = RecognizeAnsiByte(EscBuffer, b);
+    switch (event.kind) {
+    case AnsiEvent::Kind::Text: WriteChar(b); break;
+    case AnsiEvent::Kind::PendingAsText: WritePendingAsText(); break;
+    case AnsiEvent::Kind::Identification:
+        replies_.SendReply(IdentificationAnswer.data(), int(IdentificationAnswer.size()));
+        break;
+    case AnsiEvent::Kind::MapScreen: ShowMapScreen(event.Number); break;
+    case AnsiEvent::Kind::ControlSequence:
+        ControlSequence(event.Final);
         EscBuffer.Clear();
-        return;
+        break;
+    case AnsiEvent::Kind::Pending:
+    case AnsiEvent::Kind::Discarded: break;
     }
-    // A digit or a semicolon.
-    if (EscBuffer[1] == 'M') {
-        if (IsMapDigit(b)) {
-            ShowMapScreen(b - '0');
-            EscBuffer.Clear();
-        } else {
-            WritePendingAsText(b);
+}
+
+void TAnsiWindow::ControlSequence(std::uint8_t b) {
+    // A cursor movement's count: its parameter, 1 when there is none. Taken before the cursor
+    // is read, since a parameter shown as text moves the cursor.
+    const auto count = [&] {
+        const std::int16_t p = GetParam(b);
+        return p == -1 ? 1 : int(p);
+    };
+    switch (b) {
+    case 'A': {
+        const int n = count();
+        GotoXY(CurX, std::int16_t(std::max(CurY - n, 0)));
+        break;
+    }
+    case 'B': {
+        const int n = count();
+        GotoXY(CurX, std::int16_t(std::min(CurY + n, int(kLastRow))));
+        break;
+    }
+    case 'C': {
+        const int n = count();
+        GotoXY(std::int16_t(std::min(CurX + n, int(kLastColumn))), CurY);
+        break;
+    }
+    case 'D': {
+        const int n = count();
+        GotoXY(std::int16_t(std::max(CurX - n, 0)), CurY);
+        break;
+    }
+    case 'H':
+    case 'f': {
+        const std::int16_t rowParam = GetParam(b);
+        const std::int16_t columnParam = GetParam(b);
+        const int row = std::max(rowParam - 1, 0);
+        const int column = std::max(columnParam - 1, 0);
+        if (column <= kLastColumn && row <= kLastRow)
+            GotoXY(std::int16_t(column), std::int16_t(row));
+        break;
+    }
+    case 'J':
+        switch (GetParam(b)) {
+        case 0: ClearFromCursorRow(); break;
+        case 1: ClearToCursorRow(); break;
+        case 2: ClearScreen(); break;
+        default: break; // no parameter is not 0: nothing happens
         }
-        return;
+        break;
+    case 'K': ClearToEol(); break;
+    case 'm': SelectGraphicRendition(b); break;
+    case 'n': DeviceStatusReport(b); break;
+    case 's':
+        SavedRow = CurY;
+        SavedCol = CurX;
+        break;
+    case 'u':
+        if (SavedCol >= 0) {
+            GotoXY(SavedCol, SavedRow);
+            SavedRow = -1;
+            SavedCol = -1;
+        }
+        break;
+    default: break;
     }
-    EscBuffer.Append(b);
-    if (EscBuffer.Length > kMaxPendingSequence) WritePendingAsText();
+}
+
+void TAnsiWindow::DeviceStatusReport(std::uint8_t finalByte) {
+    const ShortString received = EscBuffer;
+    if (GetParam(finalByte) == 6) {
+        const std::array<std::uint8_t, 8> report = CursorPositionReport(CurY + 1, CurX + 1);
+        replies_.SendReply(report.data(), int(report.size()));
+    } else if (!EscBuffer.Empty()) {
+        // Shown whole, as it arrived, not less the parameter just taken out. (A three-digit
+        // parameter has already put the whole sequence on the screen.)
+        EscBuffer = received;
+        WritePendingAsText(finalByte);
+    }
 }
 
 std::int16_t TAnsiWindow::GetParam(std::uint8_t finalByte) {

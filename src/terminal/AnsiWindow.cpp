@@ -9,8 +9,8 @@ constexpr std::uint8_t kBlank = ' ';
 constexpr unsigned kDefaultBeep = 0;
 } // namespace
 
-TAnsiWindow::TAnsiWindow(Host& host, CommDriver& comm, TermState& state, const MapScreens& maps)
-    : TWindow(host), Comm(comm), State(state), Maps(maps) {
+TAnsiWindow::TAnsiWindow(Host& host, ReplySink& replies, const MapScreens& maps)
+    : TWindow(host), replies_(replies), maps_(maps) {
     std::memset(ScreenChars, kBlank, sizeof ScreenChars);
     std::memset(ScreenAttrs, 0, sizeof ScreenAttrs);
 }
@@ -48,12 +48,12 @@ void TAnsiWindow::ResetBusy() {
 }
 
 void TAnsiWindow::UpdateIfIdle() {
-    if (BusyCount == 0) HostWindow.UpdateWindow();
+    if (BusyCount == 0) host_.UpdateWindow();
 }
 
 void TAnsiWindow::WriteChar(std::uint8_t byte) {
     switch (byte) {
-    case 7: HostWindow.MessageBeep(kDefaultBeep); break;
+    case 7: host_.MessageBeep(kDefaultBeep); break;
     case 8: Backspace(); break;
     case 9: Tab(); break;
     case 10: LineFeed(); break;
@@ -69,7 +69,7 @@ void TAnsiWindow::WriteChar(std::uint8_t byte) {
             ScreenChars[CurY][CurX] = byte;
             ScreenAttrs[CurY][CurX] = TextAttr;
             const TRect cell = CellRect(CurX, CurY);
-            HostWindow.InvalidateRect(&cell, false);
+            host_.InvalidateRect(&cell, false);
             ++CurX;
         }
         break;
@@ -105,7 +105,7 @@ void TAnsiWindow::BlankRows(int fromRow, int toRow) {
         BlankCells(row, 0, kScreenColumns);
         ScreenChars[row][kScreenColumns] = 0;
     }
-    HostWindow.InvalidateRect(nullptr, false);
+    host_.InvalidateRect(nullptr, false);
 }
 
 void TAnsiWindow::ClearScreen() {
@@ -126,28 +126,28 @@ void TAnsiWindow::ClearToEol() {
     ScreenChars[CurY][kScreenColumns] = 0;
     const TRect strip{CurX * CharWidth, CurY * CharHeight, kScreenColumns * CharWidth,
                       (CurY + 1) * CharHeight};
-    HostWindow.InvalidateRect(&strip, false);
+    host_.InvalidateRect(&strip, false);
 }
 
 void TAnsiWindow::LineFeed() {
     // The pixels about to be scrolled must be current, even inside a batch.
-    HostWindow.UpdateWindow();
+    host_.UpdateWindow();
     CurX = 0;
     ++CurY;
     if (CurY <= kLastRow) return;
 
-    const TRect client = HostWindow.GetClientRect();
+    const TRect client = host_.GetClientRect();
     TRect scrolled = client;
     scrolled.bottom -= CharHeight;
-    HostWindow.ScrollWindow(0, -CharHeight, &scrolled, nullptr);
+    host_.ScrollWindow(0, -CharHeight, &scrolled, nullptr);
     CurY = kLastRow;
     // The planes' rows lie one after the other: rows 1 to kLastRow move up in one go.
     std::memmove(ScreenChars[0], ScreenChars[1], std::size_t(kLastRow) * kPlaneColumns);
     std::memmove(ScreenAttrs[0], ScreenAttrs[1], std::size_t(kLastRow) * kPlaneColumns);
     BlankCells(kLastRow, 0, kScreenColumns);
     const TRect band{client.left, client.bottom - CharHeight, client.right, client.bottom};
-    HostWindow.InvalidateRect(&band, false);
-    HostWindow.UpdateWindow();
+    host_.InvalidateRect(&band, false);
+    host_.UpdateWindow();
 }
 
 void TAnsiWindow::Backspace() {
@@ -156,7 +156,7 @@ void TAnsiWindow::Backspace() {
     ScreenChars[CurY][CurX] = kBlank;
     ScreenAttrs[CurY][CurX] = TextAttr;
     const TRect cell = CellRect(CurX, CurY);
-    HostWindow.InvalidateRect(&cell, true);
+    host_.InvalidateRect(&cell, true);
 }
 
 void TAnsiWindow::Tab() {

@@ -1,10 +1,9 @@
 #pragma once
 #include "common/PString.h"
-#include "common/TermState.h"
-#include "platform/CommDriver.h"
 #include "platform/Host.h"
 #include "platform/Window.h"
 #include "terminal/MapScreens.h"
+#include "terminal/ReplySink.h"
 #include "terminal/ScreenGeometry.h"
 #include <array>
 #include <cstdint>
@@ -18,10 +17,10 @@ extern const COLORREF ColorTable[16];
 
 // The terminal window: an 80 x 25 screen of characters and attributes in memory, the escape
 // interpreter that turns the host's bytes into screen operations, and the window's picture of
-// it (painting, font metrics, caret, size limits).
+// it (painting, font metrics, caret, size limits). Its answers to the host go to a reply sink.
 class TAnsiWindow : public TWindow {
 public:
-    TAnsiWindow(Host& host, CommDriver& comm, TermState& state, const MapScreens& maps);
+    TAnsiWindow(Host& host, ReplySink& replies, const MapScreens& maps);
 
     // Fields, in this order.
     std::uint8_t ScreenChars[kPlaneRows][kPlaneColumns];
@@ -92,16 +91,19 @@ protected:
     // The rectangle of cell (column, row) in client pixels.
     TRect CellRect(int column, int row) const;
 
-    CommDriver& Comm;
-    TermState& State;
-    const MapScreens& Maps;
 
 private:
     void BlankCells(int row, int fromColumn, int toColumn);
     void BlankRows(int fromRow, int toRow);
     void WritePendingAsText(std::uint8_t extra);
     void WritePendingAsText();
+    // Acts on a control sequence's final letter; its parameters are in EscBuffer.
+    void ControlSequence(std::uint8_t finalByte);
     void SelectGraphicRendition(std::uint8_t finalByte);
+    // ESC [ 6 n: the cursor position report; any other parameter shows the sequence as text.
+    void DeviceStatusReport(std::uint8_t finalByte);
     void ShowMapScreen(int number);
-    void SendReply(const std::uint8_t* bytes, int count);
+
+    ReplySink& replies_;
+    const MapScreens& maps_;
 };

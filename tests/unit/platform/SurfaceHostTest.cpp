@@ -79,7 +79,7 @@ public:
     void Paint(DeviceContext&, const TRect& rect) override { painted.push_back(rect); }
     void WMGetMinMaxInfo(MinMaxInfo& info) override { info.MaxTrackSize = {100 + 8, 50 + 48}; }
     void WMTimer(unsigned id) override {
-        fired.push_back({id, static_cast<FakeHost&>(HostWindow).Now()});
+        fired.push_back({id, static_cast<FakeHost&>(host_).Now()});
         if (onTimer) onTimer(id);
     }
     std::vector<TRect> painted;

@@ -90,7 +90,8 @@ TEST(DisplayGlyphs, BytesAreDrawnAsTheirFontGlyphs) {
     MemoryLine line;
     TermState state;
     MapScreens maps;
-    TAnsiWindow window(host, line, state, maps);
+    LineReplies replies(line, state.PortId);
+    TAnsiWindow window(host, replies, maps);
     host.Attach(&window);
     window.ResetTerminal();
     const std::uint8_t codes[] = {0, 27, 219, 'A', 0xC9};
@@ -148,7 +149,8 @@ TEST(DisplayMetrics, FollowTheFontInUse) {
     MemoryLine line;
     TermState state;
     MapScreens maps;
-    TAnsiWindow window(host, line, state, maps);
+    LineReplies replies(line, state.PortId);
+    TAnsiWindow window(host, replies, maps);
     host.Attach(&window);
     EXPECT_EQ(window.CharWidth, 10);
     EXPECT_EQ(window.CharHeight, 20);

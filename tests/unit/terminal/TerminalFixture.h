@@ -1,16 +1,18 @@
 #pragma once
+#include "common/TermState.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
+#include "support/LineReplies.h"
 #include "support/ScreenText.h"
 #include "terminal/AnsiWindow.h"
 #include <gtest/gtest.h>
 #include <string>
 
 // A terminal window on the fake host and the in-memory line, set up as at window creation: font
-// measured, screen reset, port open (so replies reach the line).
+// measured, screen reset, port open (so replies reach the line, as the main window sends them).
 class TerminalFixture : public ::testing::Test {
 protected:
-    TerminalFixture() : window(host, line, state, maps) {
+    TerminalFixture() : window(host, replies, maps) {
         host.Attach(&window);
         window.ResetTerminal();
         state.PortId = line.OpenComm("COM1", 2048, 1024);
@@ -40,6 +42,7 @@ protected:
     FakeHost host{FakeHost::TestFont()};
     MemoryLine line;
     TermState state;
+    LineReplies replies{line, state.PortId};
     MapScreens maps;
     TAnsiWindow window;
 };

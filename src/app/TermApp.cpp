@@ -1,5 +1,6 @@
 #include "app/TermApp.h"
 #include "app/CommandLine.h"
+#include "common/Caption.h"
 #include "settings/ProfileSettings.h"
 
 TTermApp::TTermApp(Host& host, CommDriver& comm) : host_(host), comm_(comm) {}
@@ -11,8 +12,15 @@ void TTermApp::InitMainWindow() {
     mainWindow_->SetupWindow();
 }
 
+void TTermApp::LoadProfile() {
+    std::string unreadable; // an unreadable profile gives every default
+    Records.Profile.Load(Records.Paths.ProfilePath, unreadable);
+    profileLoaded_ = true;
+}
+
 void TTermApp::Start(const std::string& commandLine) {
-    LoadSettings(Records.Paths.ProfilePath, Records.Settings, Records.State);
+    if (!profileLoaded_) LoadProfile();
+    LoadSettings(Records.Profile, Records.Settings);
     InitMainWindow();
     host_.ShowWindow();
     if (HasNoModemInitOption(commandLine)) Records.State.InitModem = false;

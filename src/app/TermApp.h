@@ -9,6 +9,11 @@ class TTermApp {
 public:
     TTermApp(Host& host, CommDriver& comm);
 
+    // Reads the profile file at Records.Paths.ProfilePath into Records.Profile, once: every
+    // reader at start takes its keys from there. A missing or unreadable file reads as empty,
+    // so every setting takes its default. Start reads it when this was not called before.
+    void LoadProfile();
+
     // The program's start, after its paths are known and the program file was checked: the
     // settings, the main window (set up, then shown), the command line, the modem's
     // initialisation string. Then the host's message loop runs.
@@ -25,4 +30,5 @@ private:
     Host& host_;
     CommDriver& comm_;
     std::unique_ptr<TTermWindow> mainWindow_;
+    bool profileLoaded_ = false;
 };

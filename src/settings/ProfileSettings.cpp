@@ -1,6 +1,5 @@
 #include "settings/ProfileSettings.h"
 #include "platform/FileSystem.h"
-#include "platform/Profile.h"
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -127,11 +126,7 @@ private:
 };
 } // namespace
 
-void LoadSettings(const std::string& profilePath, SettingsRecords& settings, TermState& state) {
-    // The file is read once; every key below comes from that one reading.
-    ProfileFile profile;
-    std::string unreadable; // an unreadable profile gives every default
-    profile.Load(profilePath, unreadable);
+void LoadSettings(const ProfileFile& profile, SettingsRecords& settings) {
     CommSettings& comm = settings.Comm;
     std::memset(&comm, 0, sizeof comm);
     std::memset(settings.Directory.Selected, 0, sizeof settings.Directory.Selected);
@@ -176,8 +171,6 @@ void LoadSettings(const std::string& profilePath, SettingsRecords& settings, Ter
     int dial = GetProfileInt(profile, kDirectory, "Dial", 1);
     if (dial < 1 || dial > kDirectoryEntries) dial = 1;
     dir.Selected[dial - 1] = 1;
-
-    state.PortId = -1;
 }
 
 bool SaveSettings(const std::string& profilePath, const SettingsRecords& settings,

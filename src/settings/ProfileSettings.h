@@ -1,14 +1,14 @@
 #pragma once
-#include "common/TermState.h"
-#include "settings/SettingsRecords.h"
+#include "common/SettingsRecords.h"
+#include "platform/Profile.h"
 #include <string>
 
 // Moving the settings between the records and the profile file.
 
-// Fills every record from the profile at profilePath (defaults for what is missing or not
-// understood), makes the stored directory current, selects the one directory entry that Dial
-// names, and sets PortId to -1.
-void LoadSettings(const std::string& profilePath, SettingsRecords& settings, TermState& state);
+// Fills every record from the profile as read at start (defaults for what is missing or not
+// understood), makes the stored directory current and selects the one directory entry that
+// Dial names.
+void LoadSettings(const ProfileFile& profile, SettingsRecords& settings);
 
 // Writes the line settings, the current directory, the macros and the modem strings (the Save
 // Settings command), all in one atomic replacement of the file. Returns false and says why in

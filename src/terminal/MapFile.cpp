@@ -1,7 +1,6 @@
 #include "terminal/MapFile.h"
 #include "common/ProgramMessage.h"
 #include "platform/FileSystem.h"
-#include "platform/Profile.h"
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -79,10 +78,10 @@ bool ReadMapFile(const std::string& path, MapScreens& maps, std::string& error) 
     return true;
 }
 
-void LoadMapScreens(Host& host, const std::string& profilePath, const char* searchPath,
+void LoadMapScreens(Host& host, const ProfileFile& profile, const char* searchPath,
                     const std::string& programDirectory, MapScreens& maps) {
     char name[kMapNameCapacity];
-    GetPrivateProfileString("KV", "MapFile", "quv.clr", name, sizeof name, profilePath.c_str());
+    GetProfileString(profile, "KV", "MapFile", "quv.clr", name, sizeof name);
     const std::string found = FindMapFile(name, searchPath, programDirectory);
     if (found.empty()) {
         ShowProgramMessage(host, std::string(name) + " not found.");

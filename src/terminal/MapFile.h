@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/Host.h"
+#include "platform/Profile.h"
 #include "terminal/MapScreens.h"
 #include <string>
 
@@ -18,7 +19,8 @@ std::string FindMapFile(const std::string& name, const char* searchPath,
 // blank. On failure all screens are blank and error says why.
 bool ReadMapFile(const std::string& path, MapScreens& maps, std::string& error);
 
-// Loads the screens named by the profile's MapFile (default "quv.clr"). A file found nowhere,
-// or one that cannot be read, is reported in a message box and leaves blank screens.
-void LoadMapScreens(Host& host, const std::string& profilePath, const char* searchPath,
+// Loads the screens named by the profile's MapFile (default "quv.clr"), from the profile as
+// read at start. A file found nowhere, or one that cannot be read, is reported in a message box
+// and leaves blank screens.
+void LoadMapScreens(Host& host, const ProfileFile& profile, const char* searchPath,
                     const std::string& programDirectory, MapScreens& maps);

@@ -27,8 +27,8 @@ protected:
         ASSERT_FALSE(modem->Device().empty()) << "the fixture did not start";
         app.Records.Paths = MakeProgramDirectory(dir.Path());
         dir.Write("kvtw.INI", "[PORTS]\nCOM1=" + (dir / "modem") + "\n" + settings);
-        const auto devices = ReadPortDevices(dir / "kvtw.INI");
-        comm.SetDevicePath(1, devices[0]);
+        app.LoadProfile();
+        comm.SetDevicePath(1, ReadPortDevices(app.Records.Profile)[0]);
         app.Start("");
     }
     // Runs the program's clock in 50 ms steps while the fixture works, until condition holds or
@@ -148,9 +148,10 @@ TEST(LinkOpenFailures, HeldMissingAndForbiddenDevices) {
     auto startWith = [&](const std::string& device, FakeHost& host) {
         dir.Write("kvtw.INI", "[PORTS]\nCOM1=" + device + "\n");
         TermiosComm comm;
-        comm.SetDevicePath(1, ReadPortDevices(dir / "kvtw.INI")[0]);
         TTermApp app(host, comm);
         app.Records.Paths = paths;
+        app.LoadProfile();
+        comm.SetDevicePath(1, ReadPortDevices(app.Records.Profile)[0]);
         app.Start("");
         EXPECT_LT(app.Records.State.PortId, 0);
         EXPECT_EQ(host.MenuText(400), "&Port [off]");

@@ -1,5 +1,6 @@
 // The program's start on the fake host (set-up, window, command line, modem initialisation),
 // its consent to close, and the [PORTS] device names.
+#include "support/LoadedProfile.h"
 #include "app/CommandLine.h"
 #include "app/MenuResource.h"
 #include "app/TermApp.h"
@@ -167,8 +168,8 @@ TEST(PortDevices, ReadFromThePortsSectionWhateverTheLetterCase) {
                                                         "[ports]\ncom1=/dev/ttyUSB0\n"
                                                         "Com3 = /dev/pts/7\nCOM4=\nCOM5=/x\n"
                                                         "[OTHER]\nCOM2=/dev/other\n");
-    EXPECT_EQ(ReadPortDevices(profile),
+    EXPECT_EQ(ReadPortDevices(LoadedProfile(profile)),
               (std::array<std::string, 4>{"/dev/ttyUSB0", "", "/dev/pts/7", ""}));
-    EXPECT_EQ(ReadPortDevices(files / "missing.INI"), (std::array<std::string, 4>{}));
+    EXPECT_EQ(ReadPortDevices(LoadedProfile(files / "missing.INI")), (std::array<std::string, 4>{}));
 }
 } // namespace

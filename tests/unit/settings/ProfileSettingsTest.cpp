@@ -1,4 +1,5 @@
 // Loading the settings records from the profile and saving them back.
+#include "support/LoadedProfile.h"
 #include "settings/ProfileSettings.h"
 #include "platform/FileSystem.h"
 #include "support/TempDir.h"
@@ -44,7 +45,7 @@ std::string Describe(const CommSettings& c) {
 class ProfileSettingsTest : public ::testing::Test {
 protected:
     std::string Profile(const std::string& text) { return files.Write("kvtw.INI", text); }
-    void Load() { LoadSettings(files / "kvtw.INI", settings, state); }
+    void Load() { LoadSettings(LoadedProfile(files / "kvtw.INI"), settings); }
     int SelectedEntries() const {
         int n = 0;
         for (auto s : settings.Directory.Selected)
@@ -55,12 +56,10 @@ protected:
     TempDir files;
     CurrentDirectoryGuard keepDirectory;
     SettingsRecords settings;
-    TermState state;
 };
 
 TEST_F(ProfileSettingsTest, NoProfileGivesTheDefaults) {
     const std::string before = GetCurrentDirectory();
-    state.PortId = 3;
     Load();
     EXPECT_EQ(Describe(settings.Comm), "COM1 2400 N 8 1 noecho N");
     EXPECT_EQ(GetCurrentDirectory(), before);
@@ -75,7 +74,6 @@ TEST_F(ProfileSettingsTest, NoProfileGivesTheDefaults) {
     }
     EXPECT_EQ(settings.Directory.Selected[0], 1);
     EXPECT_EQ(SelectedEntries(), 1);
-    EXPECT_EQ(state.PortId, -1);
 }
 
 struct LineCase {

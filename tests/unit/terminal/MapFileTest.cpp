@@ -1,4 +1,5 @@
 // Finding, reading and loading the map file.
+#include "support/LoadedProfile.h"
 #include "terminal/MapFile.h"
 #include "TerminalFixture.h"
 #include "support/TempDir.h"
@@ -79,7 +80,7 @@ protected:
 
 TEST_F(MapFileLoad, AWholeFileFillsAllSevenScreensAndEscM2ShowsScreen2) {
     const std::string map = files.Write("screens.clr", PatternMapFile());
-    LoadMapScreens(host, Profile(map), nullptr, "", maps);
+    LoadMapScreens(host, LoadedProfile(Profile(map)), nullptr, "", maps);
     EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), 0u);
     EXPECT_EQ(maps.Chars[6][24][79], 6 * 25 + 24);
     EXPECT_EQ(maps.Attrs[6][24][79], 79);
@@ -95,7 +96,7 @@ TEST_F(MapFileLoad, AShortFileLeavesTheCellsPastItsDataBlank) {
     std::string part = PatternMapFile().substr(0, 4000 + 3); // screen 1 and a cell and a half
     const std::string map = files.Write("short.clr", part);
     maps.Chars[1][0][1] = 'x';
-    LoadMapScreens(host, Profile(map), nullptr, "", maps);
+    LoadMapScreens(host, LoadedProfile(Profile(map)), nullptr, "", maps);
     EXPECT_EQ(maps.Chars[1][0][0], 219);
     EXPECT_EQ(maps.Chars[1][0][1], ' ') << "half a cell is not a cell";
     EXPECT_EQ(maps.Attrs[1][0][1], 0);
@@ -105,7 +106,7 @@ TEST_F(MapFileLoad, AShortFileLeavesTheCellsPastItsDataBlank) {
 
 TEST_F(MapFileLoad, NotFoundIsReportedAndTheScreensAreBlank) {
     maps.Chars[0][0][0] = 'x';
-    LoadMapScreens(host, files / "none.INI", nullptr, "", maps);
+    LoadMapScreens(host, LoadedProfile(files / "none.INI"), nullptr, "", maps);
     auto boxes = host.CallsOf(HostCall::Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "quv.clr not found.");
@@ -118,7 +119,7 @@ TEST_F(MapFileLoad, NotFoundIsReportedAndTheScreensAreBlank) {
 }
 
 TEST_F(MapFileLoad, TheConfiguredNameIsQuotedWhenMissing) {
-    LoadMapScreens(host, Profile("C:\\MAPS\\A.CLR"), "/usr/bin", "", maps);
+    LoadMapScreens(host, LoadedProfile(Profile("C:\\MAPS\\A.CLR")), "/usr/bin", "", maps);
     ASSERT_EQ(host.CountOf(HostCall::Kind::MessageBox), 1u);
     EXPECT_EQ(host.CallsOf(HostCall::Kind::MessageBox)[0].text, "C:\\MAPS\\A.CLR not found.");
 }

@@ -1,4 +1,5 @@
 // The map file the build makes and installs beside the program, as the terminal shows it.
+#include "support/LoadedProfile.h"
 #include "TerminalFixture.h"
 #include "support/TempDir.h"
 #include "terminal/MapFile.h"
@@ -22,7 +23,7 @@ TEST_F(ShippedMapFile, IsFoundBesideTheProgramAndEachScreenShowsItsTitle) {
     std::filesystem::copy_file(KVTW_MAP_FILE, program / "quv.clr");
     CurrentDirectoryGuard keep;
     std::filesystem::current_path(program.Path() + "/..");
-    LoadMapScreens(host, program / "kvtw.INI", "/nonexistent", program.Path(), maps);
+    LoadMapScreens(host, LoadedProfile(program / "kvtw.INI"), "/nonexistent", program.Path(), maps);
     EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), 0u);
     for (int n = 1; n <= 7; ++n) {
         Feed(Esc("M") + char('0' + n));

@@ -1,5 +1,6 @@
 // The kvtw program: the terminal on the Qt host and the serial ports of this machine.
 #include "app/CommandLine.h"
+#include "app/IconResource.h"
 #include "app/MenuResource.h"
 #include "app/ProgramCheck.h"
 #include "app/ProgramPaths.h"
@@ -86,13 +87,14 @@ int main(int argc, char** argv) {
     TerminalFont font = LoadDisplayFont(notice, &fellBack);
     if (fellBack) std::fprintf(stderr, "kvtw: %s\n", notice.c_str());
 
-    QtHost host(std::move(font), MainMenu());
+    QtHost host(std::move(font), MainMenu(), ProgramIcons());
     TermiosComm comm;
-    const std::array<std::string, kComPorts> devices = ReadPortDevices(paths.ProfilePath);
-    for (int i = 0; i < kComPorts; ++i)
-        if (!devices[std::size_t(i)].empty()) comm.SetDevicePath(i + 1, devices[std::size_t(i)]);
     TTermApp app(host, comm);
     app.Records.Paths = paths;
+    app.LoadProfile();
+    const std::array<std::string, kComPorts> devices = ReadPortDevices(app.Records.Profile);
+    for (int i = 0; i < kComPorts; ++i)
+        if (!devices[std::size_t(i)].empty()) comm.SetDevicePath(i + 1, devices[std::size_t(i)]);
     app.Start(JoinArguments(argc, argv));
     const TerminationSignals termination(host.Window());
     application.exec();

@@ -28,3 +28,8 @@ const IconPicture& KvtwIcon0() {
     static const IconPicture icon{32, 32, kRows, std::span<const COLORREF, 16>(ColorTable, 16)};
     return icon;
 }
+
+std::span<const NamedIcon> ProgramIcons() {
+    static const NamedIcon icons[] = {{"KVTWICON0", &KvtwIcon0()}};
+    return icons;
+}

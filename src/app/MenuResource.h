@@ -1,27 +1,7 @@
 #pragma once
+#include "common/MenuIds.h"
 #include "platform/Menu.h"
 #include <span>
-
-// Menu command ids.
-namespace MenuId {
-inline constexpr unsigned Communications = 110;
-inline constexpr unsigned CurrentDirectory = 120;
-inline constexpr unsigned Keys = 130;
-inline constexpr unsigned Modem = 140;
-inline constexpr unsigned SaveSettings = 150;
-inline constexpr unsigned Dial = 210;
-inline constexpr unsigned SaveDirectory = 220;
-inline constexpr unsigned Mouse = 300;
-inline constexpr unsigned Port = 400;
-inline constexpr unsigned ClearScreen = 500;
-inline constexpr unsigned Abort = 610;
-inline constexpr unsigned Download = 620;
-inline constexpr unsigned Upload = 630;
-inline constexpr unsigned Xmodem = 641;
-inline constexpr unsigned Ymodem = 642;
-inline constexpr unsigned HelpIndex = 910;
-inline constexpr unsigned About = 920;
-} // namespace MenuId
 
 // The main window's menu bar, MAINMENU: its entries in order.
 std::span<const MenuEntry> MainMenu();

@@ -1,44 +1,40 @@
-#include "settings/SettingsCommands.h"
+#include "app/SettingsCommands.h"
+#include "common/ModalScope.h"
 #include "platform/FileSystem.h"
 #include "settings/SettingsDialogResources.h"
 #include <string>
 
 SettingsCommands::SettingsCommands(Host& host, TermState& state, SettingsRecords& settings,
-                                   SerialLink& link, ReceivePoller& poller)
-    : HostWindow(host), State(state), Settings(settings), Link(link), Poller(poller) {}
+                                   SerialLink& link, Dialer& dialer)
+    : host_(host), state_(state), settings_(settings), link_(link), dialer_(dialer) {}
 
 void SettingsCommands::CmCommunications() {
-    State.ModalActive = true;
-    if (HostWindow.RunDialog(CommunicationsDialog(), &Settings.Comm, sizeof Settings.Comm) == IDOK)
-        Link.OpenPort(); // its failure message shows while ModalActive is still set
-    State.ModalActive = false;
+    const ModalScope modal(state_);
+    if (host_.RunDialog(CommunicationsDialog(), &settings_.Comm, sizeof settings_.Comm) == IDOK)
+        link_.OpenPort(); // its failure message shows while ModalActive is still set
 }
 
 void SettingsCommands::CmCurrentDirectory() {
     // The whole path is remembered: a cut one would name another directory.
     const std::string remembered = GetCurrentDirectory();
-    State.ModalActive = true;
-    if (HostWindow.DirDialog(kDirectoryCaption, kDirectoryPattern) != IDOK)
+    const ModalScope modal(state_);
+    if (host_.DirDialog(kDirectoryCaption, kDirectoryPattern) != IDOK)
         SetCurrentDirectory(remembered.c_str()); // a failure here is not reported
-    State.ModalActive = false;
 }
 
 void SettingsCommands::CmKeys() {
-    State.ModalActive = true;
-    HostWindow.RunDialog(KeysDialog(), &Settings.Keys, sizeof Settings.Keys);
-    State.ModalActive = false;
+    const ModalScope modal(state_);
+    host_.RunDialog(KeysDialog(), &settings_.Keys, sizeof settings_.Keys);
 }
 
 void SettingsCommands::CmModem() {
-    State.ModalActive = true;
-    HostWindow.RunDialog(ModemDialog(), &Settings.Modem, sizeof Settings.Modem);
-    State.ModalActive = false;
+    const ModalScope modal(state_);
+    host_.RunDialog(ModemDialog(), &settings_.Modem, sizeof settings_.Modem);
 }
 
 void SettingsCommands::CmDial() {
-    State.ModalActive = true;
+    const ModalScope modal(state_);
     const int result =
-        HostWindow.RunDialog(DialDirectoryDialog(), &Settings.Directory, sizeof Settings.Directory);
-    Poller.StartDialing(result);
-    State.ModalActive = false;
+        host_.RunDialog(DialDirectoryDialog(), &settings_.Directory, sizeof settings_.Directory);
+    dialer_.StartDialing(result);
 }

@@ -1,9 +1,9 @@
 #pragma once
+#include "common/SettingsRecords.h"
 #include "common/TermState.h"
-#include "link/ReceivePoll.h"
+#include "link/Dialer.h"
 #include "link/SerialLink.h"
 #include "platform/Host.h"
-#include "settings/SettingsRecords.h"
 
 // The menu commands that edit the settings in modal dialogs: OK keeps what the user entered,
 // Cancel leaves everything as it was. While a dialog is open ModalActive is set, so the receive
@@ -13,7 +13,7 @@
 class SettingsCommands {
 public:
     SettingsCommands(Host& host, TermState& state, SettingsRecords& settings, SerialLink& link,
-                     ReceivePoller& poller);
+                     Dialer& dialer);
 
     // The port and its line settings (CommSettings). OK reopens the port with them, whether or
     // not anything changed; a failed open is reported and the new settings stay.
@@ -33,9 +33,9 @@ public:
     static constexpr const char* kDirectoryPattern = "*.*";
 
 private:
-    Host& HostWindow;
-    TermState& State;
-    SettingsRecords& Settings;
-    SerialLink& Link;
-    ReceivePoller& Poller;
+    Host& host_;
+    TermState& state_;
+    SettingsRecords& settings_;
+    SerialLink& link_;
+    Dialer& dialer_;
 };

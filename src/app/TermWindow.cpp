@@ -1,6 +1,6 @@
 #include "app/TermWindow.h"
 #include "app/AboutResource.h"
-#include "app/MenuResource.h"
+#include "common/MenuIds.h"
 #include "common/ProgramMessage.h"
 #include "settings/ProfileSettings.h"
 #include "terminal/MapFile.h"
@@ -27,59 +27,61 @@ const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
 };
 
 TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
-    : TAnsiWindow(host, comm, records.State, records.Maps),
+    : TAnsiWindow(host, *this, records.Maps),
       Link(*this, host, comm, records.State, records.Settings.Comm),
-      Poller(*this, host, comm, records.State, records.Settings),
-      Output(*this, host, comm, records.State, records.Settings),
+      Dialing(host, comm, records.State, records.Settings),
+      Poller(*this, *this, Dialing, host, comm, records.State),
+      Output(*this, Dialing, host, comm, records.State, records.Settings),
       Download(*this, host, comm, records.State, Transfer),
       Upload(*this, host, comm, records.State, Transfer),
-      Transfers(host, comm, records.State, Transfer, records.Settings.Comm, Link.Dcb),
-      SettingsDialogs(host, records.State, records.Settings, Link, Poller), Records(records) {}
+      Transfers(*this, host, comm, records.State, Transfer),
+      SettingsDialogs(host, records.State, records.Settings, Link, Dialing), comm_(comm),
+      state_(records.State), records_(records) {}
 
 void TTermWindow::SetupWindow() {
     ResetTerminal();
     LoadMapScreens();
     OpenPort();
-    HostWindow.SetTimer(TimerId::ReceivePoll, ReceivePoller::kPollIntervalMs);
+    host_.SetTimer(TimerId::ReceivePoll, ReceivePoller::kPollIntervalMs);
 }
 
 void TTermWindow::LoadMapScreens() {
-    ::LoadMapScreens(HostWindow, Records.Paths.ProfilePath, std::getenv("PATH"),
-                     Records.Paths.ProgramDirectory, Records.Maps);
+    ::LoadMapScreens(host_, records_.Profile, std::getenv("PATH"), records_.Paths.ProgramDirectory,
+                     records_.Maps);
 }
 
 void TTermWindow::CmSaveSettings() {
     std::string error;
-    if (!SaveSettings(Records.Paths.ProfilePath, Records.Settings, error))
-        ShowProgramMessage(HostWindow, "Settings not saved: " + error);
+    if (!SaveSettings(records_.Paths.ProfilePath, records_.Settings, error))
+        ShowProgramMessage(host_, "Settings not saved: " + error);
 }
 
 void TTermWindow::CmSaveDirectory() {
     std::string error;
-    if (!SaveDirectory(Records.Paths.ProfilePath, Records.Settings.Directory, error))
-        ShowProgramMessage(HostWindow, "Directory not saved: " + error);
+    if (!SaveDirectory(records_.Paths.ProfilePath, records_.Settings.Directory, error))
+        ShowProgramMessage(host_, "Directory not saved: " + error);
 }
 
 bool TTermWindow::CanClose() {
-    HostWindow.KillTimer(TimerId::ReceivePoll);
-    HostWindow.KillTimer(TimerId::Download);
-    HostWindow.KillTimer(TimerId::Redial);
-    HostWindow.KillTimer(TimerId::Upload); // an upload step must not run on a closed file
-    Comm.CloseComm(State.PortId);          // does nothing when none is open
-    HostWindow.WinHelp(Records.Paths.HelpPath.c_str(), HELP_QUIT);
+    host_.KillTimer(TimerId::ReceivePoll);
+    host_.KillTimer(TimerId::Download);
+    host_.KillTimer(TimerId::Redial);
+    host_.KillTimer(TimerId::Upload); // an upload step must not run on a closed file
+    comm_.CloseComm(state_.PortId);          // does nothing when none is open
+    host_.WinHelp(records_.Paths.HelpPath.c_str(), HELP_QUIT);
     // A transfer cut short by closing keeps what it received: the file is closed, not lost.
     Transfer.TransferFile.Close();
     return true;
 }
 
 void TTermWindow::WMSetFocus() {
-    if (State.PortId >= 0) ShowCursorCaret();
+    if (state_.PortId >= 0) ShowCursorCaret();
 }
 
 void TTermWindow::WMTimer(unsigned id) {
     switch (id) {
     case TimerId::ReceivePoll: Poller.ReceivePoll(); break;
-    case TimerId::Redial: Poller.RedialStep(); break;
+    case TimerId::Redial: Dialing.RedialStep(); break;
     case TimerId::Download: Download.DownloadStep(); break;
     case TimerId::Upload: Upload.UploadStep(); break;
     default: break;
@@ -122,21 +124,29 @@ void TTermWindow::ShowCursorCaret() {
     PlaceCaret();
 }
 
+void TTermWindow::SendReply(const std::uint8_t* bytes, int count) {
+    comm_.WriteComm(state_.PortId, bytes, count);
+}
+
+void TTermWindow::PrepareLineForTransfer() {
+    Link.PrepareForTransfer();
+}
+
 void TTermWindow::CmMouse() {
-    HostWindow.ModifyMenu(MenuId::Mouse, State.MouseEnabled ? "&Mouse [off]" : "&Mouse [on]");
-    HostWindow.DrawMenuBar();
-    State.MouseEnabled = !State.MouseEnabled;
+    host_.ModifyMenu(MenuId::Mouse, state_.MouseEnabled ? "&Mouse [off]" : "&Mouse [on]");
+    host_.DrawMenuBar();
+    state_.MouseEnabled = !state_.MouseEnabled;
 }
 
 void TTermWindow::CmClearScreen() {
     ClearScreen();
-    if (State.PortId < 0) HostWindow.DestroyCaret();
+    if (state_.PortId < 0) host_.DestroyCaret();
 }
 
 void TTermWindow::CmAbout() {
-    HostWindow.RunDialog(AboutDialog());
+    host_.RunDialog(AboutDialog());
 }
 
 void TTermWindow::CmHelpIndex() {
-    HostWindow.WinHelp(Records.Paths.HelpPath.c_str(), HELP_INDEX);
+    host_.WinHelp(records_.Paths.HelpPath.c_str(), HELP_INDEX);
 }

@@ -1,19 +1,27 @@
 #pragma once
 #include "app/ProgramRecords.h"
-#include "common/Caption.h"
+#include "app/SettingsCommands.h"
+#include "link/CaretOwner.h"
+#include "link/Dialer.h"
+#include "link/KeyMouseOutput.h"
 #include "link/ReceivePoll.h"
 #include "link/SerialLink.h"
-#include "link/UserOutput.h"
-#include "settings/SettingsCommands.h"
 #include "terminal/AnsiWindow.h"
+#include "terminal/ReplySink.h"
 #include "transfer/Receiver.h"
 #include "transfer/Sender.h"
 #include "transfer/TransferControl.h"
+#include "transfer/TransferOwner.h"
 #include "transfer/TransferState.h"
 
 // The main window: the terminal window with the program's menu commands and message handlers.
-// The work of the serial link is done by its components; the window binds and dispatches.
-class TTermWindow : public TAnsiWindow {
+// The work is done by its components, each given only what it uses; the window binds and
+// dispatches, and stands behind the small interfaces the components call back through: the
+// terminal's replies, the caret, the end of a transfer.
+class TTermWindow : public TAnsiWindow,
+                    public ReplySink,
+                    public CaretOwner,
+                    public TransferOwner {
 public:
     TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records);
 
@@ -30,14 +38,14 @@ public:
     void WMCommand(unsigned id) override;
 
     // Own virtual operations, continuing the terminal window's.
-    virtual void EndTransfer();
-    virtual void ShowCursorCaret();
+    virtual void EndTransfer() override;
+    virtual void ShowCursorCaret() override;
 
     // Loads the map screens the profile names (blank, after a message, when it cannot).
     void LoadMapScreens();
     void OpenPort() { Link.OpenPort(); }
-    void StartDialing(int result) { Poller.StartDialing(result); }
-    void SendModemInit() { Poller.SendModemInit(); }
+    void StartDialing(int result) { Dialing.StartDialing(result); }
+    void SendModemInit() { Dialing.SendModemInit(); }
 
     // Menu commands.
     void CmCommunications() { SettingsDialogs.CmCommunications(); }
@@ -63,15 +71,23 @@ public:
     // The one file transfer's state.
     TransferState Transfer;
     SerialLink Link;
+    Dialer Dialing;
     ReceivePoller Poller;
-    UserOutput Output;
+    KeyMouseOutput Output;
     Receiver Download;
     Sender Upload;
     TransferControl Transfers;
     SettingsCommands SettingsDialogs;
 
 protected:
-    ProgramRecords& Records;
+    // The terminal's answers go to the port (lost when none is open).
+    void SendReply(const std::uint8_t* bytes, int count) override;
+    // Before a transfer: the link takes Xon/Xoff off the port.
+    void PrepareLineForTransfer() override;
+
+    CommDriver& comm_;
+    TermState& state_;
+    ProgramRecords& records_;
 
 private:
     struct CommandBinding {

@@ -1,12 +1,9 @@
 #include "link/ReceivePoll.h"
-#include "app/TermWindow.h"
-#include "link/ModemText.h"
-#include <cstdio>
-#include <cstring>
 
-ReceivePoller::ReceivePoller(TTermWindow& window, Host& host, CommDriver& comm, TermState& state,
-                             const SettingsRecords& settings)
-    : window_(window), host_(host), comm_(comm), state_(state), settings_(settings) {}
+ReceivePoller::ReceivePoller(TAnsiWindow& terminal, CaretOwner& caret, Dialer& dialer, Host& host,
+                             CommDriver& comm, const TermState& state)
+    : terminal_(terminal), caret_(caret), dialer_(dialer), host_(host), comm_(comm),
+      state_(state) {}
 
 void ReceivePoller::ReceivePoll() {
     if (state_.PortId < 0) return;
@@ -19,66 +16,9 @@ void ReceivePoller::ReceivePoll() {
     std::uint8_t buffer[kMaxRead];
     int count = comm_.ReadComm(state_.PortId, buffer, kMaxRead);
     if (count < 0 || count > kMaxRead) count = 0; // an error delivers no bytes
-    window_.AnsiBuf(std::uint16_t(count), buffer);
-    if (state_.Dialing) MatchAnswers(buffer, count);
+    terminal_.AnsiBuf(std::uint16_t(count), buffer);
+    if (state_.Dialing) dialer_.MatchAnswers(buffer, count);
 
-    if (!state_.ModalActive) window_.ShowCursorCaret();
+    if (!state_.ModalActive) caret_.ShowCursorCaret();
     host_.SetTimer(TimerId::ReceivePoll, kPollIntervalMs);
-}
-
-void ReceivePoller::MatchAnswers(const std::uint8_t* bytes, int count) {
-    // A zero byte ends the matching for the rest of the read, as the end of the text would.
-    for (int i = 0; i < count && state_.Dialing && bytes[i] != 0; ++i) {
-        if (answerLength_ < kTextCapacity) {
-            ModemAnswer[answerLength_++] = char(bytes[i]);
-            ModemAnswer[answerLength_] = 0;
-        }
-        if (std::strcmp(ModemAnswer, "BUSY\r\n") == 0 ||
-            std::strcmp(ModemAnswer, "NO ANSWER\r\n") == 0)
-            host_.SetTimer(TimerId::Redial, kRedialDelayMs);
-        else if (std::strcmp(ModemAnswer, "CONNECT") == 0)
-            state_.Dialing = false;
-        if (bytes[i] == '\n') {
-            answerLength_ = 0;
-            ModemAnswer[0] = 0;
-        }
-    }
-}
-
-void ReceivePoller::RedialStep() {
-    host_.KillTimer(TimerId::Redial);
-    const DialDirectory& directory = settings_.Directory;
-    bool found = false;
-    for (int tries = 0; tries < kDirectoryEntries && !found; ++tries) {
-        RedialIndex = std::uint16_t(RedialIndex % kDirectoryEntries + 1);
-        found = directory.Selected[RedialIndex - 1] != 0;
-    }
-    if (!found) {
-        state_.Dialing = false;
-        return;
-    }
-    const ModemStrings& modem = settings_.Modem;
-    char joined[3 * kMacroCapacity];
-    std::snprintf(joined, sizeof joined, "%.*s%.*s%.*s", int(kMacroCapacity - 1), modem.DialPrefix,
-                  int(kEntryCapacity - 1), directory.PhoneNumber[RedialIndex - 1],
-                  int(kMacroCapacity - 1), modem.DialSuffix);
-    const std::size_t length = ToLineText(joined, DialCommand, sizeof DialCommand);
-    comm_.WriteComm(state_.PortId, reinterpret_cast<const std::uint8_t*>(DialCommand), int(length));
-}
-
-void ReceivePoller::StartDialing(int result) {
-    if (result != IDOK || state_.PortId < 0 || state_.Dialing) return;
-    RedialIndex = 0;
-    answerLength_ = 0;
-    ModemAnswer[0] = 0;
-    state_.Dialing = true;
-    host_.SetTimer(TimerId::Redial, kRedialDelayMs);
-}
-
-void ReceivePoller::SendModemInit() {
-    if (!state_.InitModem) return;
-    char text[kMacroCapacity + 1];
-    const std::size_t length = ToLineText(settings_.Modem.InitString, text, sizeof text);
-    if (state_.PortId >= 0)
-        comm_.WriteComm(state_.PortId, reinterpret_cast<const std::uint8_t*>(text), int(length));
 }

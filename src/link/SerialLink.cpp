@@ -1,7 +1,6 @@
 #include "link/SerialLink.h"
-#include "app/MenuResource.h"
-#include "app/TermWindow.h"
 #include "common/Caption.h"
+#include "common/MenuIds.h"
 #include <cstdio>
 
 namespace {
@@ -63,9 +62,9 @@ void ApplyCommSettings(const CommSettings& s, DCB& dcb) {
         dcb.fOutxDsrFlow = dcb.fDtrflow = true;
 }
 
-SerialLink::SerialLink(TTermWindow& window, Host& host, CommDriver& comm, TermState& state,
+SerialLink::SerialLink(CaretOwner& caret, Host& host, CommDriver& comm, TermState& state,
                        const CommSettings& settings)
-    : window_(window), host_(host), comm_(comm), state_(state), settings_(settings) {}
+    : caret_(caret), host_(host), comm_(comm), state_(state), settings_(settings) {}
 
 void SerialLink::SetPortMenuText(bool open) {
     host_.ModifyMenu(MenuId::Port, open ? "&Port [on]" : "&Port [off]");
@@ -76,7 +75,7 @@ void SerialLink::OpenPort() {
     const WindowClass::Cursor previous = host_.SetCursor(WindowClass::Cursor::Wait);
     if (state_.PortId >= 0) comm_.CloseComm(state_.PortId);
     std::snprintf(DeviceName, sizeof DeviceName, "COM%d", SelectedPort(settings_));
-    state_.PortId = comm_.OpenComm(DeviceName, kReceiveQueue, kTransmitQueue);
+    state_.PortId = comm_.OpenComm(DeviceName, kReceiveQueueSize, kTransmitQueueSize);
     if (state_.PortId < 0) {
         host_.DestroyCaret();
         SetPortMenuText(false);
@@ -89,7 +88,7 @@ void SerialLink::OpenPort() {
     comm_.GetCommState(state_.PortId, Dcb);
     ApplyCommSettings(settings_, Dcb);
     comm_.SetCommState(Dcb);
-    window_.ShowCursorCaret();
+    caret_.ShowCursorCaret();
     SetPortMenuText(true);
     host_.SetCursor(previous);
 }
@@ -102,5 +101,14 @@ void SerialLink::CmPort() {
         SetPortMenuText(false);
     } else {
         OpenPort();
+    }
+}
+
+void SerialLink::PrepareForTransfer() {
+    comm_.GetCommState(state_.PortId, Dcb);
+    if (settings_.FlowXonXoff) {
+        Dcb.fOutX = false;
+        Dcb.fInX = false;
+        comm_.SetCommState(Dcb);
     }
 }

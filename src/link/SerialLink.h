@@ -1,20 +1,20 @@
 #pragma once
+#include "common/SettingsRecords.h"
 #include "common/TermState.h"
+#include "link/CaretOwner.h"
 #include "platform/CommDriver.h"
 #include "platform/Host.h"
-#include "settings/SettingsRecords.h"
 
-class TTermWindow;
-
-// The one serial port: opening it with the line settings, the Port command, and the menu text
-// and caret that show whether a port is open.
+// The one serial port: opening it with the line settings, the Port command, the menu text and
+// caret that show whether a port is open, and the line made fit for a file transfer. It alone
+// sets PortId.
 class SerialLink {
 public:
     // Receive and transmit queue sizes asked of the driver.
-    static constexpr std::uint16_t kReceiveQueue = 2048;
-    static constexpr std::uint16_t kTransmitQueue = 1024;
+    static constexpr std::uint16_t kReceiveQueueSize = 2048;
+    static constexpr std::uint16_t kTransmitQueueSize = 1024;
 
-    SerialLink(TTermWindow& window, Host& host, CommDriver& comm, TermState& state,
+    SerialLink(CaretOwner& caret, Host& host, CommDriver& comm, TermState& state,
                const CommSettings& settings);
 
     // Closes the port if one is open and opens the one the settings name, with their line
@@ -22,6 +22,10 @@ public:
     void OpenPort();
     // The Port command: closes an open port, or opens one.
     void CmPort();
+    // Before a transfer takes the port over: with Xon/Xoff flow control chosen, the port runs
+    // without it (the flow-control bytes are data in a binary transfer); it comes back at the
+    // next open. Any other flow control stays as it is.
+    void PrepareForTransfer();
 
     // The line settings of the port opened last (the transfer start changes them too).
     DCB Dcb;
@@ -31,7 +35,7 @@ public:
 private:
     void SetPortMenuText(bool open);
 
-    TTermWindow& window_;
+    CaretOwner& caret_;
     Host& host_;
     CommDriver& comm_;
     TermState& state_;

@@ -14,6 +14,12 @@ struct IconPicture {
 
 inline constexpr char IconTransparent = '.';
 
+// An icon resource: a picture under the name a window class or dialog gives for it.
+struct NamedIcon {
+    const char* name;
+    const IconPicture* picture;
+};
+
 // One control of a dialog resource, positioned and sized in dialog units (a quarter of the
 // dialog font's average character width across, an eighth of its height down).
 struct DialogControl {

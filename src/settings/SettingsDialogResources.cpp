@@ -1,6 +1,6 @@
 #include "settings/SettingsDialogResources.h"
 #include "platform/Host.h"
-#include "settings/SettingsRecords.h"
+#include "common/SettingsRecords.h"
 
 namespace {
 

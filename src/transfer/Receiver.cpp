@@ -1,8 +1,8 @@
 #include "transfer/Receiver.h"
-#include "app/TermWindow.h"
 #include "transfer/BlockFormat.h"
-#include "transfer/TransferEnd.h"
-#include <cstdio>
+#include "transfer/HeaderBlock.h"
+#include "transfer/TransferAbort.h"
+#include "transfer/TransferCaption.h"
 
 namespace {
 constexpr std::uint8_t kRequest[1] = {Control::CRC_REQUEST};
@@ -16,7 +16,7 @@ enum class Outcome { GoOn, Ended };
 
 // What one step works with, and the pieces of its work.
 struct Step {
-    TTermWindow& window;
+    TransferEndSink& end;
     Host& host;
     CommDriver& comm;
     const TermState& state;
@@ -34,12 +34,12 @@ struct Step {
 
     // Ends the transfer as an abort with message: CAN CAN, the file closed, EndTransfer.
     Outcome Abort(const std::string& message, bool flushReceiveQueue) {
-        AbortTransfer(window, host, comm, state, t, message, flushReceiveQueue);
+        AbortTransfer(end, host, comm, state, t, message, flushReceiveQueue);
         return Outcome::Ended;
     }
     // The transfer file failed: the transfer ends, naming the file and the system's reason.
     Outcome FileFailure(const char* operation) {
-        AbortOnFileFailure(window, host, comm, state, t, operation);
+        AbortOnFileFailure(end, host, comm, state, t, operation);
         return Outcome::Ended;
     }
 
@@ -53,7 +53,7 @@ Outcome Step::EndOfFile() {
     if (state.ProtocolXmodem) {
         if (!t.TransferFile.Close()) return FileFailure("close");
         Send(kAck);
-        window.EndTransfer();
+        end.EndTransfer();
         return Outcome::Ended;
     }
     if (!t.TransferFile.IsOpen()) {
@@ -85,7 +85,7 @@ Outcome Step::TakeHeaderBlock() {
     t.HeaderHasLength = header.HasLength;
     if (t.FileName.empty()) { // the empty header block: the batch is over
         Send(kAck);
-        window.EndTransfer();
+        end.EndTransfer();
         return Outcome::Ended;
     }
     // The name has no directory part, so the file lands in the current directory.
@@ -131,14 +131,14 @@ Outcome Step::TakeBlock() {
 }
 } // namespace
 
-Receiver::Receiver(TTermWindow& window, Host& host, CommDriver& comm, TermState& state,
+Receiver::Receiver(TransferEndSink& end, Host& host, CommDriver& comm, TermState& state,
                    TransferState& transfer)
-    : window_(window), host_(host), comm_(comm), state_(state), transfer_(transfer) {}
+    : end_(end), host_(host), comm_(comm), state_(state), transfer_(transfer) {}
 
 void Receiver::DownloadStep() {
     if (state_.PortId < 0) return; // the timer stays set; the transfer waits where it is
     host_.KillTimer(TimerId::Download);
-    Step step{window_, host_, comm_, state_, transfer_};
+    Step step{end_, host_, comm_, state_, transfer_};
     TransferState& t = transfer_;
     const auto goOn = [&] { host_.SetTimer(TimerId::Download, kStepIntervalMs); };
 

@@ -3,9 +3,8 @@
 #include "common/Timers.h"
 #include "platform/CommDriver.h"
 #include "platform/Host.h"
+#include "transfer/TransferOwner.h"
 #include "transfer/TransferState.h"
-
-class TTermWindow;
 
 // Downloads with XMODEM (one file) or YMODEM (a batch, each file announced by a header block),
 // CRC-16, 128- and 1024-byte blocks: one step each time timer 3 fires, never waiting.
@@ -17,13 +16,13 @@ public:
     static constexpr std::uint16_t kSecondRepeat = 400; // 20 s
     static constexpr std::uint16_t kGiveUp = 600;       // 30 s
 
-    Receiver(TTermWindow& window, Host& host, CommDriver& comm, TermState& state,
+    Receiver(TransferEndSink& end, Host& host, CommDriver& comm, TermState& state,
              TransferState& transfer);
 
     void DownloadStep();
 
 private:
-    TTermWindow& window_;
+    TransferEndSink& end_;
     Host& host_;
     CommDriver& comm_;
     TermState& state_;

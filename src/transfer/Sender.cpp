@@ -1,7 +1,8 @@
 #include "transfer/Sender.h"
-#include "app/TermWindow.h"
 #include "transfer/BlockFormat.h"
-#include "transfer/TransferEnd.h"
+#include "transfer/HeaderBlock.h"
+#include "transfer/TransferAbort.h"
+#include "transfer/TransferCaption.h"
 #include <cstring>
 
 namespace {
@@ -16,9 +17,9 @@ constexpr std::uint8_t kPadByte = 0x1A;
 // false, so the step returns without setting the timer again.
 class UploadRun {
 public:
-    UploadRun(TTermWindow& window, Host& host, CommDriver& comm, TermState& state,
+    UploadRun(TransferEndSink& end, Host& host, CommDriver& comm, TermState& state,
               TransferState& transfer)
-        : window_(window), host_(host), comm_(comm), state_(state), transfer_(transfer) {}
+        : end_(end), host_(host), comm_(comm), state_(state), transfer_(transfer) {}
 
     bool Step();
 
@@ -34,7 +35,7 @@ private:
     // A file operation failed: the upload ends as an abort with the system's reason.
     bool FileFailed(const char* operation);
 
-    TTermWindow& window_;
+    TransferEndSink& end_;
     Host& host_;
     CommDriver& comm_;
     TermState& state_;
@@ -43,7 +44,7 @@ private:
 
 bool UploadRun::Step() {
     if (state_.AbortRequested) {
-        AbortTransfer(window_, host_, comm_, state_, transfer_, kTransferAbortText, false);
+        AbortTransfer(end_, host_, comm_, state_, transfer_, kTransferAbortText, false);
         return false;
     }
     if (!transfer_.BlockReady && !PrepareBlock()) return false;
@@ -124,7 +125,7 @@ bool UploadRun::ActOn(std::uint8_t byte) {
 bool UploadRun::OnAck() {
     if (transfer_.EotSent) {
         if (state_.ProtocolXmodem) {
-            window_.EndTransfer();
+            end_.EndTransfer();
             return false;
         }
         // The empty header block, prepared at the step after the EOT, waits for the next "C".
@@ -133,7 +134,7 @@ bool UploadRun::OnAck() {
     }
     if (transfer_.HeaderPending) {
         if (transfer_.FileName.empty()) {
-            window_.EndTransfer(); // the empty header block was accepted: the batch is done
+            end_.EndTransfer(); // the empty header block was accepted: the batch is done
             return false;
         }
         // Block 1 is prepared at the next step and goes out on the receiver's "C".
@@ -150,18 +151,18 @@ bool UploadRun::OnAck() {
 }
 
 bool UploadRun::FileFailed(const char* operation) {
-    AbortOnFileFailure(window_, host_, comm_, state_, transfer_, operation);
+    AbortOnFileFailure(end_, host_, comm_, state_, transfer_, operation);
     return false;
 }
 } // namespace
 
-Sender::Sender(TTermWindow& window, Host& host, CommDriver& comm, TermState& state,
+Sender::Sender(TransferEndSink& end, Host& host, CommDriver& comm, TermState& state,
                TransferState& transfer)
-    : window_(window), host_(host), comm_(comm), state_(state), transfer_(transfer) {}
+    : end_(end), host_(host), comm_(comm), state_(state), transfer_(transfer) {}
 
 void Sender::UploadStep() {
     if (state_.PortId < 0) return; // the timer stays set; the upload waits for a port
     host_.KillTimer(TimerId::Upload);
-    if (UploadRun(window_, host_, comm_, state_, transfer_).Step())
+    if (UploadRun(end_, host_, comm_, state_, transfer_).Step())
         host_.SetTimer(TimerId::Upload, kStepIntervalMs);
 }

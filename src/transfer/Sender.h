@@ -3,9 +3,8 @@
 #include "common/Timers.h"
 #include "platform/CommDriver.h"
 #include "platform/Host.h"
+#include "transfer/TransferOwner.h"
 #include "transfer/TransferState.h"
-
-class TTermWindow;
 
 // Uploads one file with XMODEM or YMODEM in 1024-byte blocks (STX), CRC-16; YMODEM adds the
 // header block before and the empty header block after. One step each time timer 4 fires; a
@@ -15,13 +14,13 @@ public:
     static constexpr unsigned kStepIntervalMs = TimerInterval::Upload;
     static constexpr std::uint16_t kDataFieldSize = kLongBlockLength - kBlockOverhead;
 
-    Sender(TTermWindow& window, Host& host, CommDriver& comm, TermState& state,
+    Sender(TransferEndSink& end, Host& host, CommDriver& comm, TermState& state,
            TransferState& transfer);
 
     void UploadStep();
 
 private:
-    TTermWindow& window_;
+    TransferEndSink& end_;
     Host& host_;
     CommDriver& comm_;
     TermState& state_;

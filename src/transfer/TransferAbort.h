@@ -2,10 +2,11 @@
 #include "common/TermState.h"
 #include "platform/CommDriver.h"
 #include "platform/Host.h"
+#include "transfer/TransferOwner.h"
 #include "transfer/TransferState.h"
 #include <string>
 
-class TTermWindow;
+// How a transfer that fails ends: the texts of its messages, and the abort itself.
 
 inline constexpr const char* kTransferAbortText = "TRANSFER ABORT";
 
@@ -19,19 +20,13 @@ std::string FileFailureText(const char* operation, const std::string& fileName,
 // Ends a transfer as an abort: closes the file if one is open (a failure to close is not
 // reported again), flushes the receive queue when asked, writes CAN CAN, calls EndTransfer and
 // then shows message (caption "KVTW 1.01", exclamation icon).
-void AbortTransfer(TTermWindow& window, Host& host, CommDriver& comm, const TermState& state,
+void AbortTransfer(TransferEndSink& end, Host& host, CommDriver& comm, const TermState& state,
                    TransferState& transfer, const std::string& message, bool flushReceiveQueue);
 
 // The transfer file failed in operation ("write", "close", ...): the transfer ends as an abort
 // whose message names the file and the system's reason.
-void AbortOnFileFailure(TTermWindow& window, Host& host, CommDriver& comm, const TermState& state,
+void AbortOnFileFailure(TransferEndSink& end, Host& host, CommDriver& comm, const TermState& state,
                         TransferState& transfer, const char* operation);
-
-// Sets CaptionBase to what and the transfer's file name ("Downloading: report.txt"), cut at its
-// capacity, and shows it as the caption.
-void ShowTransferCaption(Host& host, TransferState& transfer, const char* what);
-// The caption during a transfer: CaptionBase and the bytes so far, " (1024)".
-void ShowTransferProgress(Host& host, const TransferState& transfer);
 
 // Shows a transfer's message box: after EndTransfer, so the receive poll already runs.
 void ShowTransferMessage(Host& host, const std::string& message);

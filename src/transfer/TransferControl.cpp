@@ -1,19 +1,21 @@
 #include "transfer/TransferControl.h"
-#include "app/MenuResource.h"
 #include "common/Caption.h"
+#include "common/MenuIds.h"
+#include "common/ModalScope.h"
 #include "common/Timers.h"
 #include "platform/FileSystem.h"
-#include "transfer/TransferEnd.h"
+#include "transfer/BlockFormat.h"
+#include "transfer/TransferAbort.h"
+#include "transfer/TransferCaption.h"
 
 namespace {
 // The file dialog's name field is preset with this.
 constexpr const char* kAllFiles = "*.*";
 } // namespace
 
-TransferControl::TransferControl(Host& host, CommDriver& comm, TermState& state,
-                                 TransferState& transfer, const CommSettings& settings, DCB& dcb)
-    : host_(host), comm_(comm), state_(state), transfer_(transfer), settings_(settings), dcb_(dcb) {
-}
+TransferControl::TransferControl(TransferOwner& owner, Host& host, CommDriver& comm,
+                                 TermState& state, TransferState& transfer)
+    : owner_(owner), host_(host), comm_(comm), state_(state), transfer_(transfer) {}
 
 void TransferControl::CmAbort() {
     state_.AbortRequested = true;
@@ -31,23 +33,16 @@ void TransferControl::CmYmodem() {
     host_.CheckMenuItem(MenuId::Ymodem, true);
 }
 
-void TransferControl::PreparePort() {
-    comm_.GetCommState(state_.PortId, dcb_);
-    if (settings_.FlowXonXoff) {
-        dcb_.fOutX = false;
-        dcb_.fInX = false;
-        comm_.SetCommState(dcb_);
-    }
-}
-
 void TransferControl::CmDownload() {
     if (state_.PortId < 0 || state_.Dialing) return;
     if (state_.ProtocolXmodem) {
         const std::string before = GetCurrentDirectory();
         std::string path = kAllFiles;
-        state_.ModalActive = true;
-        const bool chosen = host_.FileDialog("Download File", path);
-        state_.ModalActive = false;
+        bool chosen = false;
+        {
+            const ModalScope modal(state_); // only while the dialog is open
+            chosen = host_.FileDialog("Download File", path);
+        }
         if (!chosen) {
             SetCurrentDirectory(before.c_str());
             return;
@@ -64,7 +59,7 @@ void TransferControl::CmDownload() {
         transfer_.BlockNumber = 0;
         transfer_.HeaderPending = true;
     }
-    PreparePort();
+    owner_.PrepareLineForTransfer();
     host_.KillTimer(TimerId::ReceivePoll);
     const std::uint8_t request = Control::CRC_REQUEST;
     comm_.WriteComm(state_.PortId, &request, 1);
@@ -82,11 +77,8 @@ void TransferControl::CmDownload() {
 void TransferControl::CmUpload() {
     const std::string before = GetCurrentDirectory();
     std::string path = kAllFiles;
-    state_.ModalActive = true;
-    struct ModalEnd {
-        TermState& state;
-        ~ModalEnd() { state.ModalActive = false; }
-    } modalEnd{state_};
+    // The dialog and everything after it, the "will not open" message included.
+    const ModalScope modal(state_);
     if (!host_.FileDialog("Upload File", path)) {
         SetCurrentDirectory(before.c_str());
         return;
@@ -97,7 +89,7 @@ void TransferControl::CmUpload() {
         ShowTransferMessage(host_, WillNotOpenText(transfer_.FileName));
         return;
     }
-    PreparePort();
+    owner_.PrepareLineForTransfer();
     host_.KillTimer(TimerId::ReceivePoll);
     ShowTransferCaption(host_, transfer_, "Uploading: ");
     transfer_.HeaderPending = !state_.ProtocolXmodem;

@@ -3,6 +3,10 @@
 #include "DialogHelpers.h"
 #include "GuiFixture.h"
 #include "app/AboutResource.h"
+#include "app/IconResource.h"
+#include "platform/fake/MemoryLine.h"
+#include "support/LineReplies.h"
+#include "terminal/AnsiWindow.h"
 #include "platform/qt/DialogBuilder.h"
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -60,8 +64,14 @@ TEST(AboutBoxTest, ShowsTheProgramIcon) {
     EXPECT_EQ(image.pixel(6, 11), qRgb(0, 255, 0)) << "the prompt in bright green";
 }
 
-TEST(AboutBoxTest, MainWindowCarriesTheIcon) {
-    QtHost host{FakeHost::TestFont(), MainMenu()};
+TEST(AboutBoxTest, MainWindowCarriesTheIconItsWindowClassNames) {
+    QtHost host{FakeHost::TestFont(), MainMenu(), ProgramIcons()};
+    MemoryLine line;
+    TermState state;
+    LineReplies replies(line, state.PortId);
+    MapScreens maps;
+    TAnsiWindow window(host, replies, maps); // its class names KVTWICON0
+    host.Attach(&window);
     const QIcon icon = host.Window().windowIcon();
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.pixmap(32, 32).toImage().pixel(6, 11), qRgb(0, 255, 0));

@@ -12,6 +12,7 @@
 // a table run side by side, each on a line of its own.
 #include "app/MenuResource.h"
 #include "app/TermApp.h"
+#include "common/Caption.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/posix/TermiosComm.h"
 #include "support/ProgramFiles.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Settings for tests that run the main window against a modem on COM1.
-#include "settings/SettingsRecords.h"
+#include "common/SettingsRecords.h"
 #include <cstring>
 
 // COM1 at 2400 baud, 8 data bits, no parity, 1 stop bit, no flow control. The flags are set on

@@ -1,5 +1,4 @@
 #include "platform/qt/DialogBuilder.h"
-#include "app/IconResource.h"
 #include "platform/Host.h"
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -55,10 +54,6 @@ QImage ImageOf(const IconPicture& icon) {
         }
     }
     return image;
-}
-
-QIcon KvtwIcon() {
-    return QIcon(QPixmap::fromImage(ImageOf(KvtwIcon0())));
 }
 
 ResourceDialog::ResourceDialog(const DialogResource& resource, QWidget* parent)

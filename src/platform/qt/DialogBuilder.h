@@ -56,5 +56,3 @@ private:
 // shows as transparent too.
 QImage ImageOf(const IconPicture& icon);
 
-// The program's icon KVTWICON0, for the main window and the desktop.
-QIcon KvtwIcon();

@@ -12,7 +12,6 @@
 
 MainWindow::MainWindow(QtHost& host, std::span<const MenuEntry> menu)
     : host_(host), terminal_(new TerminalWidget(host, this)) {
-    setWindowIcon(KvtwIcon());
     // The menu stays in the window (not a desktop-wide menu), where the size limits count it.
     menuBar()->setNativeMenuBar(false);
     AddEntries(menuBar(), menu);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <cstring>
 
 namespace {
 // Texts from the program (captions, messages, menu items) are UTF-8, as file names are here.
@@ -60,9 +61,10 @@ int AnswerFor(QMessageBox::StandardButton button, int answerOnClose) {
 }
 } // namespace
 
-QtHost::QtHost(TerminalFont font, std::span<const MenuEntry> menu)
+QtHost::QtHost(TerminalFont font, std::span<const MenuEntry> menu,
+               std::span<const NamedIcon> icons)
     : SurfaceHost(std::move(font)), timers_([this](unsigned id) { FireTimer(id); }),
-      mainWindow_(std::make_unique<MainWindow>(*this, menu)) {}
+      mainWindow_(std::make_unique<MainWindow>(*this, menu)), icons_(icons) {}
 
 QtHost::~QtHost() {
     timers_.KillAll();
@@ -88,6 +90,9 @@ void QtHost::Attach(TWindow* window) {
     SurfaceHost::Attach(window);
     if (!window) return;
     cursor_ = windowClass_.MouseCursor;
+    for (const NamedIcon& icon : icons_)
+        if (windowClass_.IconName && std::strcmp(icon.name, windowClass_.IconName) == 0)
+            mainWindow_->setWindowIcon(QIcon(QPixmap::fromImage(ImageOf(*icon.picture))));
     Terminal().setCursor(cursor_ == WindowClass::Cursor::Wait ? Qt::WaitCursor : Qt::ArrowCursor);
     ApplySizeLimits();
 }

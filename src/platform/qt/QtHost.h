@@ -18,7 +18,9 @@ class TerminalWidget;
 class QtHost : public SurfaceHost {
 public:
     // A main window with the given menu bar, showing the terminal in the given font.
-    QtHost(TerminalFont font, std::span<const MenuEntry> menu);
+    // The window gets the menu, and the icon its window class names, from these resources.
+    QtHost(TerminalFont font, std::span<const MenuEntry> menu,
+           std::span<const NamedIcon> icons = {});
     ~QtHost() override;
     QtHost(const QtHost&) = delete;
     QtHost& operator=(const QtHost&) = delete;
@@ -69,6 +71,7 @@ private:
     HostTimers timers_;
     std::unique_ptr<MainWindow> mainWindow_;
     WindowClass windowClass_;
+    std::span<const NamedIcon> icons_;
     WindowClass::Cursor cursor_ = WindowClass::Cursor::Arrow;
     HelpViewer help_;
 };

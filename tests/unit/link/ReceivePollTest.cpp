@@ -207,7 +207,7 @@ TEST_F(ReceivePollTest, AnAnswerIsRecognisedByItsLastByteAcrossReads) {
     EXPECT_TRUE(state.Dialing);
     Receive("CT");
     EXPECT_FALSE(state.Dialing) << "CONNECT ends the dialing at its seventh letter";
-    EXPECT_STREQ(window.Poller.ModemAnswer, "CONNECT");
+    EXPECT_STREQ(window.Dialing.ModemAnswer, "CONNECT");
 }
 
 TEST_F(ReceivePollTest, ConnectEndsTheDialingAndTheRestOfThatReadIsOnlyShown) {
@@ -218,7 +218,7 @@ TEST_F(ReceivePollTest, ConnectEndsTheDialingAndTheRestOfThatReadIsOnlyShown) {
     Receive("\r\nCONNECT 38400\r\nBUSY\r\n");
     EXPECT_FALSE(state.Dialing);
     EXPECT_FALSE(host.TimerSet(TimerId::Redial)) << "the BUSY behind it is not examined";
-    EXPECT_STREQ(window.Poller.ModemAnswer, "CONNECT");
+    EXPECT_STREQ(window.Dialing.ModemAnswer, "CONNECT");
     EXPECT_EQ(Text(1), "CONNECT 38400");
     EXPECT_EQ(Text(2), "BUSY");
     host.Advance(3000);
@@ -301,7 +301,7 @@ TEST_F(ReceivePollTest, StartDialingNeedsOkAnOpenPortAndNoDialingRunning) {
     const std::size_t sets = TimerSets(TimerId::Redial);
     window.StartDialing(IDOK); // a second OK while dialing: the round goes on where it was
     EXPECT_EQ(TimerSets(TimerId::Redial), sets);
-    EXPECT_EQ(window.Poller.RedialIndex, 2);
+    EXPECT_EQ(window.Dialing.RedialIndex, 2);
     host.Advance(1000);
     EXPECT_EQ(line.TakeSent(), Dial(3));
 }
@@ -330,7 +330,7 @@ TEST_F(ReceivePollTest, TheDialCommandIsPrefixNumberSuffixWithBarsAsReturns) {
         window.StartDialing(IDOK);
         host.Advance(1000);
         EXPECT_EQ(line.TakeSent(), row.sent);
-        EXPECT_EQ(std::string(window.Poller.DialCommand), row.sent);
+        EXPECT_EQ(std::string(window.Dialing.DialCommand), row.sent);
     }
 }
 

@@ -1,7 +1,7 @@
 // The settings commands on the main window: each dialog runs on the live record, OK keeps the
 // user's edit, Cancel keeps everything as it was, ModalActive is set while the dialog runs and
 // through the follow-up (port reopen, dialing, directory restore).
-#include "settings/SettingsCommands.h"
+#include "app/SettingsCommands.h"
 #include "app/MenuResource.h"
 #include "platform/FileSystem.h"
 #include "settings/SettingsDialogResources.h"

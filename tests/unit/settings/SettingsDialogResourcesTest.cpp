@@ -1,6 +1,6 @@
 // The settings dialogs' resources: controls, geometry, flags and the transfer records they lay out.
 #include "settings/SettingsDialogResources.h"
-#include "settings/SettingsRecords.h"
+#include "common/SettingsRecords.h"
 #include <cstddef>
 #include <gtest/gtest.h>
 #include <set>

@@ -1,4 +1,5 @@
 #include "transfer/BlockFormat.h"
+#include "transfer/HeaderBlock.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "platform/fake/MemoryLine.h"
 #include "support/MainWindowTest.h"
 #include "transfer/BlockFormat.h"
+#include "transfer/HeaderBlock.h"
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>

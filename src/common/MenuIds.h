@@ -1,0 +1,24 @@
+#pragma once
+
+// The command ids of the main window's menu: the menu resource binds its entries to them, the
+// main window dispatches on them, and the parts that change an entry's text, check mark or
+// gray state name the entry by them.
+namespace MenuId {
+inline constexpr unsigned Communications = 110;
+inline constexpr unsigned CurrentDirectory = 120;
+inline constexpr unsigned Keys = 130;
+inline constexpr unsigned Modem = 140;
+inline constexpr unsigned SaveSettings = 150;
+inline constexpr unsigned Dial = 210;
+inline constexpr unsigned SaveDirectory = 220;
+inline constexpr unsigned Mouse = 300;
+inline constexpr unsigned Port = 400;
+inline constexpr unsigned ClearScreen = 500;
+inline constexpr unsigned Abort = 610;
+inline constexpr unsigned Download = 620;
+inline constexpr unsigned Upload = 630;
+inline constexpr unsigned Xmodem = 641;
+inline constexpr unsigned Ymodem = 642;
+inline constexpr unsigned HelpIndex = 910;
+inline constexpr unsigned About = 920;
+} // namespace MenuId

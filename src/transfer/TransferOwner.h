@@ -1,0 +1,21 @@
+#pragma once
+
+// Where a transfer ends: every ending, whether the file arrived, was sent or the transfer was
+// aborted, goes through EndTransfer, which takes the window back to the terminal.
+class TransferEndSink {
+public:
+    virtual void EndTransfer() = 0;
+
+protected:
+    ~TransferEndSink() = default;
+};
+
+// What the start of a transfer needs of the window around it, beside its end: the port made fit
+// for binary data before the transfer takes it over. The main window implements it.
+class TransferOwner : public TransferEndSink {
+public:
+    virtual void PrepareLineForTransfer() = 0;
+
+protected:
+    ~TransferOwner() = default;
+};

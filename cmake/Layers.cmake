@@ -1,0 +1,54 @@
+# One library per layer, each compiled against an include root of its own.
+#
+# kvtw_layer(NAME ROOT folder... OWN folder... [SOURCES file...]) makes the static library NAME
+# whose sources see, as "folder/Header.h", only the folders listed under
+# ROOT: the root is a directory in the build tree holding symbolic links to them. "platform"
+# stands for the platform layer's own headers without its subfolders (the Qt host, the fake
+# host, the POSIX driver); such a subfolder is listed on its own ("platform/qt"). An include of
+# any other folder of src/ finds nothing, and the compile fails there with the include named.
+# The root is private to the library: nothing that links it sees more through it.
+
+function(kvtw_layer_root name)
+  set(root "${CMAKE_BINARY_DIR}/layers/${name}")
+  file(REMOVE_RECURSE "${root}")
+  file(MAKE_DIRECTORY "${root}")
+  foreach(folder IN LISTS ARGN)
+    if(folder STREQUAL "platform")
+      file(MAKE_DIRECTORY "${root}/platform")
+      file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/platform/*.h")
+      foreach(header IN LISTS headers)
+        get_filename_component(file "${header}" NAME)
+        file(CREATE_LINK "${header}" "${root}/platform/${file}" SYMBOLIC)
+      endforeach()
+    else()
+      if(NOT IS_DIRECTORY "${CMAKE_SOURCE_DIR}/src/${folder}")
+        message(FATAL_ERROR "kvtw_layer(${name}): no folder src/${folder}")
+      endif()
+      get_filename_component(parent "${root}/${folder}" DIRECTORY)
+      file(MAKE_DIRECTORY "${parent}")
+      file(CREATE_LINK "${CMAKE_SOURCE_DIR}/src/${folder}" "${root}/${folder}" SYMBOLIC)
+    endif()
+  endforeach()
+  set(KVTW_LAYER_ROOT "${root}" PARENT_SCOPE)
+endfunction()
+
+# Every header of the layer's own folders (OWN) is also compiled on its own against the root, so
+# a header that no source of the layer includes is held to the same rule, and every header is
+# known to stand alone.
+function(kvtw_layer name)
+  cmake_parse_arguments(LAYER "" "" "ROOT;OWN;SOURCES" ${ARGN})
+  kvtw_layer_root(${name} ${LAYER_ROOT})
+  set(checks "")
+  foreach(folder IN LISTS LAYER_OWN)
+    file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/${folder}/*.h")
+    foreach(header IN LISTS headers)
+      file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}/src" "${header}")
+      string(MAKE_C_IDENTIFIER "${relative}" id)
+      set(check "${CMAKE_BINARY_DIR}/layers/${name}.headers/${id}.cpp")
+      file(CONFIGURE OUTPUT "${check}" CONTENT "#include \"${relative}\"\n")
+      list(APPEND checks "${check}")
+    endforeach()
+  endforeach()
+  add_library(${name} STATIC ${LAYER_SOURCES} ${checks})
+  target_include_directories(${name} PRIVATE "${KVTW_LAYER_ROOT}")
+endfunction()

@@ -1,12 +1,14 @@
 #pragma once
-#include "app/MenuResource.h"
+#include "common/MenuIds.h"
 #include "app/TermWindow.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
+#include "support/HostMessages.h"
 #include "support/ModemSettings.h"
 #include "support/ProgramFiles.h"
 #include "support/ScreenText.h"
 #include "support/TempDir.h"
+#include "support/TransferWindow.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -34,22 +36,10 @@ protected:
     // The text of screen row r without trailing blanks.
     std::string Text(int r) const { return ScreenText(window, r); }
     // The texts of the message boxes shown, in order.
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> texts;
-        for (const HostCall& call : host.CallsOf(HostCall::Kind::MessageBox))
-            texts.push_back(call.text);
-        return texts;
-    }
-    // The transfer has ended and the window is back at the terminal: caption, menu, the receive
-    // poll running, the transfer's step timer (stepTimer) gone and its file closed.
+    std::vector<std::string> Messages() const { return MessageTexts(host); }
+    // The transfer has ended and the window is back at the terminal.
     void ExpectTransferEnded(unsigned stepTimer) {
-        EXPECT_FALSE(state.TransferActive);
-        EXPECT_EQ(host.WindowText(), "KVTW 1.01");
-        EXPECT_EQ(host.MenuEnabled(MenuId::Download), true);
-        EXPECT_EQ(host.MenuEnabled(MenuId::Upload), true);
-        EXPECT_TRUE(host.TimerSet(TimerId::ReceivePoll));
-        EXPECT_FALSE(host.TimerSet(stepTimer));
-        EXPECT_FALSE(window.Transfer.TransferFile.IsOpen());
+        ::ExpectTransferEnded(host, state, window.Transfer, stepTimer);
     }
 
     TempDir files;

@@ -1,9 +1,8 @@
 // The receive poll on timer 1, the modem's answers while dialing, the redial on timer 2, and
 // the modem's initialisation string.
-#include "app/TermWindow.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
-#include "support/MainWindowTest.h"
+#include "support/LinkWindow.h"
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -11,9 +10,9 @@
 #include <vector>
 
 namespace {
-// The main window set up on the fake host with COM1 open; directory entry n has the number
+// The link window set up on the fake host with COM1 open; directory entry n has the number
 // "nnn", the modem strings are the usual ones, and no entry is selected.
-class ReceivePollTest : public MainWindowTest {
+class ReceivePollTest : public LinkWindowTest {
 protected:
     ReceivePollTest() {
         UseModemOnCom1();

@@ -1,9 +1,8 @@
 // Opening the port with the line settings, the open-failure messages, and the Port command.
-#include "app/MenuResource.h"
-#include "app/TermWindow.h"
+#include "common/MenuIds.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
-#include "support/MainWindowTest.h"
+#include "support/LinkWindow.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -75,9 +74,8 @@ DCB DriverDefaults() {
     return dcb;
 }
 
-// The main window on the fake host, not yet set up, with a blank map file beside the program
-// so that set-up shows no message of its own.
-class SerialLinkTest : public MainWindowTest {
+// The link window on the fake host, not yet set up.
+class SerialLinkTest : public LinkWindowTest {
 protected:
     SerialLinkTest() {
         Select({}, records.Settings.Comm);

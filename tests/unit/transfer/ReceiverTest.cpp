@@ -1,10 +1,9 @@
 // The receiver: XMODEM and YMODEM downloads started with the Download command and driven by
 // timer 3 in virtual time, the far end played on the in-memory line.
-#include "app/MenuResource.h"
-#include "app/TermWindow.h"
+#include "common/MenuIds.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
-#include "support/MainWindowTest.h"
+#include "support/TransferWindow.h"
 #include "transfer/BlockFormat.h"
 #include "transfer/HeaderBlock.h"
 #include <cstring>
@@ -51,7 +50,7 @@ std::string Header(std::string_view path, std::uint64_t length) {
     return std::string(reinterpret_cast<const char*>(block), kShortBlockLength);
 }
 
-class ReceiverTest : public MainWindowTest {
+class ReceiverTest : public TransferWindowTest {
 protected:
     ReceiverTest() {
         fs::current_path(downloads.Path());

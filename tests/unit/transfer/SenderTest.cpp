@@ -1,10 +1,9 @@
 // The sender: uploads started through the Upload command, the test playing the receiver on the
 // memory line, one 50 ms step at a time.
-#include "app/MenuResource.h"
-#include "app/TermWindow.h"
+#include "common/MenuIds.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
-#include "support/MainWindowTest.h"
+#include "support/TransferWindow.h"
 #include "transfer/BlockFormat.h"
 #include "transfer/HeaderBlock.h"
 #include <cerrno>
@@ -58,7 +57,7 @@ HeaderFields HeaderOf(const std::string& sent) {
 
 const std::string kEmptyHeaderBlock = std::string("\x01\x00\xff", 3) + std::string(130, '\0');
 
-class SenderTest : public MainWindowTest {
+class SenderTest : public TransferWindowTest {
 protected:
     SenderTest() {
         StartWindow();

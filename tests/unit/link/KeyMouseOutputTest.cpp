@@ -1,9 +1,8 @@
 // What the keyboard and the mouse send: typed characters, function-key macros, the word under a
 // left click, the carriage return of a right click.
-#include "app/TermWindow.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
-#include "support/MainWindowTest.h"
+#include "support/LinkWindow.h"
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -12,10 +11,10 @@
 namespace {
 constexpr int kCellWidth = 8, kCellHeight = 16; // the test font
 
-// The main window set up on the fake host with COM1 open, echo off, macros "F1".."F8".
-class UserOutputTest : public MainWindowTest {
+// The link window set up on the fake host with COM1 open, echo off, macros "F1".."F8".
+class KeyMouseOutputTest : public LinkWindowTest {
 protected:
-    UserOutputTest() {
+    KeyMouseOutputTest() {
         UseCom1(records.Settings.Comm);
         for (int i = 0; i < kFunctionKeys; ++i)
             SetMacro(i + 1, ("F" + std::to_string(i + 1)).c_str());
@@ -41,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(UserOutputTest, ALeftClickSendsTheWordUnderThePointer) {
+TEST_F(KeyMouseOutputTest, ALeftClickSendsTheWordUnderThePointer) {
     struct Row {
         const char* text;
         int from, to; // every column clicked, inclusive
@@ -91,7 +90,7 @@ TEST_F(UserOutputTest, ALeftClickSendsTheWordUnderThePointer) {
     }
 }
 
-TEST_F(UserOutputTest, TheMouseActsOnlyWithAPortOpenTheMouseOnAndNoTransfer) {
+TEST_F(KeyMouseOutputTest, TheMouseActsOnlyWithAPortOpenTheMouseOnAndNoTransfer) {
     PutRow(0, "word");
     struct Row {
         bool portOpen, mouseOn, transfer;
@@ -125,7 +124,7 @@ TEST_F(UserOutputTest, TheMouseActsOnlyWithAPortOpenTheMouseOnAndNoTransfer) {
     }
 }
 
-TEST_F(UserOutputTest, TypedCharactersGoOutOneByOneAndEchoWithoutEscapes) {
+TEST_F(KeyMouseOutputTest, TypedCharactersGoOutOneByOneAndEchoWithoutEscapes) {
     Echo(true);
     ClosePort();
     state.Dialing = true;
@@ -150,7 +149,7 @@ TEST_F(UserOutputTest, TypedCharactersGoOutOneByOneAndEchoWithoutEscapes) {
     EXPECT_EQ(Text(0), "X\xE9\x1b[2Jc") << "no echo: the screen keeps what it had";
 }
 
-TEST_F(UserOutputTest, FunctionKeysSendTheirMacrosByScanCode) {
+TEST_F(KeyMouseOutputTest, FunctionKeysSendTheirMacrosByScanCode) {
     for (unsigned scanCode = 59; scanCode <= 66; ++scanCode) {
         PressKey(scanCode);
         EXPECT_EQ(line.TakeSent(), "F" + std::to_string(scanCode - 58));
@@ -171,7 +170,7 @@ TEST_F(UserOutputTest, FunctionKeysSendTheirMacrosByScanCode) {
     EXPECT_EQ(line.TakeSent(), "") << "an empty macro sends nothing";
 }
 
-TEST_F(UserOutputTest, AnEchoedMacroGoesThroughTheInterpreter) {
+TEST_F(KeyMouseOutputTest, AnEchoedMacroGoesThroughTheInterpreter) {
     Echo(true);
     ClosePort();
     SetMacro(1, "abc|");
@@ -186,7 +185,7 @@ TEST_F(UserOutputTest, AnEchoedMacroGoesThroughTheInterpreter) {
     EXPECT_EQ(window.CurY, 4);
 }
 
-TEST_F(UserOutputTest, NothingHappensDuringATransfer) {
+TEST_F(KeyMouseOutputTest, NothingHappensDuringATransfer) {
     Echo(true);
     PutRow(0, "word");
     state.TransferActive = true;
@@ -203,7 +202,7 @@ TEST_F(UserOutputTest, NothingHappensDuringATransfer) {
     EXPECT_TRUE(state.Dialing);
 }
 
-TEST_F(UserOutputTest, SendingEndsADialingOnlyWithAPortOpen) {
+TEST_F(KeyMouseOutputTest, SendingEndsADialingOnlyWithAPortOpen) {
     PutRow(0, "word -");
     SetMacro(1, "");
     struct Row {

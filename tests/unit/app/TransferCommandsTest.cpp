@@ -13,9 +13,9 @@
 namespace {
 using Kind = HostCall::Kind;
 
-class TransferControlTest : public MainWindowTest {
+class TransferCommandsTest : public MainWindowTest {
 protected:
-    TransferControlTest() {
+    TransferCommandsTest() {
         records.Settings.Comm.Port1 = 1;
         std::filesystem::current_path(work.Path());
         StartWindow();
@@ -37,7 +37,7 @@ protected:
     bool modalDuringDialog = false;
 };
 
-TEST_F(TransferControlTest, ProtocolChoiceMovesTheCheckMark) {
+TEST_F(TransferCommandsTest, ProtocolChoiceMovesTheCheckMark) {
     EXPECT_FALSE(state.ProtocolXmodem) << "YMODEM at start";
     window.WMCommand(MenuId::Xmodem);
     EXPECT_TRUE(state.ProtocolXmodem);
@@ -49,7 +49,7 @@ TEST_F(TransferControlTest, ProtocolChoiceMovesTheCheckMark) {
     EXPECT_EQ(host.MenuChecked(MenuId::Ymodem), true);
 }
 
-TEST_F(TransferControlTest, YmodemDownloadStartsAtOnceWithoutADialog) {
+TEST_F(TransferCommandsTest, YmodemDownloadStartsAtOnceWithoutADialog) {
     state.AbortRequested = true; // an Abort given while nothing ran
     window.WMCommand(MenuId::Download);
     EXPECT_EQ(host.CountOf(Kind::FileDialog), 0u);
@@ -77,7 +77,7 @@ TEST_F(TransferControlTest, YmodemDownloadStartsAtOnceWithoutADialog) {
     EXPECT_EQ(host.TimerInterval(1), 50u);
 }
 
-TEST_F(TransferControlTest, DownloadDoesNothingWithoutAPortOrWhileDialing) {
+TEST_F(TransferCommandsTest, DownloadDoesNothingWithoutAPortOrWhileDialing) {
     state.Dialing = true;
     window.WMCommand(MenuId::Download);
     state.Dialing = false;
@@ -89,7 +89,7 @@ TEST_F(TransferControlTest, DownloadDoesNothingWithoutAPortOrWhileDialing) {
     EXPECT_EQ(line.TakeSent(), "");
 }
 
-TEST_F(TransferControlTest, XmodemDownloadCreatesTheChosenFileEmpty) {
+TEST_F(TransferCommandsTest, XmodemDownloadCreatesTheChosenFileEmpty) {
     std::filesystem::create_directory(work / "in");
     const std::string target = work.Write("in/old.bin", "old contents");
     window.WMCommand(MenuId::Xmodem);
@@ -115,7 +115,7 @@ TEST_F(TransferControlTest, XmodemDownloadCreatesTheChosenFileEmpty) {
     EXPECT_TRUE(state.TransferActive);
 }
 
-TEST_F(TransferControlTest, CancelInTheDialogRestoresTheDirectory) {
+TEST_F(TransferCommandsTest, CancelInTheDialogRestoresTheDirectory) {
     const std::string before = GetCurrentDirectory();
     TempDir elsewhere;
     window.WMCommand(MenuId::Xmodem);
@@ -132,7 +132,7 @@ TEST_F(TransferControlTest, CancelInTheDialogRestoresTheDirectory) {
     EXPECT_EQ(line.TakeSent(), "");
 }
 
-TEST_F(TransferControlTest, AFileThatWillNotOpenIsReportedAndNothingStarts) {
+TEST_F(TransferCommandsTest, AFileThatWillNotOpenIsReportedAndNothingStarts) {
     window.WMCommand(MenuId::Xmodem);
     ChooseInDialog(work / "no/such/dir/file.bin");
     window.WMCommand(MenuId::Download);
@@ -156,7 +156,7 @@ TEST_F(TransferControlTest, AFileThatWillNotOpenIsReportedAndNothingStarts) {
     EXPECT_EQ(line.TakeSent(), "");
 }
 
-TEST_F(TransferControlTest, UploadShowsItsDialogEvenWithoutAPortAndThenStops) {
+TEST_F(TransferCommandsTest, UploadShowsItsDialogEvenWithoutAPortAndThenStops) {
     window.CmPort();
     const std::string file = work.Write("up.txt", "data");
     ChooseInDialog(file);
@@ -167,7 +167,7 @@ TEST_F(TransferControlTest, UploadShowsItsDialogEvenWithoutAPortAndThenStops) {
     EXPECT_EQ(host.CountOf(Kind::MessageBox), 0u);
 }
 
-TEST_F(TransferControlTest, UploadStartsOnTheChosenFile) {
+TEST_F(TransferCommandsTest, UploadStartsOnTheChosenFile) {
     const std::string file = work.Write("report.txt", "data");
     ChooseInDialog(file);
     window.WMCommand(MenuId::Upload);
@@ -183,7 +183,7 @@ TEST_F(TransferControlTest, UploadStartsOnTheChosenFile) {
     EXPECT_EQ(line.TakeSent(), "") << "the sender waits for the receiver";
 }
 
-TEST_F(TransferControlTest, XonXoffIsTakenOffThePortForTheTransferAndNotPutBack) {
+TEST_F(TransferCommandsTest, XonXoffIsTakenOffThePortForTheTransferAndNotPutBack) {
     records.Settings.Comm.FlowNone = 0;
     records.Settings.Comm.FlowXonXoff = 1;
     window.OpenPort();
@@ -197,13 +197,13 @@ TEST_F(TransferControlTest, XonXoffIsTakenOffThePortForTheTransferAndNotPutBack)
     EXPECT_TRUE(line.LastSetState().fOutX);
 }
 
-TEST_F(TransferControlTest, OtherFlowControlLeavesThePortAlone) {
+TEST_F(TransferCommandsTest, OtherFlowControlLeavesThePortAlone) {
     const int before = line.Calls().setCommState;
     window.WMCommand(MenuId::Download);
     EXPECT_EQ(line.Calls().setCommState, before);
 }
 
-TEST_F(TransferControlTest, ALongPathIsKeptWholeAndOnlyTheCaptionIsCut) {
+TEST_F(TransferCommandsTest, ALongPathIsKeptWholeAndOnlyTheCaptionIsCut) {
     std::string deep = work.Path();
     while (deep.size() < 200)
         deep += "/a-rather-long-directory-name";
@@ -218,7 +218,7 @@ TEST_F(TransferControlTest, ALongPathIsKeptWholeAndOnlyTheCaptionIsCut) {
     EXPECT_EQ(host.WindowText(), ("Downloading: " + target).substr(0, 81));
 }
 
-TEST_F(TransferControlTest, ClosingDuringADownloadClosesTheFileWithItsData) {
+TEST_F(TransferCommandsTest, ClosingDuringADownloadClosesTheFileWithItsData) {
     window.WMCommand(MenuId::Xmodem);
     const std::string target = work / "partial.bin";
     ChooseInDialog(target);

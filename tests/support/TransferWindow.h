@@ -1,0 +1,97 @@
+#pragma once
+// The transfer's components on a bare window, wired as the main window wires them but without
+// it: transfer control, the receiver (timer 3) and the sender (timer 4), with COM1 opened and
+// closed directly on the line.
+#include "common/Caption.h"
+#include "common/MenuIds.h"
+#include "common/TermState.h"
+#include "common/Timers.h"
+#include "platform/Window.h"
+#include "platform/fake/FakeHost.h"
+#include "platform/fake/MemoryLine.h"
+#include "support/HostMessages.h"
+#include "support/TempDir.h"
+#include "transfer/Receiver.h"
+#include "transfer/Sender.h"
+#include "transfer/TransferControl.h"
+#include "transfer/TransferOwner.h"
+#include "transfer/TransferState.h"
+#include <gtest/gtest.h>
+
+class TransferWindow : public TWindow, public TransferOwner {
+public:
+    TransferWindow(Host& host, CommDriver& comm, TermState& state)
+        : TWindow(host), Download(*this, host, comm, state, Transfer),
+          Upload(*this, host, comm, state, Transfer),
+          Transfers(*this, host, comm, state, Transfer), comm_(comm), state_(state) {}
+
+    // COM1 open, the receive poll's timer set (it has nothing to do here).
+    void SetupWindow() override {
+        CmPort();
+        host_.SetTimer(TimerId::ReceivePoll, TimerInterval::ReceivePoll);
+    }
+    void WMTimer(unsigned id) override {
+        if (id == TimerId::Download) Download.DownloadStep();
+        if (id == TimerId::Upload) Upload.UploadStep();
+    }
+    void EndTransfer() override { Transfers.EndTransfer(); }
+    void PrepareLineForTransfer() override { ++LinePreparations; }
+
+    // Closes COM1 when it is open, opens it otherwise.
+    void CmPort() {
+        if (state_.PortId >= 0) {
+            comm_.CloseComm(state_.PortId);
+            state_.PortId = -1;
+        } else {
+            state_.PortId = comm_.OpenComm("COM1", 2048, 1024);
+        }
+    }
+    void CmAbort() { Transfers.CmAbort(); }
+    void CmDownload() { Transfers.CmDownload(); }
+    void CmUpload() { Transfers.CmUpload(); }
+    void CmXmodem() { Transfers.CmXmodem(); }
+    void CmYmodem() { Transfers.CmYmodem(); }
+
+    TransferState Transfer;
+    Receiver Download;
+    Sender Upload;
+    TransferControl Transfers;
+    int LinePreparations = 0; // how often a transfer start asked for the line to be prepared
+
+private:
+    CommDriver& comm_;
+    TermState& state_;
+};
+
+// The transfer has ended and the window is back at the terminal: caption, menu, the receive
+// poll running, the transfer's step timer (stepTimer) gone and its file closed.
+inline void ExpectTransferEnded(const FakeHost& host, const TermState& state,
+                                const TransferState& transfer, unsigned stepTimer) {
+    EXPECT_FALSE(state.TransferActive);
+    EXPECT_EQ(host.WindowText(), kProgramCaption);
+    EXPECT_EQ(host.MenuEnabled(MenuId::Download), true);
+    EXPECT_EQ(host.MenuEnabled(MenuId::Upload), true);
+    EXPECT_TRUE(host.TimerSet(TimerId::ReceivePoll));
+    EXPECT_FALSE(host.TimerSet(stepTimer));
+    EXPECT_FALSE(transfer.TransferFile.IsOpen());
+}
+
+// The transfer window on the fake host and the in-memory line, not yet attached or set up.
+class TransferWindowTest : public ::testing::Test {
+protected:
+    TransferWindowTest() : window(host, line, state) {}
+    void StartWindow() {
+        host.Attach(&window);
+        window.SetupWindow();
+    }
+    std::vector<std::string> Messages() const { return MessageTexts(host); }
+    void ExpectTransferEnded(unsigned stepTimer) {
+        ::ExpectTransferEnded(host, state, window.Transfer, stepTimer);
+    }
+
+    TempDir files;
+    FakeHost host{FakeHost::TestFont()};
+    MemoryLine line;
+    TermState state;
+    TransferWindow window;
+};

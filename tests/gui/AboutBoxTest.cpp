@@ -82,6 +82,9 @@ struct EndCase {
     std::function<void(ResourceDialog&)> end;
     int answer;
 };
+void PrintTo(const EndCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class AboutBoxEndTest : public ::testing::TestWithParam<EndCase> {
 protected:

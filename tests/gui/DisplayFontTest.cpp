@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -83,7 +84,11 @@ TEST_P(FallbackFont, EveryCodeHasAGlyphAndLinesJoinCellToCell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CellSizes, FallbackFont,
-                         ::testing::Values(std::pair{8, 16}, std::pair{10, 20}, std::pair{6, 12}));
+                         ::testing::Values(std::pair{8, 16}, std::pair{10, 20}, std::pair{6, 12}),
+                         [](const auto& info) {
+                             return "Cell" + std::to_string(info.param.first) + "x" +
+                                    std::to_string(info.param.second);
+                         });
 
 TEST(FallbackFont, DefaultCellIsEightBySixteenFromDejaVuSansMono) {
     const TerminalFont font = RasteriseFallbackFont();

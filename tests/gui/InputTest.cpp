@@ -11,6 +11,9 @@ struct TypedCase {
     QString text;
     std::vector<std::uint8_t> bytes;
 };
+void PrintTo(const TypedCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TypedCharacterTest : public GuiTest, public ::testing::WithParamInterface<TypedCase> {};
 

@@ -13,6 +13,9 @@ struct BoxCase {
     QMessageBox::StandardButton click; // NoButton: closed without a button
     int answer;
 };
+void PrintTo(const BoxCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class MessageBoxTest : public GuiTest, public ::testing::WithParamInterface<BoxCase> {};
 

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
+#include <cctype>
 #include <deque>
 #include <fcntl.h>
 #include <filesystem>
@@ -115,6 +116,9 @@ struct CommandCase {
     unsigned id;
     const char* caption;
 };
+void PrintTo(const CommandCase& c, std::ostream* out) {
+    *out << c.caption;
+}
 
 class ModalCommandTest : public SettingsCommandsGuiTest,
                          public ::testing::WithParamInterface<CommandCase> {
@@ -145,7 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{MenuId::Keys, "Key Settings"},
                       CommandCase{MenuId::Modem, "Modem Settings"},
                       CommandCase{MenuId::Dial, "Dialing Directory"}),
-    [](const auto& info) { return std::to_string(info.param.id); });
+    [](const auto& info) {
+        std::string name = info.param.caption;
+        std::erase(name, ' ');
+        return name;
+    });
 
 TEST_F(SettingsCommandsGuiTest, CommunicationsOkOpensThePortWithTheClickedSettings) {
     steps.Then<ResourceDialog>([](ResourceDialog& dialog) {
@@ -283,8 +291,23 @@ TEST_P(CurrentDirectoryOkTest, StaysWhereTheDialogWentNotAtATypedName) {
     EXPECT_EQ(GetCurrentDirectory(), sub);
 }
 
+// Named by the words typed, run together: "/no such directory" as NoSuchDirectory.
 INSTANTIATE_TEST_SUITE_P(Settings, CurrentDirectoryOkTest,
-                         ::testing::Values("/typed", "/no such directory", ""));
+                         ::testing::Values("/typed", "/no such directory", ""),
+                         [](const auto& info) {
+                             std::string name;
+                             bool wordStart = true;
+                             for (const char* p = info.param; *p; ++p) {
+                                 const unsigned char c = *p;
+                                 if (!std::isalnum(c)) {
+                                     wordStart = true;
+                                 } else {
+                                     name += wordStart ? char(std::toupper(c)) : char(c);
+                                     wordStart = false;
+                                 }
+                             }
+                             return name.empty() ? std::string("Nothing") : name;
+                         });
 
 } // namespace
 } // namespace gui

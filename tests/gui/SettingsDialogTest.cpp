@@ -16,6 +16,13 @@
 #include <cstring>
 #include <vector>
 
+// A dialog's resource function prints as the resource's name. GoogleTest looks the printer up
+// in the namespaces of the parameter's type, and a pointer to such a function belongs to the
+// global one through DialogResource.
+static void PrintTo(const DialogResource& (*resource)(), std::ostream* out) {
+    *out << resource().name;
+}
+
 namespace gui {
 namespace {
 
@@ -44,6 +51,9 @@ struct DialogCase {
     int count;
     int capacity;
 };
+void PrintTo(const DialogCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const DialogCase kCases[] = {
     {"Keys", &KeysDialog, [](SettingsRecords& s) -> void* { return &s.Keys; },

@@ -83,6 +83,9 @@ struct ReadCase {
     const char* key;
     std::string expected;
 };
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class ProfileReadTest : public ProfileTest, public ::testing::WithParamInterface<ReadCase> {};
 
@@ -156,9 +159,13 @@ TEST_F(ProfileTest, StringIsCutToTheCapacity) {
 }
 
 struct NumberCase {
+    const char* what;
     const char* value; // nullptr: the key is missing
     int expected;
 };
+void PrintTo(const NumberCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class ProfileNumberTest : public ProfileTest, public ::testing::WithParamInterface<NumberCase> {};
 
@@ -170,25 +177,25 @@ TEST_P(ProfileNumberTest, TakesTheLeadingWholeNumber) {
 }
 
 const NumberCase kNumberCases[] = {
-    {nullptr, 77},
-    {"12", 12},
-    {"\" 12\"", 12},
-    {"+3", 3},
-    {"-1", -1},
-    {"12abc", 12},
-    {"abc", 0},
-    {"", 0},
-    {"-", 0},
-    {"0x10", 0},
-    {"007", 7},
-    {"99999999999", INT_MAX},
-    {"-99999999999", INT_MIN},
-    {"2147483647", INT_MAX},
-    {"-2147483648", INT_MIN},
-    {"1 2", 1},
+    {"missing key", nullptr, 77},
+    {"plain", "12", 12},
+    {"quoted with a leading blank", "\" 12\"", 12},
+    {"plus sign", "+3", 3},
+    {"minus sign", "-1", -1},
+    {"letters after the digits", "12abc", 12},
+    {"no digits", "abc", 0},
+    {"empty value", "", 0},
+    {"lone minus sign", "-", 0},
+    {"hex prefix", "0x10", 0},
+    {"leading zeros", "007", 7},
+    {"too large", "99999999999", INT_MAX},
+    {"too small", "-99999999999", INT_MIN},
+    {"largest", "2147483647", INT_MAX},
+    {"smallest", "-2147483648", INT_MIN},
+    {"blank inside", "1 2", 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProfileNumberTest, ::testing::ValuesIn(kNumberCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileNumberTest, ::testing::ValuesIn(kNumberCases), CaseName());
 
 TEST_F(ProfileTest, FilesThatCannotBeReadAreReportedAndGiveDefaults) {
     fs::create_directory(PathOf("dir.INI"));
@@ -245,6 +252,9 @@ struct WriteCase {
     const char* value;
     std::string after;
 };
+void PrintTo(const WriteCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class ProfileWriteTest : public ProfileTest, public ::testing::WithParamInterface<WriteCase> {};
 
@@ -313,6 +323,9 @@ struct RefusedCase {
     const char* what;
     std::string section, key, value;
 };
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class ProfileRefusedTest : public ProfileTest, public ::testing::WithParamInterface<RefusedCase> {};
 

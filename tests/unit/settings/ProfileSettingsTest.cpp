@@ -3,7 +3,9 @@
 #include "settings/ProfileSettings.h"
 #include "platform/FileSystem.h"
 #include "support/TempDir.h"
+#include <cctype>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -80,6 +82,9 @@ struct LineCase {
     const char* profile;
     const char* expected;
 };
+void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << c.profile;
+}
 
 class CommunicationsValues : public ProfileSettingsTest,
                              public ::testing::WithParamInterface<LineCase> {};
@@ -114,7 +119,14 @@ INSTANTIATE_TEST_SUITE_P(Table, CommunicationsValues,
                                            LineCase{"FlowControl=xon", "COM1 2400 N 8 1 noecho X"},
                                            LineCase{"FlowControl=cts", "COM1 2400 N 8 1 noecho C"},
                                            LineCase{"FlowControl=D", "COM1 2400 N 8 1 noecho D"},
-                                           LineCase{"FlowControl=q", "COM1 2400 N 8 1 noecho N"}));
+                                           LineCase{"FlowControl=q", "COM1 2400 N 8 1 noecho N"}),
+                         // The profile line with '_' for each sign: Parity_even.
+                         [](const auto& info) {
+                             std::string name = info.param.profile;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 TEST_F(ProfileSettingsTest, DialSelectsOneEntryOrTheFirst) {
     const std::pair<const char*, int> cases[] = {{"0", 0}, {"4", 3}, {"9", 0}, {"x", 0}, {"8", 7}};

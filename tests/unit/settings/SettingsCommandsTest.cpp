@@ -19,6 +19,9 @@ struct CommandCase {
     const DialogResource& (*resource)();
     void (*edit)(SettingsRecords&); // what the user changes in the dialog's record
 };
+void PrintTo(const CommandCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const CommandCase kCases[] = {
     {"Communications", MenuId::Communications, &CommunicationsDialog,
@@ -169,6 +172,9 @@ struct DirectoryCase {
     bool removeStart; // the directory the dialog opened in is gone when it ends
     bool endsInSub;   // otherwise back where it opened
 };
+void PrintTo(const DirectoryCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class CurrentDirectoryTest : public SettingsCommandsTest,
                              public ::testing::WithParamInterface<DirectoryCase> {

@@ -33,6 +33,9 @@ struct ExpectedDialog {
     std::vector<int> transfer;
     std::size_t recordSize;
 };
+void PrintTo(const ExpectedDialog& dialog, std::ostream* out) {
+    *out << dialog.name;
+}
 
 const ExpectedControl kOk{1, Kind::DefaultPushButton, "&Ok", 140, 94, 50, 16, T, 0};
 const ExpectedControl kCancel{2, Kind::PushButton, "&Cancel", 140, 114, 50, 16, T, 0};

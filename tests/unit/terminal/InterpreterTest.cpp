@@ -24,6 +24,9 @@ struct AnsiCase {
     int startColumn;
     int startRow;
 };
+void PrintTo(const AnsiCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 // Every case starts from a screen whose row 0 is "0123456789", cursor at the start position.
 class AnsiCases : public TerminalFixture, public ::testing::WithParamInterface<AnsiCase> {

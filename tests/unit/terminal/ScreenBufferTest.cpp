@@ -38,6 +38,9 @@ struct CursorCase {
     int column;
     int row;
 };
+void PrintTo(const CursorCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class CursorMoves : public TerminalFixture, public ::testing::WithParamInterface<CursorCase> {};
 

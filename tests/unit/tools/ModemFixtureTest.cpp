@@ -1,5 +1,7 @@
 // The Hayes modem model behind the modem fixture: what a terminal sees for the bytes it sends.
 #include "modem_fixture/ModemFixture.h"
+#include <cctype>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -35,8 +37,49 @@ struct Exchange {
     std::string answered;
 };
 
+// The bytes sent, spelled as a test name: letters and digits as they are, a blank as a break,
+// control bytes and signs by name, other bytes in hex, a run of more than three bytes counted.
+// "ATS7?\r" is ATS7_QM_CR, "ATQ0\b\b\b\b\b\bAT\r" is ATQ0_6xBS_AT_CR.
+std::string Spelled(const std::string& bytes) {
+    std::string name;
+    bool afterLetter = false; // letters and digits run on; other words stand between '_'
+    for (std::size_t i = 0, run = 1; i < bytes.size(); i += run) {
+        const unsigned char c = bytes[i];
+        for (run = 1; i + run < bytes.size() && bytes[i + run] == bytes[i];)
+            ++run;
+        if (run <= 3) run = 1;
+        if (c == ' ') {
+            afterLetter = false;
+            continue;
+        }
+        std::string word;
+        switch (c) {
+        case '\r': word = "CR"; break;
+        case '\n': word = "LF"; break;
+        case '\b': word = "BS"; break;
+        case '=': word = "EQ"; break;
+        case '?': word = "QM"; break;
+        case '&': word = "AMP"; break;
+        default:
+            if (std::isalnum(c)) {
+                word = char(c);
+            } else {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "x%02X", c);
+                word = hex;
+            }
+        }
+        const bool letter = std::isalnum(c) && run == 1;
+        if (run > 1) word = std::to_string(run) + "x" + word;
+        if (!name.empty() && !(letter && afterLetter)) name += '_';
+        name += word;
+        afterLetter = letter;
+    }
+    return name;
+}
+
 void PrintTo(const Exchange& exchange, std::ostream* out) {
-    *out << testing::PrintToString(exchange.sent);
+    *out << Spelled(exchange.sent);
 }
 
 class CommandAnswer : public Modem, public ::testing::WithParamInterface<Exchange> {};
@@ -70,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Exchange{"hello\r", ""}, Exchange{"A\r", ""}, Exchange{"\r", ""},
                       // Line feeds are ignored, backspace edits.
                       Exchange{"\nA\nT\n\r\n", "\r\nOK\r\n"}, Exchange{"ATY\bE0\r", "\r\nOK\r\n"},
-                      Exchange{"ATQ0\b\b\b\b\b\bAT\r", "\r\nOK\r\n"}));
+                      Exchange{"ATQ0\b\b\b\b\b\bAT\r", "\r\nOK\r\n"}),
+    [](const auto& info) { return Spelled(info.param.sent); });
 
 TEST_F(Modem, EchoesTheCommandLineAsTypedWhileEchoIsOn) {
     EXPECT_EQ(Send("ATQ0V1X3\r"), "ATQ0V1X3\r\r\nOK\r\n");

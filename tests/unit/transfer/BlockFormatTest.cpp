@@ -119,7 +119,8 @@ TEST_P(BlockCrcTest, MatchesOnlyTheStoredCrcOfAnUnchangedDataField) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSizes, BlockCrcTest,
-                         ::testing::Values(kShortBlockLength, kLongBlockLength));
+                         ::testing::Values(kShortBlockLength, kLongBlockLength),
+                         [](const auto& info) { return "Length" + std::to_string(info.param); });
 
 TEST(ShortFileNameTest, ReducesPaths) {
     const struct {

@@ -452,38 +452,3 @@ int GetProfileString(const ProfileFile& profile, const char* section, const char
     buffer[count] = '\0';
     return int(count);
 }
-
-namespace {
-// The profile at path as the key reads see it: an unreadable file reads as empty, as if missing.
-ProfileFile LoadForReading(const char* path) {
-    ProfileFile profile;
-    std::string error;
-    if (path) profile.Load(path, error);
-    return profile;
-}
-} // namespace
-
-int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* path) {
-    return GetProfileInt(LoadForReading(path), section, key, defaultValue);
-}
-
-int GetPrivateProfileString(const char* section, const char* key, const char* defaultText,
-                            char* buffer, int capacity, const char* path) {
-    return GetProfileString(LoadForReading(path), section, key, defaultText, buffer, capacity);
-}
-
-bool WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const char* path, std::string* error) {
-    std::string reason;
-    bool ok = false;
-    if (!section || !key || !value || !path) {
-        reason = "no section, key, value or path given";
-    } else {
-        // A file that cannot be read is left alone: writing it would lose what it holds.
-        ProfileFile profile;
-        ok = profile.Load(path, reason) && profile.Set(section, key, value, reason) &&
-             profile.Save(reason);
-    }
-    if (!ok && error) *error = reason;
-    return ok;
-}

@@ -64,28 +64,16 @@ private:
     std::vector<Section> sections_;  // built from lines_ after every change
 };
 
-// The key reads below over a profile loaded once, for a reader of many keys. A profile whose
-// Load failed reads as empty: every key gives its default.
-int GetProfileInt(const ProfileFile& profile, const char* section, const char* key,
-                  int defaultValue);
-int GetProfileString(const ProfileFile& profile, const char* section, const char* key,
-                     const char* defaultText, char* buffer, int capacity);
-
-// The profile operations of the old window system, on top of ProfileFile. Each reads the file
-// anew; writing rewrites it.
+// The key reads over a profile loaded once. A profile whose Load failed reads as empty: every
+// key gives its default.
 
 // The key's value as a whole number: leading blanks skipped, an optional sign, then decimal
 // digits up to the first other character ("12abc" is 12). A value that does not begin with a
-// number ("", "abc") is 0; numbers beyond the int range are clamped. A missing file, section
-// or key gives defaultValue.
-int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* path);
-
+// number ("", "abc") is 0; numbers beyond the int range are clamped. A missing section or key
+// gives defaultValue.
+int GetProfileInt(const ProfileFile& profile, const char* section, const char* key,
+                  int defaultValue);
 // Copies the key's value (or defaultText when missing) into buffer, cut to capacity - 1
 // characters and zero-terminated; returns the number of characters copied.
-int GetPrivateProfileString(const char* section, const char* key, const char* defaultText,
-                            char* buffer, int capacity, const char* path);
-
-// Sets section/key to value in the file at path, creating file, section and key as needed.
-// Returns false (and says why in error when given) when nothing could be written.
-bool WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const char* path, std::string* error = nullptr);
+int GetProfileString(const ProfileFile& profile, const char* section, const char* key,
+                     const char* defaultText, char* buffer, int capacity);

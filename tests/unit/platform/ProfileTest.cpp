@@ -48,17 +48,39 @@ protected:
         return names;
     }
 
-    // Reads section/key through the C interface; "<default>" when the default was given.
+    // Reads section/key from the file loaded anew; "<default>" when the default was given.
     std::string Read(const char* section, const char* key, const std::string& name = "kvtw.INI") {
         char buffer[256];
-        const int count = GetPrivateProfileString(section, key, "<default>", buffer, sizeof buffer,
-                                                  PathOf(name).c_str());
+        const int count =
+            GetProfileString(Loaded(PathOf(name)), section, key, "<default>", buffer, sizeof buffer);
         EXPECT_EQ(count, int(std::strlen(buffer)));
         return buffer;
     }
+    int ReadInt(const char* section, const char* key, int defaultValue,
+                const std::string& name = "kvtw.INI") {
+        return GetProfileInt(Loaded(PathOf(name)), section, key, defaultValue);
+    }
+    // Sets one key as a save command does: the file loaded, changed and saved; false with the
+    // reason in error when any step failed.
+    static bool WriteAt(const std::string& path, const char* section, const char* key,
+                        const char* value, std::string* error = nullptr) {
+        ProfileFile profile;
+        std::string reason;
+        const bool ok = profile.Load(path, reason) && profile.Set(section, key, value, reason) &&
+                        profile.Save(reason);
+        if (!ok && error) *error = reason;
+        return ok;
+    }
     bool Write(const char* section, const char* key, const char* value,
                const std::string& name = "kvtw.INI", std::string* error = nullptr) {
-        return WritePrivateProfileString(section, key, value, PathOf(name).c_str(), error);
+        return WriteAt(PathOf(name), section, key, value, error);
+    }
+    // The file at path as the program reads it: unreadable reads as empty.
+    static ProfileFile Loaded(const std::string& path) {
+        ProfileFile profile;
+        std::string error;
+        profile.Load(path, error);
+        return profile;
     }
 
     fs::path dir_;
@@ -131,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileReadTest, ::testing::ValuesIn(kReadCases)
 
 TEST_F(ProfileTest, MissingFileGivesTheDefaults) {
     EXPECT_EQ(Read("MODEM", "InitString"), "<default>");
-    EXPECT_EQ(GetPrivateProfileInt("DIRECTORY", "Dial", 7, PathOf("kvtw.INI").c_str()), 7);
+    EXPECT_EQ(ReadInt("DIRECTORY", "Dial", 7), 7);
     ProfileFile profile;
     std::string error;
     EXPECT_TRUE(profile.Load(PathOf("kvtw.INI"), error));
@@ -143,18 +165,18 @@ TEST_F(ProfileTest, StringIsCutToTheCapacity) {
     const std::string path = PathOf("kvtw.INI");
     char buffer[8];
     std::memset(buffer, 'x', sizeof buffer);
-    EXPECT_EQ(GetPrivateProfileString("A", "k", "", buffer, 4, path.c_str()), 3);
+    EXPECT_EQ(GetProfileString(Loaded(path), "A", "k", "", buffer, 4), 3);
     EXPECT_STREQ(buffer, "abc");
-    EXPECT_EQ(GetPrivateProfileString("A", "k", "", buffer, 1, path.c_str()), 0);
+    EXPECT_EQ(GetProfileString(Loaded(path), "A", "k", "", buffer, 1), 0);
     EXPECT_STREQ(buffer, "");
-    EXPECT_EQ(GetPrivateProfileString("A", "missing", "default", buffer, 5, path.c_str()), 4);
+    EXPECT_EQ(GetProfileString(Loaded(path), "A", "missing", "default", buffer, 5), 4);
     EXPECT_STREQ(buffer, "defa");
-    EXPECT_EQ(GetPrivateProfileString("A", "missing", nullptr, buffer, 5, path.c_str()), 0);
+    EXPECT_EQ(GetProfileString(Loaded(path), "A", "missing", nullptr, buffer, 5), 0);
     EXPECT_STREQ(buffer, "");
 
     std::memset(buffer, 'x', sizeof buffer);
-    EXPECT_EQ(GetPrivateProfileString("A", "k", "", buffer, 0, path.c_str()), 0);
-    EXPECT_EQ(GetPrivateProfileString("A", "k", "", buffer, -5, path.c_str()), 0);
+    EXPECT_EQ(GetProfileString(Loaded(path), "A", "k", "", buffer, 0), 0);
+    EXPECT_EQ(GetProfileString(Loaded(path), "A", "k", "", buffer, -5), 0);
     EXPECT_EQ(buffer[0], 'x') << "nothing is copied without room";
 }
 
@@ -172,7 +194,7 @@ class ProfileNumberTest : public ProfileTest, public ::testing::WithParamInterfa
 TEST_P(ProfileNumberTest, TakesTheLeadingWholeNumber) {
     const NumberCase& c = GetParam();
     Put("kvtw.INI", c.value ? std::string("[A]\nk=") + c.value + "\n" : "[A]\n");
-    EXPECT_EQ(GetPrivateProfileInt("A", "k", 77, PathOf("kvtw.INI").c_str()), c.expected)
+    EXPECT_EQ(ReadInt("A", "k", 77), c.expected)
         << (c.value ? c.value : "(missing)");
 }
 
@@ -207,8 +229,8 @@ TEST_F(ProfileTest, FilesThatCannotBeReadAreReportedAndGiveDefaults) {
         std::string error;
         EXPECT_FALSE(profile.Load(path, error)) << name;
         EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
-        EXPECT_EQ(GetPrivateProfileInt("A", "k", 5, path.c_str()), 5) << name;
-        EXPECT_FALSE(WritePrivateProfileString("A", "k", "2", path.c_str())) << name;
+        EXPECT_EQ(GetProfileInt(Loaded(path), "A", "k", 5), 5) << name;
+        EXPECT_FALSE(WriteAt(path, "A", "k", "2")) << name;
     }
     EXPECT_EQ(Get("huge.INI").size(), 8 + kLimit) << "an unreadable file is never replaced";
 }
@@ -404,7 +426,7 @@ TEST_F(ProfileTest, SaveAfterAFailedLoadIsRefused) {
 TEST_F(ProfileTest, SaveIntoAMissingDirectoryFailsWithTheReason) {
     const std::string path = PathOf("gone/kvtw.INI");
     std::string error;
-    EXPECT_FALSE(WritePrivateProfileString("A", "k", "v", path.c_str(), &error));
+    EXPECT_FALSE(WriteAt(path, "A", "k", "v", &error));
     EXPECT_EQ(error, path + ": " + std::strerror(ENOENT));
     EXPECT_TRUE(Entries().empty());
 }

@@ -24,8 +24,12 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 using namespace bench;
@@ -77,9 +81,11 @@ void ReportAllocations() {
         {
             QuietHost host(BenchFont());
             Program program(host);
-            for (int i = 0; i < kWarmUp; ++i) program.Poll(stream);
+            for (int i = 0; i < kWarmUp; ++i)
+                program.Poll(stream);
             const long before = allocations.load();
-            for (int i = 0; i < kPolls; ++i) program.Poll(stream);
+            for (int i = 0; i < kPolls; ++i)
+                program.Poll(stream);
             perPoll[0] = double(allocations.load() - before) / kPolls;
             host.Attach(nullptr);
         }

@@ -1,7 +1,7 @@
 #pragma once
 // The four kinds of host output the benchmarks feed the terminal, each 256 KiB.
-#include <cstddef>
 #include "platform/TerminalFont.h"
+#include <cstddef>
 #include <string>
 
 namespace bench {

@@ -2,9 +2,9 @@
 //  - Interpreter/<stream>: bytes per second through AnsiBuf with a host that paints nothing;
 //  - Batch511/<stream>: one receive batch of 511 bytes with everything the real host does with
 //    pixels (invalidation, the update at each line feed, scrolling, painting into the surface).
+#include "common/TermState.h"
 #include "platform/fake/MemoryLine.h"
 #include "platform/fake/QuietHost.h"
-#include "common/TermState.h"
 #include "support/LineReplies.h"
 #include "terminal/AnsiWindow.h"
 #include <benchmark/benchmark.h>

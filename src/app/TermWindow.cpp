@@ -67,7 +67,7 @@ bool TTermWindow::CanClose() {
     host_.KillTimer(TimerId::Download);
     host_.KillTimer(TimerId::Redial);
     host_.KillTimer(TimerId::Upload); // an upload step must not run on a closed file
-    comm_.CloseComm(state_.PortId);          // does nothing when none is open
+    comm_.CloseComm(state_.PortId);   // does nothing when none is open
     host_.WinHelp(records_.Paths.HelpPath.c_str(), HELP_QUIT);
     // A transfer cut short by closing keeps what it received: the file is closed, not lost.
     Transfer.TransferFile.Close();

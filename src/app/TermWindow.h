@@ -18,10 +18,7 @@
 // The work is done by its components, each given only what it uses; the window binds and
 // dispatches, and stands behind the small interfaces the components call back through: the
 // terminal's replies, the caret, the end of a transfer.
-class TTermWindow : public TAnsiWindow,
-                    public ReplySink,
-                    public CaretOwner,
-                    public TransferOwner {
+class TTermWindow : public TAnsiWindow, public ReplySink, public CaretOwner, public TransferOwner {
 public:
     TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records);
 

@@ -2,8 +2,8 @@
 
 ReceivePoller::ReceivePoller(TAnsiWindow& terminal, CaretOwner& caret, Dialer& dialer, Host& host,
                              CommDriver& comm, const TermState& state)
-    : terminal_(terminal), caret_(caret), dialer_(dialer), host_(host), comm_(comm),
-      state_(state) {}
+    : terminal_(terminal), caret_(caret), dialer_(dialer), host_(host), comm_(comm), state_(state) {
+}
 
 void ReceivePoller::ReceivePoll() {
     if (state_.PortId < 0) return;

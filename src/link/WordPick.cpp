@@ -45,4 +45,3 @@ PickedWord PickWord(const std::uint8_t* s, int c) {
     }
     return {start, c, false};
 }
-

@@ -1,6 +1,6 @@
 #include "settings/SettingsDialogResources.h"
-#include "platform/Host.h"
 #include "common/SettingsRecords.h"
+#include "platform/Host.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The escape interpreter: turns the host's byte stream into screen operations. Anything it does
 // not understand goes to the screen as text, escape byte included.
-#include "terminal/AnsiWindow.h"
 #include "terminal/AnsiRecognizer.h"
+#include "terminal/AnsiWindow.h"
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -86,9 +86,9 @@ void TAnsiWindow::AnsiChar(std::uint8_t b) {
     case AnsiEvent::Kind::Identification:
         replies_.SendReply(IdentificationAnswer.data(), int(IdentificationAnswer.size()));
         break;
-    case AnsiEvent::Kind::MapScreen: ShowMapScreen(event.Number); break;
+    case AnsiEvent::Kind::MapScreen: ShowMapScreen(event.number); break;
     case AnsiEvent::Kind::ControlSequence:
-        ControlSequence(event.Final);
+        ControlSequence(event.finalByte);
         EscBuffer.Clear();
         break;
     case AnsiEvent::Kind::Pending:

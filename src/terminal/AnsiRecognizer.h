@@ -11,13 +11,13 @@ struct AnsiEvent {
         PendingAsText,   // the pending sequence, this byte included, goes to the screen as text
         Discarded,       // ESC Q: the sequence ends and nothing happens
         Identification,  // ESC 255: the host asks who the terminal is
-        MapScreen,       // ESC M and a digit 1..7: show stored screen Number
-        ControlSequence, // a final letter after ESC [ (or ESC M): act on Final; the pending
+        MapScreen,       // ESC M and a digit 1..7: show stored screen number
+        ControlSequence, // a final letter after ESC [ (or ESC M): act on finalByte; the pending
                          // sequence still holds the parameter bytes, for GetParam
     };
     Kind kind = Kind::Text;
-    std::uint8_t Final = 0; // ControlSequence: the final letter
-    int Number = 0;         // MapScreen: 1..7
+    std::uint8_t finalByte = 0; // ControlSequence: the final letter
+    int number = 0;             // MapScreen: 1..7
 };
 
 // The escape byte, and the byte after it that asks for identification.

@@ -91,7 +91,6 @@ protected:
     // The rectangle of cell (column, row) in client pixels.
     TRect CellRect(int column, int row) const;
 
-
 private:
     void BlankCells(int row, int fromColumn, int toColumn);
     void BlankRows(int fromRow, int toRow);

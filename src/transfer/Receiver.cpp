@@ -131,7 +131,7 @@ Outcome Step::TakeBlock() {
 }
 } // namespace
 
-Receiver::Receiver(TransferEndSink& end, Host& host, CommDriver& comm, TermState& state,
+Receiver::Receiver(TransferEndSink& end, Host& host, CommDriver& comm, const TermState& state,
                    TransferState& transfer)
     : end_(end), host_(host), comm_(comm), state_(state), transfer_(transfer) {}
 

@@ -16,7 +16,7 @@ public:
     static constexpr std::uint16_t kSecondRepeat = 400; // 20 s
     static constexpr std::uint16_t kGiveUp = 600;       // 30 s
 
-    Receiver(TransferEndSink& end, Host& host, CommDriver& comm, TermState& state,
+    Receiver(TransferEndSink& end, Host& host, CommDriver& comm, const TermState& state,
              TransferState& transfer);
 
     void DownloadStep();
@@ -25,6 +25,6 @@ private:
     TransferEndSink& end_;
     Host& host_;
     CommDriver& comm_;
-    TermState& state_;
+    const TermState& state_;
     TransferState& transfer_;
 };

@@ -17,7 +17,7 @@ constexpr std::uint8_t kPadByte = 0x1A;
 // false, so the step returns without setting the timer again.
 class UploadRun {
 public:
-    UploadRun(TransferEndSink& end, Host& host, CommDriver& comm, TermState& state,
+    UploadRun(TransferEndSink& end, Host& host, CommDriver& comm, const TermState& state,
               TransferState& transfer)
         : end_(end), host_(host), comm_(comm), state_(state), transfer_(transfer) {}
 
@@ -38,7 +38,7 @@ private:
     TransferEndSink& end_;
     Host& host_;
     CommDriver& comm_;
-    TermState& state_;
+    const TermState& state_;
     TransferState& transfer_;
 };
 
@@ -84,7 +84,8 @@ bool UploadRun::PrepareDataBlock() {
     if (read < 0) return FileFailed("read");
     transfer_.DataCount = std::uint16_t(read);
     if (transfer_.DataCount > 0) {
-        std::memset(block + kDataOffset + read, kPadByte, Sender::kDataFieldSize - std::size_t(read));
+        std::memset(block + kDataOffset + read, kPadByte,
+                    Sender::kDataFieldSize - std::size_t(read));
         StoreBlockCrc(block, kLongBlockLength);
     }
     return true;
@@ -156,7 +157,7 @@ bool UploadRun::FileFailed(const char* operation) {
 }
 } // namespace
 
-Sender::Sender(TransferEndSink& end, Host& host, CommDriver& comm, TermState& state,
+Sender::Sender(TransferEndSink& end, Host& host, CommDriver& comm, const TermState& state,
                TransferState& transfer)
     : end_(end), host_(host), comm_(comm), state_(state), transfer_(transfer) {}
 

@@ -14,7 +14,7 @@ public:
     static constexpr unsigned kStepIntervalMs = TimerInterval::Upload;
     static constexpr std::uint16_t kDataFieldSize = kLongBlockLength - kBlockOverhead;
 
-    Sender(TransferEndSink& end, Host& host, CommDriver& comm, TermState& state,
+    Sender(TransferEndSink& end, Host& host, CommDriver& comm, const TermState& state,
            TransferState& transfer);
 
     void UploadStep();
@@ -23,6 +23,6 @@ private:
     TransferEndSink& end_;
     Host& host_;
     CommDriver& comm_;
-    TermState& state_;
+    const TermState& state_;
     TransferState& transfer_;
 };

@@ -5,9 +5,9 @@
 #include "app/AboutResource.h"
 #include "app/IconResource.h"
 #include "platform/fake/MemoryLine.h"
+#include "platform/qt/DialogBuilder.h"
 #include "support/LineReplies.h"
 #include "terminal/AnsiWindow.h"
-#include "platform/qt/DialogBuilder.h"
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
-#include "common/MenuIds.h"
 #include "app/TermWindow.h"
+#include "common/MenuIds.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
 #include "support/HostMessages.h"

@@ -22,8 +22,8 @@ class TransferWindow : public TWindow, public TransferOwner {
 public:
     TransferWindow(Host& host, CommDriver& comm, TermState& state)
         : TWindow(host), Download(*this, host, comm, state, Transfer),
-          Upload(*this, host, comm, state, Transfer),
-          Transfers(*this, host, comm, state, Transfer), comm_(comm), state_(state) {}
+          Upload(*this, host, comm, state, Transfer), Transfers(*this, host, comm, state, Transfer),
+          comm_(comm), state_(state) {}
 
     // COM1 open, the receive poll's timer set (it has nothing to do here).
     void SetupWindow() override {

@@ -55,4 +55,3 @@ private:
 // The picture as an image; transparent pixels have alpha 0, a digit that is not a colour
 // shows as transparent too.
 QImage ImageOf(const IconPicture& icon);
-

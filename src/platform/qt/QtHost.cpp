@@ -61,8 +61,7 @@ int AnswerFor(QMessageBox::StandardButton button, int answerOnClose) {
 }
 } // namespace
 
-QtHost::QtHost(TerminalFont font, std::span<const MenuEntry> menu,
-               std::span<const NamedIcon> icons)
+QtHost::QtHost(TerminalFont font, std::span<const MenuEntry> menu, std::span<const NamedIcon> icons)
     : SurfaceHost(std::move(font)), timers_([this](unsigned id) { FireTimer(id); }),
       mainWindow_(std::make_unique<MainWindow>(*this, menu)), icons_(icons) {}
 

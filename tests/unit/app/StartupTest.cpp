@@ -1,12 +1,12 @@
 // The program's start on the fake host (set-up, window, command line, modem initialisation),
 // its consent to close, and the [PORTS] device names.
-#include "support/LoadedProfile.h"
 #include "app/CommandLine.h"
 #include "app/MenuResource.h"
 #include "app/TermApp.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
 #include "settings/PortDevices.h"
+#include "support/LoadedProfile.h"
 #include "support/ProgramFiles.h"
 #include "support/TempDir.h"
 #include <gtest/gtest.h>
@@ -170,6 +170,7 @@ TEST(PortDevices, ReadFromThePortsSectionWhateverTheLetterCase) {
                                                         "[OTHER]\nCOM2=/dev/other\n");
     EXPECT_EQ(ReadPortDevices(LoadedProfile(profile)),
               (std::array<std::string, 4>{"/dev/ttyUSB0", "", "/dev/pts/7", ""}));
-    EXPECT_EQ(ReadPortDevices(LoadedProfile(files / "missing.INI")), (std::array<std::string, 4>{}));
+    EXPECT_EQ(ReadPortDevices(LoadedProfile(files / "missing.INI")),
+              (std::array<std::string, 4>{}));
 }
 } // namespace

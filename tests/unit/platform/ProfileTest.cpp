@@ -51,8 +51,8 @@ protected:
     // Reads section/key from the file loaded anew; "<default>" when the default was given.
     std::string Read(const char* section, const char* key, const std::string& name = "kvtw.INI") {
         char buffer[256];
-        const int count =
-            GetProfileString(Loaded(PathOf(name)), section, key, "<default>", buffer, sizeof buffer);
+        const int count = GetProfileString(Loaded(PathOf(name)), section, key, "<default>", buffer,
+                                           sizeof buffer);
         EXPECT_EQ(count, int(std::strlen(buffer)));
         return buffer;
     }
@@ -194,8 +194,7 @@ class ProfileNumberTest : public ProfileTest, public ::testing::WithParamInterfa
 TEST_P(ProfileNumberTest, TakesTheLeadingWholeNumber) {
     const NumberCase& c = GetParam();
     Put("kvtw.INI", c.value ? std::string("[A]\nk=") + c.value + "\n" : "[A]\n");
-    EXPECT_EQ(ReadInt("A", "k", 77), c.expected)
-        << (c.value ? c.value : "(missing)");
+    EXPECT_EQ(ReadInt("A", "k", 77), c.expected) << (c.value ? c.value : "(missing)");
 }
 
 const NumberCase kNumberCases[] = {

@@ -1,7 +1,7 @@
 // Loading the settings records from the profile and saving them back.
-#include "support/LoadedProfile.h"
 #include "settings/ProfileSettings.h"
 #include "platform/FileSystem.h"
+#include "support/LoadedProfile.h"
 #include "support/TempDir.h"
 #include <cctype>
 #include <gtest/gtest.h>

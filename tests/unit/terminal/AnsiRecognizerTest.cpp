@@ -10,8 +10,8 @@ using Kind = AnsiEvent::Kind;
 struct RecognizerCase {
     const char* name;
     std::string bytes;
-    std::vector<Kind> events;  // one per byte
-    std::string pendingAfter;  // what the pending sequence holds at the end
+    std::vector<Kind> events; // one per byte
+    std::string pendingAfter; // what the pending sequence holds at the end
 };
 
 void PrintTo(const RecognizerCase& c, std::ostream* os) {
@@ -35,17 +35,19 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RecognizerCases,
     ::testing::Values(
         RecognizerCase{"PlainText", "a\r\n", {Kind::Text, Kind::Text, Kind::Text}, ""},
-        RecognizerCase{"CursorMove",
-                       E + "[12A",
-                       {Kind::Pending, Kind::Pending, Kind::Pending, Kind::Pending,
-                        Kind::ControlSequence},
-                       E + "[12"},
+        RecognizerCase{
+            "CursorMove",
+            E + "[12A",
+            {Kind::Pending, Kind::Pending, Kind::Pending, Kind::Pending, Kind::ControlSequence},
+            E + "[12"},
         RecognizerCase{"MapScreen", E + "M3", {Kind::Pending, Kind::Pending, Kind::MapScreen}, ""},
         RecognizerCase{"MapDigitOutOfRange",
                        E + "M8",
                        {Kind::Pending, Kind::Pending, Kind::PendingAsText},
                        E + "M8"},
-        RecognizerCase{"FinalAfterM", E + "MA", {Kind::Pending, Kind::Pending, Kind::ControlSequence},
+        RecognizerCase{"FinalAfterM",
+                       E + "MA",
+                       {Kind::Pending, Kind::Pending, Kind::ControlSequence},
                        E + "M"},
         RecognizerCase{"Identification", E + "\xff", {Kind::Pending, Kind::Identification}, ""},
         RecognizerCase{"EscQ", E + "Q", {Kind::Pending, Kind::Discarded}, ""},
@@ -68,7 +70,7 @@ TEST(Recognizer, ASequenceSplitAcrossCallsEndsTheSameWay) {
     EXPECT_EQ(RecognizeAnsiByte(carried, '2').kind, Kind::Pending);
     const AnsiEvent end = RecognizeAnsiByte(carried, 'J');
     EXPECT_EQ(end.kind, Kind::ControlSequence);
-    EXPECT_EQ(end.Final, 'J');
+    EXPECT_EQ(end.finalByte, 'J');
 }
 
 TEST(Recognizer, ALongSequenceTurnsIntoTextAtFiftyOneBytes) {

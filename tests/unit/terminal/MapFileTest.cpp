@@ -1,7 +1,7 @@
 // Finding, reading and loading the map file.
-#include "support/LoadedProfile.h"
 #include "terminal/MapFile.h"
 #include "TerminalFixture.h"
+#include "support/LoadedProfile.h"
 #include "support/TempDir.h"
 #include <filesystem>
 

@@ -1,6 +1,6 @@
 // The map file the build makes and installs beside the program, as the terminal shows it.
-#include "support/LoadedProfile.h"
 #include "TerminalFixture.h"
+#include "support/LoadedProfile.h"
 #include "support/TempDir.h"
 #include "terminal/MapFile.h"
 #include <filesystem>

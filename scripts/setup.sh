@@ -6,7 +6,7 @@ set -euo pipefail
 what="${1:-run}"
 packages=(cmake g++ make pkg-config zlib1g-dev qt6-base-dev console-data fonts-dejavu-core)
 if [ "$what" = test ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev lrzsz)
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-dev lrzsz git)
 fi
 
 missing=()

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the suite, the suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short bounded run of each fuzzer.
+# Sets up, builds and runs every test: the formatting check, the suite, the suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a short bounded run of each fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
+
+echo "== formatting"
+scripts/check-format.sh
 
 echo "== tests"
 scripts/build.sh build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo

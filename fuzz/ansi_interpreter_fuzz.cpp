@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the escape interpreter twice, once whole and once cut into pieces
 // whose sizes the input chooses, and checks that both end alike and that the screen's
 // invariants hold.
+#include "common/TermState.h"
 #include "platform/fake/MemoryLine.h"
 #include "platform/fake/QuietHost.h"
 #include "terminal/AnsiWindow.h"
@@ -13,8 +14,16 @@ struct Terminal {
     QuietHost host{TerminalFont(1, 1, 0)};
     MemoryLine line;
     TermState state;
+    // The replies go to the line, as the main window sends them.
+    struct LineReplies : ReplySink {
+        Terminal& terminal;
+        explicit LineReplies(Terminal& t) : terminal(t) {}
+        void SendReply(const std::uint8_t* bytes, int count) override {
+            terminal.line.WriteComm(terminal.state.PortId, bytes, count);
+        }
+    } replies{*this};
     MapScreens maps;
-    TAnsiWindow window{host, line, state, maps};
+    TAnsiWindow window{host, replies, maps};
     Terminal() {
         for (int s = 0; s < MapScreens::kCount; ++s)
             for (int r = 0; r < kScreenRows; ++r)

@@ -3,6 +3,7 @@
 // leave the current directory, only the data field is read, and a header made from what was
 // read reads back the same.
 #include "transfer/BlockFormat.h"
+#include "transfer/HeaderBlock.h"
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

@@ -12,12 +12,11 @@
 #include "link/SerialLink.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
-#include "support/HostMessages.h"
 #include "support/ModemSettings.h"
 #include "support/ScreenText.h"
+#include "support/WindowTest.h"
 #include "terminal/AnsiWindow.h"
 #include "terminal/MapScreens.h"
-#include <gtest/gtest.h>
 
 // What the link reads and writes of the program's records.
 struct LinkRecords {
@@ -70,27 +69,12 @@ private:
     TermState& state_;
 };
 
-// The link window on the fake host and the in-memory line, neither attached nor set up: each
-// test does that itself, some after changing settings first.
-class LinkWindowTest : public ::testing::Test {
+// The link window on the fake host and the in-memory line.
+class LinkWindowTest : public WindowTest<LinkWindow, LinkRecords> {
 protected:
-    LinkWindowTest() : window(host, line, records) {}
     // COM1 at 2400 baud, 8N1, no flow control; the usual modem strings; directory entry n has
     // the number "nnn" and none is selected.
     void UseModemOnCom1() { ::UseModemOnCom1(records.Settings); }
-    void StartWindow() {
-        host.Attach(&window);
-        window.SetupWindow();
-    }
-    void ClosePort() {
-        if (state.PortId >= 0) window.CmPort();
-    }
+    // The text of screen row r without trailing blanks.
     std::string Text(int r) const { return ScreenText(window, r); }
-    std::vector<std::string> Messages() const { return MessageTexts(host); }
-
-    FakeHost host{FakeHost::TestFont()};
-    MemoryLine line;
-    LinkRecords records;
-    TermState& state = records.State;
-    LinkWindow window;
 };

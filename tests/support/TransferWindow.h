@@ -9,21 +9,25 @@
 #include "platform/Window.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
-#include "support/HostMessages.h"
-#include "support/TempDir.h"
+#include "support/WindowTest.h"
 #include "transfer/Receiver.h"
 #include "transfer/Sender.h"
 #include "transfer/TransferControl.h"
 #include "transfer/TransferOwner.h"
 #include "transfer/TransferState.h"
-#include <gtest/gtest.h>
+
+// What the transfer reads and writes of the program's records.
+struct TransferRecords {
+    TermState State;
+};
 
 class TransferWindow : public TWindow, public TransferOwner {
 public:
-    TransferWindow(Host& host, CommDriver& comm, TermState& state)
-        : TWindow(host), Download(*this, host, comm, state, Transfer),
-          Upload(*this, host, comm, state, Transfer), Transfers(*this, host, comm, state, Transfer),
-          comm_(comm), state_(state) {}
+    TransferWindow(Host& host, CommDriver& comm, TransferRecords& records)
+        : TWindow(host), Download(*this, host, comm, records.State, Transfer),
+          Upload(*this, host, comm, records.State, Transfer),
+          Transfers(*this, host, comm, records.State, Transfer), comm_(comm),
+          state_(records.State) {}
 
     // COM1 open, the receive poll's timer set (it has nothing to do here).
     void SetupWindow() override {
@@ -76,22 +80,10 @@ inline void ExpectTransferEnded(const FakeHost& host, const TermState& state,
     EXPECT_FALSE(transfer.TransferFile.IsOpen());
 }
 
-// The transfer window on the fake host and the in-memory line, not yet attached or set up.
-class TransferWindowTest : public ::testing::Test {
+// The transfer window on the fake host and the in-memory line.
+class TransferWindowTest : public WindowTest<TransferWindow, TransferRecords> {
 protected:
-    TransferWindowTest() : window(host, line, state) {}
-    void StartWindow() {
-        host.Attach(&window);
-        window.SetupWindow();
-    }
-    std::vector<std::string> Messages() const { return MessageTexts(host); }
     void ExpectTransferEnded(unsigned stepTimer) {
         ::ExpectTransferEnded(host, state, window.Transfer, stepTimer);
     }
-
-    TempDir files;
-    FakeHost host{FakeHost::TestFont()};
-    MemoryLine line;
-    TermState state;
-    TransferWindow window;
 };

@@ -34,7 +34,8 @@ public:
     void WMRButtonDown(TPoint point) override;
     void WMCommand(unsigned id) override;
 
-    // Own virtual operations, continuing the terminal window's.
+    // Own virtual operations, continuing the terminal window's; the transfer and the link call
+    // them through their interfaces, so an override here takes effect everywhere.
     virtual void EndTransfer() override;
     virtual void ShowCursorCaret() override;
 

@@ -31,6 +31,18 @@ struct Step {
         comm.FlushComm(state.PortId, kReceiveQueue);
         Send(kNak);
     }
+    // What the receiver asks for while it waits: "C" for a header block, and for the first
+    // block of an XMODEM file (a NAK there would ask for the checksum form, which this
+    // terminal does not take); NAK inside a file.
+    void RepeatRequest() {
+        host.MessageBeep(0);
+        const bool firstBlock =
+            !state.ProtocolXmodem ? t.HeaderPending : t.BlockNumber == 1 && t.ByteCount == 0;
+        if (firstBlock)
+            Send(kRequest);
+        else
+            Send(kNak);
+    }
 
     // Ends the transfer as an abort with message: CAN CAN, the file closed, EndTransfer.
     Outcome Abort(const std::string& message, bool flushReceiveQueue) {
@@ -43,11 +55,27 @@ struct Step {
         return Outcome::Ended;
     }
 
+    Outcome Eot();
     Outcome EndOfFile();
     Outcome TakeHeaderBlock();
     Outcome TakeDataBlock();
     Outcome TakeBlock();
 };
+
+// An EOT between blocks. The first is answered with NAK: a stray 0x04 (the tail of a damaged
+// block still arriving, line noise) must not end a file, and a sender that meant it sends it
+// again, as every XMODEM and YMODEM sender does after a NAK of its EOT. What was already
+// queued behind the first EOT cannot be that repeat, so it is flushed. The repeat ends the file.
+Outcome Step::Eot() {
+    if (!t.EotNaked) {
+        t.EotNaked = true;
+        comm.FlushComm(state.PortId, kReceiveQueue);
+        Send(kNak);
+        return Outcome::GoOn;
+    }
+    t.EotNaked = false;
+    return EndOfFile();
+}
 
 Outcome Step::EndOfFile() {
     if (state.ProtocolXmodem) {
@@ -113,19 +141,22 @@ Outcome Step::TakeBlock() {
     if (state.AbortRequested) return Abort(kTransferAbortText, true);
     t.BlockFill = 0;
     const std::uint8_t number = t.BlockBuffer[kNumberOffset];
-    if (t.BlockBuffer[kComplementOffset] != std::uint8_t(~number)) {
+    if (t.BlockBuffer[kComplementOffset] != std::uint8_t(~number) ||
+        !BlockCrcMatches(t.BlockBuffer, t.BlockLength)) {
         Reject();
     } else if (number == t.BlockNumber) {
-        if (!BlockCrcMatches(t.BlockBuffer, t.BlockLength))
-            Reject();
-        else if (t.HeaderPending && t.BlockNumber == 0)
-            return TakeHeaderBlock();
-        else
-            return TakeDataBlock();
+        if (t.HeaderPending && t.BlockNumber == 0) return TakeHeaderBlock();
+        return TakeDataBlock();
     } else if (number == std::uint8_t(t.BlockNumber - 1)) {
         Send(kAck); // a repeat of the block accepted last: our ACK was lost
     } else {
-        Reject();
+        // A sound block of another number: the sender has skipped blocks (it took something
+        // for an acknowledgement that was none) and cannot be brought back in step; asking
+        // again would only repeat the wrong block for ever.
+        return Abort(std::string(kTransferAbortText) + ": out of step with the sender (block " +
+                         std::to_string(number) + " instead of " + std::to_string(t.BlockNumber) +
+                         ")",
+                     true);
     }
     return Outcome::GoOn;
 }
@@ -143,45 +174,49 @@ void Receiver::DownloadStep() {
     const auto goOn = [&] { host_.SetTimer(TimerId::Download, kStepIntervalMs); };
 
     ++t.IdleTicks;
-    if (t.IdleTicks == kFirstRepeat || t.IdleTicks == kSecondRepeat) {
-        host_.MessageBeep(0);
-        t.BlockFill = 0; // what came of a block is dropped; the sender starts it again
-        if (t.HeaderPending)
-            step.Send(kRequest);
-        else
-            step.Send(kNak);
-    } else if (t.IdleTicks >= kGiveUp) {
+    if (t.IdleTicks >= kGiveUp) {
         step.Abort(kTransferAbortText, false); // the partial file stays on disk, closed
         return;
     }
-
-    COMSTAT status;
-    if (comm_.GetCommError(state_.PortId, &status) != 0 || status.cbInQue == 0) return goOn();
-    t.IdleTicks = 0;
-
-    if (t.BlockFill == 0) {
-        // Looking for a start byte, one byte at a time; the rest of the block is read at once.
-        for (;;) {
-            if (comm_.ReadComm(state_.PortId, t.BlockBuffer, 1) <= 0) return goOn();
-            const std::uint8_t byte = t.BlockBuffer[0];
-            if (byte == Control::STX) {
-                t.BlockLength = kLongBlockLength;
-                break;
-            }
-            if (byte == Control::SOH) {
-                t.BlockLength = kShortBlockLength;
-                break;
-            }
-            // After a YMODEM file's EOT the next header may already be waiting.
-            if (byte == Control::EOT && step.EndOfFile() == Outcome::Ended) return;
-            // Anything else between blocks, CAN included, is dropped.
-        }
-        t.BlockFill = 1;
+    if (t.BlockFill > 0 && t.IdleTicks == kPartBlockTimeout) {
+        t.BlockFill = 0; // what came of the block is dropped; the sender starts it again
+        step.RepeatRequest();
+    } else if (t.BlockFill == 0 && t.IdleTicks % kRepeatInterval == 0) {
+        step.RepeatRequest();
     }
 
-    const int got = comm_.ReadComm(state_.PortId, t.BlockBuffer + t.BlockFill,
-                                   int(t.BlockLength - t.BlockFill));
-    if (got > 0) t.BlockFill = std::uint16_t(t.BlockFill + got);
-    if (t.BlockFill < t.BlockLength) return goOn();
-    if (step.TakeBlock() == Outcome::GoOn) goOn();
+    // Every whole block that has arrived is taken in this step; a part block waits.
+    for (;;) {
+        COMSTAT status;
+        if (comm_.GetCommError(state_.PortId, &status) != 0 || status.cbInQue == 0) return goOn();
+        t.IdleTicks = 0;
+
+        if (t.BlockFill == 0) {
+            // Looking for a start byte, one byte at a time; the rest of the block is read at
+            // once.
+            for (;;) {
+                if (comm_.ReadComm(state_.PortId, t.BlockBuffer, 1) <= 0) return goOn();
+                const std::uint8_t byte = t.BlockBuffer[0];
+                if (byte == Control::STX) {
+                    t.BlockLength = kLongBlockLength;
+                    break;
+                }
+                if (byte == Control::SOH) {
+                    t.BlockLength = kShortBlockLength;
+                    break;
+                }
+                // After a YMODEM file's EOT the next header may already be waiting.
+                if (byte == Control::EOT && step.Eot() == Outcome::Ended) return;
+                // Anything else between blocks, CAN included, is dropped.
+            }
+            t.BlockFill = 1;
+            t.EotNaked = false; // a block came instead of the repeated EOT
+        }
+
+        const int got = comm_.ReadComm(state_.PortId, t.BlockBuffer + t.BlockFill,
+                                       int(t.BlockLength - t.BlockFill));
+        if (got > 0) t.BlockFill = std::uint16_t(t.BlockFill + got);
+        if (t.BlockFill < t.BlockLength) return goOn();
+        if (step.TakeBlock() == Outcome::Ended) return;
+    }
 }

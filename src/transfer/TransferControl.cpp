@@ -67,6 +67,7 @@ void TransferControl::CmDownload() {
     transfer_.ByteCount = 0;
     transfer_.BlockFill = 0;
     transfer_.IdleTicks = 0;
+    transfer_.EotNaked = false;
     // Nothing of an earlier download's header may decide where this one's files end.
     transfer_.HeaderSize = 0;
     transfer_.HeaderHasLength = false;

@@ -84,6 +84,12 @@ protected:
         Steps();
         return line.TakeSent();
     }
+    // The sender's EOT, refused once as a stray byte would be, then sent again as a sender
+    // does: what the receiver answered to the repeat.
+    std::string EndOfFile() {
+        EXPECT_EQ(Exchange(kEot), kNak) << "a first EOT is answered with NAK";
+        return Exchange(kEot);
+    }
     // The window is back at the terminal: caption, menu, receive poll.
     void ExpectTerminalAgain() { ExpectTransferEnded(TimerId::Download); }
 
@@ -92,19 +98,17 @@ protected:
     std::string xmodemPath;
 };
 
-TEST_F(ReceiverTest, XmodemBlocksAndEotMakeTheFile) {
+TEST_F(ReceiverTest, XmodemBlocksAndARepeatedEotMakeTheFile) {
     StartXmodem();
     EXPECT_FALSE(host.TimerSet(TimerId::ReceivePoll));
     const std::string first = Field(1, 128), second = Field(2, 1024), third = Field(3, 128);
     Send(Block(1, first) + Block(2, second, kLongBlockLength) + Block(3, third) + kEot);
 
     Steps();
-    EXPECT_EQ(line.TakeSent(), kAck) << "one block per step; the rest waits";
-    EXPECT_EQ(host.WindowText(), "Downloading: " + xmodemPath + " (128)");
-    Steps();
-    EXPECT_EQ(host.WindowText(), "Downloading: " + xmodemPath + " (1152)");
-    Steps(2);
-    EXPECT_EQ(line.TakeSent(), kAck + kAck + kAck);
+    EXPECT_EQ(line.TakeSent(), kAck + kAck + kAck + kNak) << "every whole block in one step";
+    EXPECT_EQ(host.WindowText(), "Downloading: " + xmodemPath + " (1280)");
+    EXPECT_TRUE(state.TransferActive) << "a single EOT does not end the file";
+    EXPECT_EQ(Exchange(kEot), kAck);
     EXPECT_EQ(ReadAll(xmodemPath), first + second + third) << "XMODEM keeps whole fields";
     ExpectTerminalAgain();
     EXPECT_TRUE(Messages().empty());
@@ -114,8 +118,9 @@ TEST_F(ReceiverTest, RepeatedBlockIsAcknowledgedAndNotWrittenAgain) {
     StartXmodem();
     const std::string first = Field(1, 128), second = Field(2, 128), third = Field(3, 128);
     Send(Block(1, first) + Block(2, second) + Block(2, second) + Block(3, third) + kEot);
-    Steps(5);
-    EXPECT_EQ(line.TakeSent(), std::string(5, '\x06'));
+    Steps();
+    EXPECT_EQ(line.TakeSent(), std::string(4, '\x06') + kNak);
+    EXPECT_EQ(Exchange(kEot), kAck);
     EXPECT_EQ(ReadAll(xmodemPath), first + second + third);
 }
 
@@ -141,10 +146,10 @@ TEST_F(ReceiverTest, BlockNumbersWrapFrom255To0InsideAFile) {
             path = downloads / "wrap.y";
         }
         Send(blocks);
-        Steps(258);
+        Steps();
         EXPECT_EQ(line.TakeSent(), std::string(258, '\x06'));
         EXPECT_EQ(window.Transfer.BlockNumber, 2);
-        EXPECT_EQ(Exchange(kEot), xmodem ? kAck : kAckRequest);
+        EXPECT_EQ(EndOfFile(), xmodem ? kAck : kAckRequest);
         EXPECT_EQ(ReadAll(path), expected);
         EXPECT_TRUE(host.CallsOf(Kind::MessageBeep).empty());
         if (!xmodem) {
@@ -165,7 +170,8 @@ TEST_F(ReceiverTest, BadBlocksAreRejectedAndTheQueueFlushed) {
         {"complement wrong, number right", "comp.bin", [](std::string& b) { b[2] ^= 0x10; }},
         {"crc wrong", "crc.bin", [](std::string& b) { b[131] ^= 0x01; }},
         {"data spoilt", "data.bin", [](std::string& b) { b[40] ^= char(0x80); }},
-        {"unexpected number", "number.bin", [](std::string& b) { b[1] = 3, b[2] = char(252); }},
+        {"number and complement spoilt", "number.bin",
+         [](std::string& b) { b[1] = 3, b[2] = char(252), b[40] ^= 1; }},
     };
     for (const RejectCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,8 +184,56 @@ TEST_F(ReceiverTest, BadBlocksAreRejectedAndTheQueueFlushed) {
         EXPECT_EQ(line.QueuedCount(), 0u);
         // The expected number stays.
         EXPECT_EQ(Exchange(Block(1, Field(1, 128))), kAck);
-        EXPECT_EQ(Exchange(kEot), kAck);
+        EXPECT_EQ(EndOfFile(), kAck);
         EXPECT_EQ(ReadAll(xmodemPath), Field(1, 128));
+    }
+}
+
+// A sound block with a number that is neither the one expected nor the last: the sender has
+// skipped blocks, and asking again would repeat the wrong one for ever.
+TEST_F(ReceiverTest, ASoundBlockOutOfStepEndsTheTransferWithAMessage) {
+    StartXmodem();
+    EXPECT_EQ(Exchange(Block(1, Field(1, 128))), kAck);
+    EXPECT_EQ(Exchange(Block(3, Field(3, 128))), kCanCan);
+    ExpectTerminalAgain();
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{
+                  "TRANSFER ABORT: out of step with the sender (block 3 instead of 2)"});
+    EXPECT_EQ(ReadAll(xmodemPath), Field(1, 128)) << "what arrived stays";
+}
+
+// After a damaged block the rest of it is still arriving; a 0x04 in that tail is not the end
+// of the file, in either protocol.
+TEST_F(ReceiverTest, AStray0x04AfterABadBlockDoesNotEndTheFile) {
+    for (const bool xmodem : {true, false}) {
+        SCOPED_TRACE(xmodem ? "XMODEM" : "YMODEM");
+        std::string path;
+        if (xmodem) {
+            StartXmodem("stray.x");
+            path = xmodemPath;
+        } else {
+            window.CmYmodem();
+            StartYmodem();
+            EXPECT_EQ(Exchange(Header("stray.y", 3 * 1024)), kAckRequest);
+            path = downloads / "stray.y";
+        }
+        const std::string a = Field(1, 1024), b = Field(2, 1024), c = Field(3, 1024);
+        EXPECT_EQ(Exchange(Block(1, a, kLongBlockLength) + Block(2, b, kLongBlockLength)),
+                  kAck + kAck);
+        std::string damaged = Block(3, c, kLongBlockLength);
+        damaged[500] ^= 0x40;
+        EXPECT_EQ(Exchange(damaged), kNak);
+        EXPECT_EQ(Exchange("\x55\x04\x55"), kNak) << "refused, not taken for the end";
+        EXPECT_TRUE(state.TransferActive);
+        EXPECT_EQ(Exchange(Block(3, c, kLongBlockLength)), kAck) << "the block sent again";
+        EXPECT_EQ(EndOfFile(), xmodem ? kAck : kAckRequest);
+        EXPECT_EQ(ReadAll(path), a + b + c);
+        if (!xmodem) {
+            EXPECT_EQ(Exchange(Header("", 0)), kAck);
+        }
+        EXPECT_FALSE(state.TransferActive);
+        EXPECT_TRUE(Messages().empty());
+        host.ClearCalls();
     }
 }
 
@@ -190,7 +244,7 @@ TEST_F(ReceiverTest, YmodemFileIsCutToTheLengthInItsHeader) {
     const std::string field = Field(7, 1024);
     EXPECT_EQ(Exchange(Block(1, field, kLongBlockLength)), kAck);
     EXPECT_EQ(host.WindowText(), "Downloading: report.txt (1024)");
-    EXPECT_EQ(Exchange(kEot), kAckRequest);
+    EXPECT_EQ(EndOfFile(), kAckRequest);
     EXPECT_EQ(ReadAll(downloads / "report.txt"), field.substr(0, 1000));
     EXPECT_TRUE(state.TransferActive) << "waiting for the next header";
     EXPECT_EQ(host.WindowText(), "Downloading: report.txt (1024)") << "kept until the next";
@@ -243,19 +297,21 @@ TEST_F(ReceiverTest, HeaderLengthDecidesWhereTheFileEnds) {
         EXPECT_EQ(Exchange(Block(0, c.field, c.headerLength)), kAckRequest);
         const std::string field = Field(++seed, 1024);
         EXPECT_EQ(Exchange(Block(1, field, kLongBlockLength)), kAck);
-        EXPECT_EQ(Exchange(kEot), kAckRequest);
+        EXPECT_EQ(EndOfFile(), kAckRequest);
         EXPECT_EQ(ReadAll(downloads / c.file), field.substr(0, c.fileSize));
     }
     EXPECT_TRUE(state.TransferActive);
 }
 
-TEST_F(ReceiverTest, EotAndTheNextHeaderAreTakenInOneStep) {
+TEST_F(ReceiverTest, ARepeatedEotAndTheNextHeaderAreTakenInOneStep) {
     StartYmodem();
     EXPECT_EQ(Exchange(Header("one.txt", 3)), kAckRequest);
     EXPECT_EQ(Exchange(Block(1, "abc")), kAck);
+    EXPECT_EQ(Exchange(kEot + Header("two.txt", 2)), kNak) << "what came behind it is flushed";
     EXPECT_EQ(Exchange(kEot + Header("two.txt", 2)), kAckRequest + kAckRequest);
     EXPECT_EQ(host.WindowText(), "Downloading: two.txt");
     EXPECT_EQ(Exchange(Block(1, "de")), kAck);
+    EXPECT_EQ(Exchange(kEot), kNak);
     EXPECT_EQ(Exchange(kEot + Header("", 0)), kAckRequest + kAck);
     EXPECT_EQ(ReadAll(downloads / "one.txt"), "abc");
     EXPECT_EQ(ReadAll(downloads / "two.txt"), "de");
@@ -277,7 +333,7 @@ TEST_F(ReceiverTest, ReceivedNamesLoseTheirDirectory) {
                                             11))),
               kAckRequest);
     EXPECT_EQ(Exchange(Block(1, "hello")), kAck);
-    EXPECT_EQ(Exchange(kEot), kAckRequest);
+    EXPECT_EQ(EndOfFile(), kAckRequest);
     EXPECT_EQ(ReadAll(downloads / "a.txt"), "hello");
     EXPECT_FALSE(fs::exists(downloads / "dir"));
 
@@ -290,7 +346,7 @@ TEST_F(ReceiverTest, ReceivedNamesLoseTheirDirectory) {
                              kLongBlockLength)),
               kAckRequest);
     EXPECT_EQ(Exchange(Block(1, "ok")), kAck);
-    EXPECT_EQ(Exchange(kEot), kAckRequest);
+    EXPECT_EQ(EndOfFile(), kAckRequest);
     EXPECT_EQ(ReadAll(downloads / "up.txt"), "ok");
 }
 
@@ -308,15 +364,16 @@ TEST_F(ReceiverTest, HeaderNamingAFileThatCannotBeCreatedEndsTheTransfer) {
 
 TEST_F(ReceiverTest, SilenceWaitingForAHeaderRepeatsTheRequestThenGivesUp) {
     StartYmodem();
-    host.Advance(10000 - kStepMs);
+    host.Advance(3000 - kStepMs);
     EXPECT_EQ(line.TakeSent(), "");
     Steps();
-    EXPECT_EQ(line.TakeSent(), "C");
+    EXPECT_EQ(line.TakeSent(), "C") << "asked again every 3 s";
     EXPECT_EQ(host.CountOf(Kind::MessageBeep), 1u);
-    host.Advance(10000);
+    host.Advance(3000);
     EXPECT_EQ(line.TakeSent(), "C");
     EXPECT_EQ(host.CountOf(Kind::MessageBeep), 2u);
-    host.Advance(10000 - kStepMs);
+    host.Advance(24000 - kStepMs);
+    EXPECT_EQ(line.TakeSent(), std::string(7, 'C'));
     EXPECT_TRUE(state.TransferActive);
     Steps();
     EXPECT_EQ(line.TakeSent(), kCanCan);
@@ -329,17 +386,17 @@ TEST_F(ReceiverTest, SilenceInsideAFileAsksAgainDropsThePartBlockAndKeepsThePart
     EXPECT_EQ(Exchange(Block(1, Field(1, 128))), kAck);
     Send(Block(2, Field(2, 128)).substr(0, 60)); // half a block, then the sender falls silent
     Steps();
-    host.Advance(10000 - kStepMs);
+    host.Advance(1000 - kStepMs);
     EXPECT_EQ(line.TakeSent(), "");
     Steps();
-    EXPECT_EQ(line.TakeSent(), kNak);
+    EXPECT_EQ(line.TakeSent(), kNak) << "a block that stops part way is asked for after 1 s";
     EXPECT_EQ(host.CountOf(Kind::MessageBeep), 1u);
     // The part block was dropped: the block sent again whole is taken as it is.
     EXPECT_EQ(Exchange(Block(2, Field(2, 128))), kAck);
 
-    host.Advance(20000);
-    EXPECT_EQ(line.TakeSent(), kNak + kNak);
-    host.Advance(10000);
+    host.Advance(27000);
+    EXPECT_EQ(line.TakeSent(), std::string(9, '\x15')) << "between blocks, every 3 s";
+    host.Advance(3000);
     EXPECT_EQ(line.TakeSent(), kCanCan);
     EXPECT_EQ(Messages(), std::vector<std::string>{"TRANSFER ABORT"});
     ExpectTerminalAgain();
@@ -393,8 +450,8 @@ TEST_F(ReceiverTest, UserAbortIsActedOnWhenAWholeBlockIsIn) {
 TEST_F(ReceiverTest, BytesBetweenBlocksAreDropped) {
     StartXmodem();
     EXPECT_EQ(Exchange("login: \x18\x18" + Block(1, Field(1, 128))), kAck);
-    EXPECT_EQ(Exchange("\r\n" + Block(2, Field(2, 128)) + "junk" + kEot), kAck);
-    EXPECT_EQ(Exchange(""), kAck);
+    EXPECT_EQ(Exchange("\r\n" + Block(2, Field(2, 128)) + "junk" + kEot), kAck + kNak);
+    EXPECT_EQ(Exchange(kEot), kAck);
     EXPECT_EQ(ReadAll(xmodemPath), Field(1, 128) + Field(2, 128));
     EXPECT_TRUE(host.CallsOf(Kind::MessageBeep).empty());
 }
@@ -406,7 +463,7 @@ TEST_F(ReceiverTest, BlockArrivingInPiecesIsCollectedOverSteps) {
     EXPECT_EQ(Exchange(block.substr(1, 2)), "");
     EXPECT_EQ(Exchange(block.substr(3, 700)), "");
     EXPECT_EQ(Exchange(block.substr(703)), kAck);
-    EXPECT_EQ(Exchange(kEot), kAck);
+    EXPECT_EQ(EndOfFile(), kAck);
     EXPECT_EQ(ReadAll(xmodemPath), Field(1, 1024));
 }
 
@@ -425,17 +482,17 @@ TEST_F(ReceiverTest, WithNoPortOpenTheStepDoesNothing) {
     EXPECT_EQ(Exchange(Block(1, Field(1, 128))), kAck);
 }
 
-TEST_F(ReceiverTest, EotWithNoFileOpenAsksForTheHeaderAgain) {
+TEST_F(ReceiverTest, ALoneEotWithNoFileOpenIsRefusedAndItsRepeatAsksForTheHeader) {
     StartYmodem();
-    EXPECT_EQ(Exchange(kEot), kAckRequest);
-    EXPECT_TRUE(state.TransferActive);
-    EXPECT_TRUE(fs::is_empty(downloads.Path()));
-
-    // The same after a file's EOT, when the answer to it was lost and the EOT comes again.
-    EXPECT_EQ(Exchange(Header("f.txt", 2)), kAckRequest);
+    EXPECT_EQ(Exchange(kEot), kNak) << "a lone 0x04 is never acknowledged";
+    EXPECT_EQ(Exchange(Header("f.txt", 2)), kAckRequest) << "the header still comes";
     EXPECT_EQ(Exchange(Block(1, "hi")), kAck);
-    EXPECT_EQ(Exchange(kEot), kAckRequest);
-    EXPECT_EQ(Exchange(kEot), kAckRequest);
+    EXPECT_EQ(EndOfFile(), kAckRequest);
+    EXPECT_TRUE(state.TransferActive);
+
+    // The answer to the file's EOT was lost and the EOT comes again: refused once, then the
+    // header is asked for again, and the file is not touched.
+    EXPECT_EQ(EndOfFile(), kAckRequest);
     EXPECT_EQ(ReadAll(downloads / "f.txt"), "hi");
     EXPECT_EQ(Exchange(Header("", 0)), kAck);
     EXPECT_TRUE(Messages().empty());
@@ -457,7 +514,7 @@ TEST_F(ReceiverTest, FullDiskEndsTheTransferAndTheProgramGoesOn) {
     StartYmodem();
     EXPECT_EQ(Exchange(Header("next.bin", 2)), kAckRequest);
     EXPECT_EQ(Exchange(Block(1, "ok")), kAck);
-    EXPECT_EQ(Exchange(kEot), kAckRequest);
+    EXPECT_EQ(EndOfFile(), kAckRequest);
     EXPECT_EQ(ReadAll(downloads / "next.bin"), "ok");
 }
 } // namespace

@@ -49,9 +49,10 @@ constexpr auto kRunLimit = std::chrono::seconds(20);
 // A peer that has ended leaves the program this long to finish its side.
 constexpr auto kAfterPeerLimit = std::chrono::seconds(2);
 // While its line is quiet the program steps (50 ms of its clock) this often in real time, so its
-// clock runs at most 5 times faster than real time and its 30-second give-up cannot strike a
-// peer that is merely slow. With bytes waiting it steps at once.
-constexpr auto kIdleStep = std::chrono::milliseconds(10);
+// clock keeps to real time while it waits: its repeats and give-ups come when they would on a
+// real line, never inside a peer's own quiet times (rb waits for a quiet second before it takes
+// an EOT). With bytes waiting it steps at once.
+constexpr auto kIdleStep = std::chrono::milliseconds(50);
 
 constexpr std::uint8_t kPadByte = 0x1A; // what both sides fill a last block with
 

@@ -4,6 +4,7 @@
 #include "transfer/TransferAbort.h"
 #include "transfer/TransferCaption.h"
 #include <cstring>
+#include <string>
 
 namespace {
 // Fills the data field of the last block behind the file's bytes. 0x1A is the end-of-file mark
@@ -12,6 +13,18 @@ namespace {
 // from the header block) drops the padding anyway. A binary XMODEM receiver cannot tell the
 // padding from data and keeps it either way, so no other byte would serve it better.
 constexpr std::uint8_t kPadByte = 0x1A;
+
+// Limits that keep an upload from repeating or waiting for ever. A block (or the EOT) is sent
+// at most kMaxSends times; a receiver that still refuses it will not take it. An EOT that gets
+// no answer at all is sent again every kEotRepeatTicks, kMaxEotSends times in all: its ACK may
+// have been lost while the receiver already has the whole file. Without a byte from the
+// receiver for kQuietGiveUpTicks the upload ends.
+constexpr std::uint8_t kMaxSends = 10;
+constexpr std::uint8_t kMaxEotSends = 4;
+constexpr std::uint16_t kEotRepeatTicks = 60;    // 3 s
+constexpr std::uint16_t kQuietGiveUpTicks = 600; // 30 s
+// Two CAN bytes in a row from the receiver: it has given up the transfer.
+constexpr std::uint8_t kCancelBytes = 2;
 
 // One step's work on the upload's state. The steps that end the upload report it by returning
 // false, so the step returns without setting the timer again.
@@ -31,6 +44,11 @@ private:
     bool EndOfFile();
     bool ActOn(std::uint8_t byte);
     bool OnAck();
+    bool OnNak();
+    // A step in which nothing came from the receiver.
+    bool OnQuiet();
+    // Ends the upload as an abort with message (after "TRANSFER ABORT: ").
+    bool Abort(const std::string& reason);
     void WriteByte(std::uint8_t byte) { comm_.WriteComm(state_.PortId, &byte, 1); }
     // A file operation failed: the upload ends as an abort with the system's reason.
     bool FileFailed(const char* operation);
@@ -40,6 +58,9 @@ private:
     CommDriver& comm_;
     const TermState& state_;
     TransferState& transfer_;
+    // The prepared block went out in this step: further requests read in the same step were
+    // sent before the receiver saw it, and are answered by that one send.
+    bool sentThisStep_ = false;
 };
 
 bool UploadRun::Step() {
@@ -48,16 +69,56 @@ bool UploadRun::Step() {
         return false;
     }
     if (!transfer_.BlockReady && !PrepareBlock()) return false;
-    COMSTAT status;
-    if (comm_.GetCommError(state_.PortId, &status) != 0 || status.cbInQue == 0) return true;
-    std::uint8_t byte = 0;
-    if (comm_.ReadComm(state_.PortId, &byte, 1) != 1) return true;
-    return ActOn(byte);
+    // Every byte waiting is answered in this step, so an ACK is followed by the next block at
+    // once.
+    bool heard = false;
+    for (;;) {
+        COMSTAT status;
+        if (comm_.GetCommError(state_.PortId, &status) != 0 || status.cbInQue == 0) break;
+        std::uint8_t byte = 0;
+        if (comm_.ReadComm(state_.PortId, &byte, 1) != 1) break;
+        heard = true;
+        if (!ActOn(byte)) return false;
+        if (!transfer_.BlockReady && !PrepareBlock()) return false;
+    }
+    if (!heard) return OnQuiet();
+    transfer_.QuietTicks = 0;
+    return true;
+}
+
+bool UploadRun::OnQuiet() {
+    TransferState& t = transfer_;
+    ++t.QuietTicks;
+    if (t.EotSent && t.QuietTicks % kEotRepeatTicks == 0) {
+        if (t.EotSends < kMaxEotSends) {
+            WriteByte(Control::EOT);
+            ++t.EotSends;
+            return true;
+        }
+        // Every block was acknowledged; only the end of the file was not.
+        end_.EndTransfer();
+        ShowTransferMessage(host_, "The receiver did not acknowledge the end of the file; every "
+                                   "block of it was acknowledged.");
+        return false;
+    }
+    if (t.QuietTicks >= kQuietGiveUpTicks)
+        return Abort("no answer from the receiver for 30 seconds");
+    return true;
+}
+
+bool UploadRun::Abort(const std::string& reason) {
+    AbortTransfer(end_, host_, comm_, state_, transfer_,
+                  std::string(kTransferAbortText) + ": " + reason, false);
+    return false;
 }
 
 bool UploadRun::PrepareBlock() {
     const bool prepared = transfer_.HeaderPending ? PrepareHeaderBlock() : PrepareDataBlock();
-    if (prepared) transfer_.BlockReady = true;
+    if (prepared) {
+        transfer_.BlockReady = true;
+        transfer_.Retries = 0;
+        sentThisStep_ = false;
+    }
     return prepared;
 }
 
@@ -76,6 +137,8 @@ bool UploadRun::PrepareHeaderBlock() {
 }
 
 bool UploadRun::PrepareDataBlock() {
+    transfer_.Retries = 0;
+    sentThisStep_ = false;
     std::uint8_t* block = transfer_.BlockBuffer;
     ++transfer_.BlockNumber; // wraps from 255 to 0
     transfer_.BlockLength = kLongBlockLength;
@@ -92,9 +155,18 @@ bool UploadRun::PrepareDataBlock() {
 }
 
 bool UploadRun::SendPreparedBlock() {
+    TransferState& t = transfer_;
     // A data block that found nothing left to read stands for the end of the file.
-    if (!transfer_.HeaderPending && transfer_.DataCount == 0) return EndOfFile();
-    comm_.WriteComm(state_.PortId, transfer_.BlockBuffer, transfer_.BlockLength);
+    if (!t.HeaderPending && t.DataCount == 0) return EndOfFile();
+    if (sentThisStep_) return true;
+    if (t.Retries >= kMaxSends) {
+        const std::string what = t.HeaderPending ? std::string("the header block")
+                                                 : "block " + std::to_string(t.BlockNumber);
+        return Abort("the receiver refused " + what + " " + std::to_string(kMaxSends) + " times");
+    }
+    comm_.WriteComm(state_.PortId, t.BlockBuffer, t.BlockLength);
+    ++t.Retries;
+    sentThisStep_ = true;
     return true;
 }
 
@@ -105,22 +177,45 @@ bool UploadRun::EndOfFile() {
     transfer_.BlockReady = false;
     WriteByte(Control::EOT);
     transfer_.EotSent = true;
+    transfer_.EotSends = 1;
     return true;
 }
 
 bool UploadRun::ActOn(std::uint8_t byte) {
+    TransferState& t = transfer_;
+    if (byte == Control::CAN) {
+        if (++t.CancelCount >= kCancelBytes) return Abort("the receiver cancelled");
+        return true;
+    }
+    t.CancelCount = 0;
     switch (byte) {
-    case Control::CRC_REQUEST: return SendPreparedBlock();
-    case Control::ACK: return OnAck();
-    case Control::NAK:
-        host_.MessageBeep(0);
-        if (transfer_.EotSent) {
-            WriteByte(Control::EOT);
-            return true;
+    case Control::CRC_REQUEST:
+        if (t.EotSent) {
+            // XMODEM has nothing to send after its EOT. A YMODEM receiver that asks for the
+            // next header has taken the EOT, and its ACK was lost: the empty header goes out.
+            if (state_.ProtocolXmodem) return true;
+            t.EotSent = false;
         }
         return SendPreparedBlock();
-    default: return true; // a CAN from the receiver included: the user decides with Abort
+    case Control::ACK:
+        // Nothing sent yet for the prepared block: an ACK cannot be for it.
+        if (!t.EotSent && t.Retries == 0) return true;
+        return OnAck();
+    case Control::NAK: return OnNak();
+    default: return true; // line noise, a stray prompt
     }
+}
+
+bool UploadRun::OnNak() {
+    TransferState& t = transfer_;
+    host_.MessageBeep(0);
+    if (!t.EotSent) return SendPreparedBlock();
+    if (t.EotSends >= kMaxSends)
+        return Abort("the receiver refused the end of the file " + std::to_string(kMaxSends) +
+                     " times");
+    WriteByte(Control::EOT);
+    ++t.EotSends;
+    return true;
 }
 
 bool UploadRun::OnAck() {

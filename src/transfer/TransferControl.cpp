@@ -99,6 +99,9 @@ void TransferControl::CmUpload() {
     transfer_.ByteCount = 0;
     transfer_.EotSent = false;
     transfer_.BlockReady = false;
+    transfer_.CancelCount = 0;
+    transfer_.Retries = 0;
+    transfer_.QuietTicks = 0;
     SetTransferRunning(true);
     host_.SetTimer(TimerId::Upload, TimerInterval::Upload);
 }

@@ -157,7 +157,7 @@ TEST_F(SenderTest, NakRepeatsTheRejectedBlockUnchanged) {
 
     EXPECT_EQ(Answer(kNak), block);
     EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBeep), 1u);
-    EXPECT_EQ(Answer(kNak), block) << "no limit on repeats";
+    EXPECT_EQ(Answer(kNak), block) << "each NAK, up to the limit";
     EXPECT_TRUE(IsDataBlock(Answer(kAck), 6, std::string_view(content).substr(5 * 1024, 1024)));
     EXPECT_EQ(host.WindowText(), "Uploading: " + files / "seven.bin" + " (5120)")
         << "a repeated block is counted once";
@@ -186,16 +186,91 @@ TEST_F(SenderTest, HeaderNamesTheChosenFileAndIsRepeatedOnNak) {
     EXPECT_TRUE(IsDataBlock(Answer("C"), 1, Pattern(3000).substr(0, 1024)));
 }
 
-TEST_F(SenderTest, EachQueuedRequestResendsThePreparedBlockOneByteAStep) {
+// Requests read in one step were all sent before the receiver saw any answer to them: one send
+// answers them all; a request in a later step gets the block again.
+TEST_F(SenderTest, RequestsQueuedTogetherAreAnsweredByOneSend) {
     StartUpload(files.Write("small.txt", "abc"), true);
     line.PeerSend("CCC");
-    std::vector<std::string> steps;
-    for (int i = 0; i < 4; ++i)
-        steps.push_back(Answer(""));
-    EXPECT_TRUE(IsDataBlock(steps[0], 1, "abc"));
-    EXPECT_EQ(steps[1], steps[0]);
-    EXPECT_EQ(steps[2], steps[0]);
-    EXPECT_EQ(steps[3], "");
+    const std::string block = Answer("");
+    EXPECT_TRUE(IsDataBlock(block, 1, "abc"));
+    EXPECT_EQ(Answer(""), "");
+    EXPECT_EQ(Answer("C"), block);
+}
+
+// Each of these answers puts the upload where it can no longer get on; it ends with a message
+// that says why, never waits or repeats for ever.
+TEST_F(SenderTest, TheReceiverCancellingEndsTheUpload) {
+    StartUpload(files.Write("small.txt", Pattern(5000)), true);
+    ASSERT_EQ(Answer("C").size(), kLongBlockLength);
+    EXPECT_EQ(Answer("\x18"), "") << "one CAN may be noise";
+    EXPECT_TRUE(state.TransferActive);
+    EXPECT_EQ(Answer("\x18\x18"), kAbortSequence);
+    ExpectEnded();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"TRANSFER ABORT: the receiver cancelled"});
+}
+
+TEST_F(SenderTest, ABlockRefusedTenTimesEndsTheUpload) {
+    StartUpload(files.Write("small.txt", Pattern(5000)), true);
+    const std::string block = Answer("C");
+    for (int i = 2; i <= 10; ++i)
+        ASSERT_EQ(Answer(kNak), block) << "send " << i;
+    EXPECT_EQ(Answer(kNak), kAbortSequence);
+    ExpectEnded();
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"TRANSFER ABORT: the receiver refused block 1 10 times"});
+}
+
+TEST_F(SenderTest, ThirtySecondsWithoutAnAnswerEndTheUpload) {
+    StartUpload(files.Write("small.txt", Pattern(5000)), true);
+    ASSERT_EQ(Answer("C").size(), kLongBlockLength);
+    host.Advance(30000 - 50);
+    EXPECT_TRUE(state.TransferActive);
+    EXPECT_EQ(line.TakeSent(), "") << "a sender sends nothing unasked";
+    host.Advance(50);
+    EXPECT_EQ(line.TakeSent(), kAbortSequence);
+    ExpectEnded();
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              "TRANSFER ABORT: no answer from the receiver for 30 seconds"});
+}
+
+// The receiver has the whole file but its ACK of the EOT was lost: the EOT is sent again a few
+// times, then the upload ends, saying what is known.
+TEST_F(SenderTest, AnEotThatIsNeverAcknowledgedEndsTheUploadWithAMessage) {
+    StartUpload(files.Write("small.txt", "hello"), true);
+    EXPECT_TRUE(IsDataBlock(Answer("C"), 1, "hello"));
+    EXPECT_EQ(Answer(kAck), kEot);
+    host.Advance(3000 - 50);
+    EXPECT_EQ(line.TakeSent(), "");
+    host.Advance(50);
+    EXPECT_EQ(line.TakeSent(), kEot) << "sent again after 3 s of silence";
+    host.Advance(6000);
+    EXPECT_EQ(line.TakeSent(), kEot + kEot);
+    EXPECT_TRUE(state.TransferActive);
+    host.Advance(3000);
+    ExpectEnded();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"The receiver did not acknowledge the end of "
+                                                   "the file; every block of it was "
+                                                   "acknowledged."});
+}
+
+// A YMODEM receiver that asks for the next header has taken the EOT, even if its ACK was lost.
+TEST_F(SenderTest, ARequestAfterTheEotMeansItArrived) {
+    StartUpload(files.Write("small.txt", "hello"), false);
+    EXPECT_EQ(HeaderOf(Answer("C")).Name, "small.txt");
+    EXPECT_TRUE(IsDataBlock(Answer(kAck + "C"), 1, "hello"));
+    EXPECT_EQ(Answer(kAck), kEot);
+    EXPECT_EQ(Answer("C"), kEmptyHeaderBlock) << "the ACK before it was lost";
+    EXPECT_EQ(Answer(kAck), "");
+    ExpectEnded();
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(SenderTest, AnAckForNothingSentIsIgnored) {
+    const std::string content = Pattern(3000);
+    StartUpload(files.Write("data.bin", content), false);
+    EXPECT_EQ(Answer(kAck), "") << "no header was sent yet";
+    EXPECT_EQ(HeaderOf(Answer("C")).Name, "data.bin") << "the header is still the first block";
+    EXPECT_TRUE(IsDataBlock(Answer(kAck + "C"), 1, std::string_view(content).substr(0, 1024)));
 }
 
 TEST_F(SenderTest, BlockNumbersWrapFrom255ToZero) {
@@ -217,7 +292,7 @@ TEST_F(SenderTest, OtherBytesAndLineErrorsSendNothing) {
     line.InjectLineError(CE_FRAME);
     EXPECT_EQ(Answer("C"), "") << "a step with a line error reads nothing";
     EXPECT_TRUE(IsDataBlock(Answer(""), 1, "abc")) << "the C waited for the next step";
-    EXPECT_TRUE(state.TransferActive) << "a CAN from the receiver leaves it to the user";
+    EXPECT_TRUE(state.TransferActive) << "a single CAN is not a cancel";
 }
 
 TEST_F(SenderTest, AbortIsActedOnAtTheNextStep) {
@@ -274,8 +349,7 @@ TEST_F(SenderTest, AFileThatCannotBeReadEndsTheUploadAsAnAbort) {
     // YMODEM measures the file for the header, and reads it after the header's ACK.
     StartUpload(path, false);
     EXPECT_EQ(HeaderOf(Answer("C")).Name, "mem");
-    EXPECT_EQ(Answer(kAck), "");
-    EXPECT_EQ(Answer("C"), kAbortSequence);
+    EXPECT_EQ(Answer(kAck), kAbortSequence) << "block 1 is read as soon as the header is taken";
     ExpectEnded();
     EXPECT_EQ(Messages(), std::vector<std::string>{message});
 }

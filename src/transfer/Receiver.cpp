@@ -10,6 +10,8 @@ constexpr std::uint8_t kNak[1] = {Control::NAK};
 constexpr std::uint8_t kAck[1] = {Control::ACK};
 // Accepts a header block or a YMODEM file's EOT and asks for what comes next at once.
 constexpr std::uint8_t kAckRequest[2] = {Control::ACK, Control::CRC_REQUEST};
+// CAN bytes in a row that mean the sender has given up (one alone may be line noise).
+constexpr std::uint8_t kCancelBytes = 2;
 
 // Whether the step goes on (and sets the timer again) or the transfer has ended.
 enum class Outcome { GoOn, Ended };
@@ -138,7 +140,6 @@ Outcome Step::TakeDataBlock() {
 
 // A whole block is in the buffer.
 Outcome Step::TakeBlock() {
-    if (state.AbortRequested) return Abort(kTransferAbortText, true);
     t.BlockFill = 0;
     const std::uint8_t number = t.BlockBuffer[kNumberOffset];
     if (t.BlockBuffer[kComplementOffset] != std::uint8_t(~number) ||
@@ -153,9 +154,8 @@ Outcome Step::TakeBlock() {
         // A sound block of another number: the sender has skipped blocks (it took something
         // for an acknowledgement that was none) and cannot be brought back in step; asking
         // again would only repeat the wrong block for ever.
-        return Abort(std::string(kTransferAbortText) + ": out of step with the sender (block " +
-                         std::to_string(number) + " instead of " + std::to_string(t.BlockNumber) +
-                         ")",
+        return Abort(AbortText("out of step with the sender (block " + std::to_string(number) +
+                               " instead of " + std::to_string(t.BlockNumber) + ")"),
                      true);
     }
     return Outcome::GoOn;
@@ -167,15 +167,23 @@ Receiver::Receiver(TransferEndSink& end, Host& host, CommDriver& comm, const Ter
     : end_(end), host_(host), comm_(comm), state_(state), transfer_(transfer) {}
 
 void Receiver::DownloadStep() {
+    Step step{end_, host_, comm_, state_, transfer_};
+    // The Abort command is acted on at the next step, whatever the line does; with no port
+    // open nothing can be said to the sender, but the transfer ends all the same.
+    if (state_.AbortRequested) {
+        host_.KillTimer(TimerId::Download);
+        step.Abort(AbortText("stopped by the user"), true); // the partial file stays, closed
+        return;
+    }
     if (state_.PortId < 0) return; // the timer stays set; the transfer waits where it is
     host_.KillTimer(TimerId::Download);
-    Step step{end_, host_, comm_, state_, transfer_};
     TransferState& t = transfer_;
     const auto goOn = [&] { host_.SetTimer(TimerId::Download, kStepIntervalMs); };
 
     ++t.IdleTicks;
     if (t.IdleTicks >= kGiveUp) {
-        step.Abort(kTransferAbortText, false); // the partial file stays on disk, closed
+        // The partial file stays on disk, closed.
+        step.Abort(AbortText("nothing from the sender for 30 seconds"), false);
         return;
     }
     if (t.BlockFill > 0 && t.IdleTicks == kPartBlockTimeout) {
@@ -205,9 +213,18 @@ void Receiver::DownloadStep() {
                     t.BlockLength = kShortBlockLength;
                     break;
                 }
+                // Two CANs in a row: the sender has given the transfer up.
+                if (byte == Control::CAN) {
+                    if (++t.CancelCount >= kCancelBytes) {
+                        step.Abort(AbortText("the sender cancelled"), true);
+                        return;
+                    }
+                    continue;
+                }
+                t.CancelCount = 0;
                 // After a YMODEM file's EOT the next header may already be waiting.
                 if (byte == Control::EOT && step.Eot() == Outcome::Ended) return;
-                // Anything else between blocks, CAN included, is dropped.
+                // Anything else between blocks is dropped.
             }
             t.BlockFill = 1;
             t.EotNaked = false; // a block came instead of the repeated EOT

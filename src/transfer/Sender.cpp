@@ -64,10 +64,7 @@ private:
 };
 
 bool UploadRun::Step() {
-    if (state_.AbortRequested) {
-        AbortTransfer(end_, host_, comm_, state_, transfer_, kTransferAbortText, false);
-        return false;
-    }
+    if (state_.AbortRequested) return Abort("stopped by the user");
     if (!transfer_.BlockReady && !PrepareBlock()) return false;
     // Every byte waiting is answered in this step, so an ACK is followed by the next block at
     // once.
@@ -107,8 +104,7 @@ bool UploadRun::OnQuiet() {
 }
 
 bool UploadRun::Abort(const std::string& reason) {
-    AbortTransfer(end_, host_, comm_, state_, transfer_,
-                  std::string(kTransferAbortText) + ": " + reason, false);
+    AbortTransfer(end_, host_, comm_, state_, transfer_, AbortText(reason), false);
     return false;
 }
 
@@ -257,7 +253,8 @@ Sender::Sender(TransferEndSink& end, Host& host, CommDriver& comm, const TermSta
     : end_(end), host_(host), comm_(comm), state_(state), transfer_(transfer) {}
 
 void Sender::UploadStep() {
-    if (state_.PortId < 0) return; // the timer stays set; the upload waits for a port
+    // The Abort command ends the upload at the next step, also while no port is open.
+    if (state_.PortId < 0 && !state_.AbortRequested) return; // the upload waits for a port
     host_.KillTimer(TimerId::Upload);
     if (UploadRun(end_, host_, comm_, state_, transfer_).Step())
         host_.SetTimer(TimerId::Upload, kStepIntervalMs);

@@ -5,6 +5,10 @@ std::string WillNotOpenText(const std::string& fileName) {
     return fileName + " will not open.";
 }
 
+std::string AbortText(const std::string& reason) {
+    return std::string(kTransferAbortText) + ": " + reason;
+}
+
 std::string FileFailureText(const char* operation, const std::string& fileName,
                             const std::string& reason) {
     return std::string(kTransferAbortText) + ": cannot " + operation + " " + fileName + ": " +

@@ -10,6 +10,9 @@
 
 inline constexpr const char* kTransferAbortText = "TRANSFER ABORT";
 
+// "TRANSFER ABORT: <reason>": the message of a transfer that was ended, saying why.
+std::string AbortText(const std::string& reason);
+
 // "<name> will not open.": a file that could not be created or opened.
 std::string WillNotOpenText(const std::string& fileName);
 // The message of a file operation that failed during a transfer, for instance

@@ -68,6 +68,7 @@ void TransferControl::CmDownload() {
     transfer_.BlockFill = 0;
     transfer_.IdleTicks = 0;
     transfer_.EotNaked = false;
+    transfer_.CancelCount = 0;
     // Nothing of an earlier download's header may decide where this one's files end.
     transfer_.HeaderSize = 0;
     transfer_.HeaderHasLength = false;

@@ -44,7 +44,7 @@ struct TransferState {
     std::uint16_t IdleTicks = 0;  // receiver: steps in a row with nothing waiting
     bool HeaderPending = false;   // the next block is a YMODEM header block
     bool EotNaked = false;        // receiver: the EOT just received was refused once
-    std::uint8_t CancelCount = 0; // sender: CAN bytes in a row from the receiver
+    std::uint8_t CancelCount = 0; // CAN bytes in a row from the other side
     std::uint8_t Retries = 0;     // sender: times the prepared block was sent
     std::uint8_t EotSends = 0;    // sender: times the EOT was sent
     std::uint16_t QuietTicks = 0; // sender: steps in a row without a byte from the receiver

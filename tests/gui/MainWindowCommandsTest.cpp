@@ -232,15 +232,12 @@ TEST_P(TransferMenuTest, DownloadAndUploadAreGrayedUntilAbortEndsTheTransfer) {
 
     line.ClearSent();
     Choose(MenuId::Abort);
-    // The sender acts on the abort at its next step; the receiver once the next whole block
-    // has arrived, so the far end sends one.
-    if (c.command == MenuId::Download)
-        line.PeerSend(std::string("\x01\x01\xfe") + std::string(130, 'x'));
+    // Both sides act on the abort at their next step, whatever the line does.
     ASSERT_TRUE(WaitUntil([this] { return !state.TransferActive; }));
     Settle();
     EXPECT_TRUE(GrayedItems().empty());
     EXPECT_EQ(host.Window().windowTitle().toStdString(), "KVTW 1.01");
-    EXPECT_EQ(messages, std::vector<std::string>{"TRANSFER ABORT"});
+    EXPECT_EQ(messages, std::vector<std::string>{"TRANSFER ABORT: stopped by the user"});
     EXPECT_EQ(line.TakeSent(), "\x18\x18") << "the far end is told with CAN CAN";
 
     HostSends("back");

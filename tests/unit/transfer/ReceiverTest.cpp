@@ -20,6 +20,7 @@ const std::string kAckRequest = "\x06"
                                 "C";
 const std::string kCanCan = "\x18\x18";
 const std::string kEot = "\x04";
+const std::string kGaveUp = "TRANSFER ABORT: nothing from the sender for 30 seconds";
 constexpr unsigned kStepMs = 50;
 
 // A data field whose bytes differ from block to block and include every control byte.
@@ -377,7 +378,7 @@ TEST_F(ReceiverTest, SilenceWaitingForAHeaderRepeatsTheRequestThenGivesUp) {
     EXPECT_TRUE(state.TransferActive);
     Steps();
     EXPECT_EQ(line.TakeSent(), kCanCan);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"TRANSFER ABORT"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{kGaveUp});
     ExpectTerminalAgain();
 }
 
@@ -398,7 +399,7 @@ TEST_F(ReceiverTest, SilenceInsideAFileAsksAgainDropsThePartBlockAndKeepsThePart
     EXPECT_EQ(line.TakeSent(), std::string(9, '\x15')) << "between blocks, every 3 s";
     host.Advance(3000);
     EXPECT_EQ(line.TakeSent(), kCanCan);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"TRANSFER ABORT"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{kGaveUp});
     ExpectTerminalAgain();
     EXPECT_EQ(ReadAll(xmodemPath), Field(1, 128) + Field(2, 128));
 }
@@ -430,26 +431,45 @@ TEST_F(ReceiverTest, NothingReadableCountsAsIdle) {
         Send("x");
         Steps();
     }
-    EXPECT_EQ(Messages(), std::vector<std::string>{"TRANSFER ABORT"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{kGaveUp});
 }
 
-TEST_F(ReceiverTest, UserAbortIsActedOnWhenAWholeBlockIsIn) {
+TEST_F(ReceiverTest, UserAbortIsActedOnAtTheNextStep) {
     StartXmodem();
     EXPECT_EQ(Exchange(Block(1, Field(1, 128))), kAck);
-    window.CmAbort();
     const std::string block = Block(2, Field(2, 128));
     EXPECT_EQ(Exchange(block.substr(0, 100)), "");
-    EXPECT_TRUE(state.TransferActive) << "waits for the whole block";
-    EXPECT_EQ(Exchange(block.substr(100) + Block(3, Field(3, 128))), kCanCan);
-    EXPECT_EQ(line.QueuedCount(), 0u) << "what came behind it is flushed";
-    EXPECT_EQ(Messages(), std::vector<std::string>{"TRANSFER ABORT"});
+    window.CmAbort();
+    EXPECT_EQ(Exchange(block.substr(100) + Block(3, Field(3, 128))), kCanCan)
+        << "what arrived is not taken";
+    EXPECT_EQ(line.QueuedCount(), 0u) << "what came is flushed";
+    EXPECT_EQ(Messages(), std::vector<std::string>{"TRANSFER ABORT: stopped by the user"});
     ExpectTerminalAgain();
     EXPECT_EQ(ReadAll(xmodemPath), Field(1, 128)) << "the partial file stays";
+
+    // On a silent line, and with the port closed, it takes one step too.
+    host.ClearCalls();
+    StartXmodem("closed.bin");
+    window.CmPort();
+    window.CmAbort();
+    Steps();
+    ExpectTerminalAgain();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"TRANSFER ABORT: stopped by the user"});
+}
+
+TEST_F(ReceiverTest, TheSenderCancellingEndsTheDownload) {
+    StartXmodem();
+    EXPECT_EQ(Exchange(Block(1, Field(1, 128))), kAck);
+    EXPECT_EQ(Exchange("\x18"), "") << "one CAN may be line noise";
+    EXPECT_EQ(Exchange("\x18"), kCanCan);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"TRANSFER ABORT: the sender cancelled"});
+    ExpectTerminalAgain();
+    EXPECT_EQ(ReadAll(xmodemPath), Field(1, 128));
 }
 
 TEST_F(ReceiverTest, BytesBetweenBlocksAreDropped) {
     StartXmodem();
-    EXPECT_EQ(Exchange("login: \x18\x18" + Block(1, Field(1, 128))), kAck);
+    EXPECT_EQ(Exchange("login: \x18 " + Block(1, Field(1, 128))), kAck);
     EXPECT_EQ(Exchange("\r\n" + Block(2, Field(2, 128)) + "junk" + kEot), kAck + kNak);
     EXPECT_EQ(Exchange(kEot), kAck);
     EXPECT_EQ(ReadAll(xmodemPath), Field(1, 128) + Field(2, 128));

@@ -309,7 +309,7 @@ TEST_F(SenderTest, AbortIsActedOnAtTheNextStep) {
     EXPECT_TRUE(endedFirst) << "the message box comes after the end of the transfer";
     ASSERT_EQ(host.CountOf(HostCall::Kind::MessageBox), 1u);
     const HostCall box = host.CallsOf(HostCall::Kind::MessageBox)[0];
-    EXPECT_EQ(box.text, "TRANSFER ABORT");
+    EXPECT_EQ(box.text, "TRANSFER ABORT: stopped by the user");
     EXPECT_EQ(box.caption, "KVTW 1.01");
     EXPECT_EQ(unsigned(box.a), MB_OK | MB_ICONEXCLAMATION);
 }

@@ -82,6 +82,7 @@ protected:
     void SendReply(const std::uint8_t* bytes, int count) override;
     // Before a transfer: the link takes Xon/Xoff off the port.
     void PrepareLineForTransfer() override;
+    bool RecentLastByte(std::uint8_t& byte) override { return Poller.RecentLastByte(byte); }
 
     CommDriver& comm_;
     TermState& state_;

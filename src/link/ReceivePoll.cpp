@@ -5,8 +5,14 @@ ReceivePoller::ReceivePoller(TAnsiWindow& terminal, CaretOwner& caret, Dialer& d
     : terminal_(terminal), caret_(caret), dialer_(dialer), host_(host), comm_(comm), state_(state) {
 }
 
+bool ReceivePoller::RecentLastByte(std::uint8_t& byte) const {
+    byte = lastByte_;
+    return quietPolls_ < kRecentPolls;
+}
+
 void ReceivePoller::ReceivePoll() {
     if (state_.PortId < 0) return;
+    if (quietPolls_ < kRecentPolls) ++quietPolls_;
     COMSTAT stat;
     // A reported line error costs this tick: the call has cleared it, the bytes come next time.
     if (comm_.GetCommError(state_.PortId, &stat) != 0 || stat.cbInQue == 0) return;
@@ -17,6 +23,10 @@ void ReceivePoller::ReceivePoll() {
     int count = comm_.ReadComm(state_.PortId, buffer, kMaxRead);
     if (count < 0 || count > kMaxRead) count = 0; // an error delivers no bytes
     terminal_.AnsiBuf(std::uint16_t(count), buffer);
+    if (count > 0) {
+        lastByte_ = buffer[count - 1];
+        quietPolls_ = 0;
+    }
     if (state_.Dialing) dialer_.MatchAnswers(buffer, count);
 
     if (!state_.ModalActive) caret_.ShowCursorCaret();

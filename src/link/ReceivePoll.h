@@ -21,6 +21,11 @@ public:
     // Timer 1: reads what the port holds, shows it, and hands it to the dialer while dialing.
     void ReceivePoll();
 
+    // The last byte received, when it came within the last kRecentPolls polls: true with the
+    // byte in byte. (A file transfer started just then takes it for the other side's request.)
+    bool RecentLastByte(std::uint8_t& byte) const;
+    static constexpr std::uint16_t kRecentPolls = 200; // 10 s
+
 private:
     TAnsiWindow& terminal_;
     CaretOwner& caret_;
@@ -28,4 +33,6 @@ private:
     Host& host_;
     CommDriver& comm_;
     const TermState& state_;
+    std::uint8_t lastByte_ = 0;
+    std::uint16_t quietPolls_ = kRecentPolls; // polls since the last byte, up to kRecentPolls
 };

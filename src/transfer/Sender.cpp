@@ -66,6 +66,10 @@ private:
 bool UploadRun::Step() {
     if (state_.AbortRequested) return Abort("stopped by the user");
     if (!transfer_.BlockReady && !PrepareBlock()) return false;
+    if (transfer_.RequestWaiting) {
+        transfer_.RequestWaiting = false;
+        if (!ActOn(Control::CRC_REQUEST)) return false;
+    }
     // Every byte waiting is answered in this step, so an ACK is followed by the next block at
     // once.
     bool heard = false;

@@ -103,6 +103,11 @@ void TransferControl::CmUpload() {
     transfer_.CancelCount = 0;
     transfer_.Retries = 0;
     transfer_.QuietTicks = 0;
+    // A receiver started first has asked already, and the terminal showed its request: the
+    // upload answers it at its first step instead of waiting for the receiver to ask again.
+    std::uint8_t last = 0;
+    transfer_.RequestWaiting =
+        owner_.RecentLastByte(last) && (last == Control::CRC_REQUEST || last == Control::NAK);
     SetTransferRunning(true);
     host_.SetTimer(TimerId::Upload, TimerInterval::Upload);
 }

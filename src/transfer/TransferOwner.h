@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 // Where a transfer ends: every ending, whether the file arrived, was sent or the transfer was
 // aborted, goes through EndTransfer, which takes the window back to the terminal.
@@ -15,6 +16,10 @@ protected:
 class TransferOwner : public TransferEndSink {
 public:
     virtual void PrepareLineForTransfer() = 0;
+    // The last byte the terminal received before the transfer, if it came in the last few
+    // seconds: a receiver started before the upload has already sent its first request, and
+    // the terminal showed it.
+    virtual bool RecentLastByte(std::uint8_t& byte) = 0;
 
 protected:
     ~TransferOwner() = default;

@@ -48,6 +48,7 @@ struct TransferState {
     std::uint8_t Retries = 0;     // sender: times the prepared block was sent
     std::uint8_t EotSends = 0;    // sender: times the EOT was sent
     std::uint16_t QuietTicks = 0; // sender: steps in a row without a byte from the receiver
+    bool RequestWaiting = false;  // sender: the receiver's first request came before the upload
     bool EotSent = false;         // sender: EOT written, not yet acknowledged
     bool BlockReady = false;      // sender: the buffer holds a prepared block
 };

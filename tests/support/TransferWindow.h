@@ -40,6 +40,10 @@ public:
     }
     void EndTransfer() override { Transfers.EndTransfer(); }
     void PrepareLineForTransfer() override { ++LinePreparations; }
+    bool RecentLastByte(std::uint8_t& byte) override {
+        byte = LastByte;
+        return LastByteRecent;
+    }
 
     // Closes COM1 when it is open, opens it otherwise.
     void CmPort() {
@@ -61,6 +65,9 @@ public:
     Sender Upload;
     TransferControl Transfers;
     int LinePreparations = 0; // how often a transfer start asked for the line to be prepared
+    // What the terminal received last before the transfer, as the receive poll reports it.
+    std::uint8_t LastByte = 0;
+    bool LastByteRecent = false;
 
 private:
     CommDriver& comm_;

@@ -231,4 +231,18 @@ TEST_F(TransferCommandsTest, ClosingDuringADownloadClosesTheFileWithItsData) {
     EXPECT_FALSE(host.TimerSet(3));
     EXPECT_FALSE(host.TimerSet(4));
 }
+// The receive poll tells the upload what came last: a receiver's "C" shown a moment before the
+// upload began is answered at the upload's first step.
+TEST_F(TransferCommandsTest, AnUploadAnswersTheRequestTheTerminalShowedJustBefore) {
+    line.PeerSend("rb ready\r\nC");
+    host.Advance(50);
+    EXPECT_EQ(Text(1), "C");
+    ChooseInDialog(work.Write("up.txt", "data"));
+    window.WMCommand(MenuId::Upload);
+    ASSERT_TRUE(state.TransferActive);
+    host.Advance(50);
+    const std::string sent = line.TakeSent();
+    ASSERT_EQ(sent.size(), 133u) << "the header block, unasked again";
+    EXPECT_EQ(sent.substr(3, 6), std::string("up.txt"));
+}
 } // namespace

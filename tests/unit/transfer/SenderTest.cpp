@@ -265,6 +265,37 @@ TEST_F(SenderTest, ARequestAfterTheEotMeansItArrived) {
     EXPECT_TRUE(Messages().empty());
 }
 
+// The receiver was started first and its request was shown by the terminal just before the
+// upload began: the upload answers it at its first step, without waiting for it to ask again.
+TEST_F(SenderTest, ARequestShownJustBeforeTheUploadIsAnsweredAtOnce) {
+    struct Case {
+        const char* name;
+        std::uint8_t last;
+        bool recent;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"C just before", 'C', true, true},
+        {"NAK just before", Control::NAK, true, true},
+        {"C long ago", 'C', false, false},
+        {"other text", 'x', true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.LastByte = c.last;
+        window.LastByteRecent = c.recent;
+        StartUpload(files.Write("small.txt", "hello"), false);
+        const std::string first = Answer("");
+        if (c.answered)
+            EXPECT_EQ(HeaderOf(first).Name, "small.txt");
+        else
+            EXPECT_EQ(first, "");
+        window.CmAbort();
+        Answer("");
+        host.ClearCalls();
+    }
+}
+
 TEST_F(SenderTest, AnAckForNothingSentIsIgnored) {
     const std::string content = Pattern(3000);
     StartUpload(files.Write("data.bin", content), false);

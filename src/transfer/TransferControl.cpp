@@ -68,6 +68,7 @@ void TransferControl::CmDownload() {
     transfer_.BlockFill = 0;
     transfer_.IdleTicks = 0;
     transfer_.EotNaked = false;
+    transfer_.FileOpen = state_.ProtocolXmodem; // the file chosen in the dialog is open
     transfer_.CancelCount = 0;
     // Nothing of an earlier download's header may decide where this one's files end.
     transfer_.HeaderSize = 0;

@@ -44,6 +44,7 @@ struct TransferState {
     std::uint16_t IdleTicks = 0;  // receiver: steps in a row with nothing waiting
     bool HeaderPending = false;   // the next block is a YMODEM header block
     bool EotNaked = false;        // receiver: the EOT just received was refused once
+    bool FileOpen = false;        // receiver: a file of the transfer is open for writing
     std::uint8_t CancelCount = 0; // CAN bytes in a row from the other side
     std::uint8_t Retries = 0;     // sender: times the prepared block was sent
     std::uint8_t EotSends = 0;    // sender: times the EOT was sent

@@ -1,0 +1,81 @@
+#pragma once
+#include "transfer/TransferState.h"
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// What the receiving side of a transfer does outside its protocol: to the line, the file and
+// the window. The receiver's adapter carries it out on the port, the disk and the host; a test
+// or a fuzzer records it. The calls come in the order the protocol needs them.
+class ReceiveEffects {
+public:
+    virtual void Send(const std::uint8_t* bytes, int count) = 0;
+    // Throws away what the line holds that the core has not been given yet.
+    virtual void DiscardInput() = 0;
+    virtual void Beep() = 0;
+    // Creates, for writing, the file a header block names (name: its short name). It may take
+    // another free name, which it leaves in name. False: it will not open.
+    virtual bool CreateFile(std::string& name) = 0;
+    virtual bool WriteData(const std::uint8_t* bytes, std::size_t count) = 0;
+    // The file is complete: cut to length when cut is set (never extended), then closed.
+    virtual bool EndFile(bool cut, std::uint32_t length) = 0;
+    // The caption: "Downloading: " and the file; then with the bytes so far.
+    virtual void ShowFile() = 0;
+    virtual void ShowProgress() = 0;
+    // The transfer is over: back to the terminal.
+    virtual void Finish() = 0;
+    // The transfer ends as an abort: the file closed, CAN CAN to the sender (after throwing
+    // away what the line holds, when discardInput), back to the terminal, then message.
+    virtual void Abort(const std::string& message, bool discardInput) = 0;
+    // A file operation (create is not one: see CreateFile) failed: an abort whose message
+    // names the file and the system's reason.
+    virtual void FileFailed(const char* operation) = 0;
+
+protected:
+    ~ReceiveEffects() = default;
+};
+
+// The receiving protocol, XMODEM (one file) and YMODEM (a batch, each file announced by a
+// header block), CRC-16, 128- and 1024-byte blocks. It does no I/O: it is given the bytes that
+// arrived and the steps in which nothing did, keeps its state in TransferState (not its file)
+// and says what to do through ReceiveEffects.
+class ReceiverCore {
+public:
+    // Quiet steps (50 ms each). A block that stops arriving part way is dropped and asked for
+    // again after kPartBlockTimeout: a lost byte costs a second, not the rest of a silence.
+    // Between blocks the request ("C" or NAK) is repeated every kRepeatInterval, which also
+    // recovers an answer of ours that the sender never got; after kGiveUp the transfer ends.
+    static constexpr std::uint16_t kPartBlockTimeout = 20; // 1 s
+    static constexpr std::uint16_t kRepeatInterval = 60;   // 3 s
+    static constexpr std::uint16_t kGiveUp = 600;          // 30 s
+
+    enum class Outcome { GoOn, Ended };
+
+    ReceiverCore(TransferState& transfer, ReceiveEffects& effects, bool xmodem)
+        : t_(transfer), effects_(effects), xmodem_(xmodem) {}
+
+    // Bytes that arrived, in order. Every whole block among them is taken; a part block waits
+    // for the rest. After a rejection the rest of bytes is thrown away with the line's.
+    Outcome Receive(const std::uint8_t* bytes, std::size_t count);
+    // A step in which nothing arrived.
+    Outcome Quiet();
+    // The user gave the Abort command.
+    Outcome Stop();
+
+private:
+    Outcome TakeByte(std::uint8_t byte);
+    Outcome Eot();
+    Outcome EndOfFile();
+    Outcome TakeBlock();
+    Outcome TakeHeaderBlock();
+    Outcome TakeDataBlock();
+    void Reject();
+    void RepeatRequest();
+    Outcome Abort(const std::string& message, bool discardInput);
+    Outcome FileFailed(const char* operation);
+
+    TransferState& t_;
+    ReceiveEffects& effects_;
+    bool xmodem_;
+    bool discarded_ = false; // the input was thrown away: the rest of this call's bytes too
+};

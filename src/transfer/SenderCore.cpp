@@ -1,0 +1,216 @@
+#include "transfer/SenderCore.h"
+#include "transfer/BlockFormat.h"
+#include "transfer/HeaderBlock.h"
+#include "transfer/TransferAbort.h"
+#include <cstring>
+#include <string>
+
+namespace {
+// Fills the data field of the last block behind the file's bytes. 0x1A is the end-of-file mark
+// of CP/M text files, which is where XMODEM's 128-byte rounding comes from: a receiver that
+// handles the file as text stops at it, and one that has the length (every YMODEM receiver,
+// from the header block) drops the padding anyway. A binary XMODEM receiver cannot tell the
+// padding from data and keeps it either way, so no other byte would serve it better.
+constexpr std::uint8_t kPadByte = 0x1A;
+
+// Limits that keep an upload from repeating or waiting for ever. A block (or the EOT) is sent
+// at most kMaxSends times; a receiver that still refuses it will not take it. An EOT that gets
+// no answer at all is sent again every kEotRepeatTicks, kMaxEotSends times in all: its ACK may
+// have been lost while the receiver already has the whole file. Without a byte from the
+// receiver for kQuietGiveUpTicks the upload ends.
+constexpr std::uint8_t kMaxSends = 10;
+constexpr std::uint8_t kMaxEotSends = 4;
+constexpr std::uint16_t kEotRepeatTicks = 60;    // 3 s
+constexpr std::uint16_t kQuietGiveUpTicks = 600; // 30 s
+// Two CAN bytes in a row from the receiver: it has given up the transfer.
+constexpr std::uint8_t kCancelBytes = 2;
+} // namespace
+
+SenderCore::Outcome SenderCore::Step(const std::uint8_t* bytes, std::size_t count) {
+    sentThisStep_ = false;
+    return Steps(bytes, count) ? Outcome::GoOn : Outcome::Ended;
+}
+
+SenderCore::Outcome SenderCore::Stop() {
+    Abort("stopped by the user");
+    return Outcome::Ended;
+}
+
+bool SenderCore::Steps(const std::uint8_t* bytes, std::size_t count) {
+    if (!t_.BlockReady && !PrepareBlock()) return false;
+    if (t_.RequestWaiting) {
+        t_.RequestWaiting = false;
+        if (!ActOn(Control::CRC_REQUEST)) return false;
+    }
+    if (count == 0) return OnQuiet();
+    t_.QuietTicks = 0;
+    // Every answer is acted on at once, so an ACK is followed by the next block in the same
+    // step.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!ActOn(bytes[i])) return false;
+        if (!t_.BlockReady && !PrepareBlock()) return false;
+    }
+    return true;
+}
+
+bool SenderCore::OnQuiet() {
+    TransferState& t = t_;
+    ++t.QuietTicks;
+    if (t.EotSent && t.QuietTicks % kEotRepeatTicks == 0) {
+        if (t.EotSends < kMaxEotSends) {
+            SendByte(Control::EOT);
+            ++t.EotSends;
+            return true;
+        }
+        // Every block was acknowledged; only the end of the file was not.
+        effects_.Finish("The receiver did not acknowledge the end of the file; every block of it "
+                        "was acknowledged.");
+        return false;
+    }
+    if (t.QuietTicks >= kQuietGiveUpTicks)
+        return Abort("no answer from the receiver for 30 seconds");
+    return true;
+}
+
+bool SenderCore::Abort(const std::string& reason) {
+    effects_.Abort(AbortText(reason));
+    return false;
+}
+
+bool SenderCore::PrepareBlock() {
+    const bool prepared = t_.HeaderPending ? PrepareHeaderBlock() : PrepareDataBlock();
+    if (prepared) {
+        t_.BlockReady = true;
+        t_.Retries = 0;
+        sentThisStep_ = false;
+    }
+    return prepared;
+}
+
+bool SenderCore::PrepareHeaderBlock() {
+    std::uint64_t length = 0;
+    if (!t_.FileName.empty()) {
+        const long long measured = effects_.FileLength();
+        if (measured < 0) return FileFailed("measure");
+        length = std::uint64_t(measured);
+    }
+    // An empty FileName (the file has been sent) gives the empty header block.
+    MakeHeaderBlock(t_.BlockBuffer, t_.FileName, length);
+    t_.BlockLength = kShortBlockLength;
+    t_.DataCount = kShortBlockLength - kBlockOverhead;
+    return true;
+}
+
+bool SenderCore::PrepareDataBlock() {
+    t_.Retries = 0;
+    sentThisStep_ = false;
+    std::uint8_t* block = t_.BlockBuffer;
+    ++t_.BlockNumber; // wraps from 255 to 0
+    t_.BlockLength = kLongBlockLength;
+    StartBlock(block, Control::STX, t_.BlockNumber);
+    const long read = effects_.ReadFile(block + kDataOffset, kDataFieldSize);
+    if (read < 0) return FileFailed("read");
+    t_.DataCount = std::uint16_t(read);
+    if (t_.DataCount > 0) {
+        std::memset(block + kDataOffset + read, kPadByte, kDataFieldSize - std::size_t(read));
+        StoreBlockCrc(block, kLongBlockLength);
+    }
+    return true;
+}
+
+bool SenderCore::SendPreparedBlock() {
+    TransferState& t = t_;
+    // A data block that found nothing left to read stands for the end of the file.
+    if (!t.HeaderPending && t.DataCount == 0) return EndOfFile();
+    if (sentThisStep_) return true;
+    if (t.Retries >= kMaxSends) {
+        const std::string what = t.HeaderPending ? std::string("the header block")
+                                                 : "block " + std::to_string(t.BlockNumber);
+        return Abort("the receiver refused " + what + " " + std::to_string(kMaxSends) + " times");
+    }
+    effects_.Send(t.BlockBuffer, t.BlockLength);
+    ++t.Retries;
+    sentThisStep_ = true;
+    return true;
+}
+
+bool SenderCore::EndOfFile() {
+    if (!effects_.CloseFile()) return FileFailed("close");
+    t_.FileName.clear(); // the next header block is the empty one
+    t_.HeaderPending = true;
+    t_.BlockReady = false;
+    SendByte(Control::EOT);
+    t_.EotSent = true;
+    t_.EotSends = 1;
+    return true;
+}
+
+bool SenderCore::ActOn(std::uint8_t byte) {
+    TransferState& t = t_;
+    if (byte == Control::CAN) {
+        if (++t.CancelCount >= kCancelBytes) return Abort("the receiver cancelled");
+        return true;
+    }
+    t.CancelCount = 0;
+    switch (byte) {
+    case Control::CRC_REQUEST:
+        if (t.EotSent) {
+            // XMODEM has nothing to send after its EOT. A YMODEM receiver that asks for the
+            // next header has taken the EOT, and its ACK was lost: the empty header goes out.
+            if (xmodem_) return true;
+            t.EotSent = false;
+        }
+        return SendPreparedBlock();
+    case Control::ACK:
+        // Nothing sent yet for the prepared block: an ACK cannot be for it.
+        if (!t.EotSent && t.Retries == 0) return true;
+        return OnAck();
+    case Control::NAK: return OnNak();
+    default: return true; // line noise, a stray prompt
+    }
+}
+
+bool SenderCore::OnNak() {
+    TransferState& t = t_;
+    effects_.Beep();
+    if (!t.EotSent) return SendPreparedBlock();
+    if (t.EotSends >= kMaxSends)
+        return Abort("the receiver refused the end of the file " + std::to_string(kMaxSends) +
+                     " times");
+    SendByte(Control::EOT);
+    ++t.EotSends;
+    return true;
+}
+
+bool SenderCore::OnAck() {
+    if (t_.EotSent) {
+        if (xmodem_) {
+            effects_.Finish("");
+            return false;
+        }
+        // The empty header block, prepared at the step after the EOT, waits for the next "C".
+        t_.EotSent = false;
+        return true;
+    }
+    if (t_.HeaderPending) {
+        if (t_.FileName.empty()) {
+            effects_.Finish(""); // the empty header block was accepted: the batch is done
+            return false;
+        }
+        // Block 1 is prepared at the next step and goes out on the receiver's "C".
+        t_.HeaderPending = false;
+        t_.BlockReady = false;
+        return true;
+    }
+    if (t_.DataCount > 0) {
+        t_.ByteCount += kDataFieldSize;
+        effects_.ShowProgress();
+        if (!PrepareDataBlock()) return false;
+    }
+    return SendPreparedBlock();
+}
+
+bool SenderCore::FileFailed(const char* operation) {
+    effects_.FileFailed(operation);
+    return false;
+}

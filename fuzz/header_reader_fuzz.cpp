@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a received header block, of 133 or 1029 bytes as the first input
 // byte chooses, and checks what the reader promises: the name is a short name that cannot
-// leave the current directory, only the data field is read, and a header made from what was
-// read reads back the same.
+// leave the current directory and carries no control byte, only the data field is read, and a
+// header made from what was read reads back the same.
 #include "transfer/BlockFormat.h"
 #include "transfer/HeaderBlock.h"
 #include <algorithm>
@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const HeaderFields fields = ReadHeaderBlock(block.data(), length);
     Check(fields.Name.size() <= 12);
     Check(fields.Name.find_first_of("/\\") == fields.Name.npos);
-    Check(fields.Name.find(' ') == fields.Name.npos);
-    Check(fields.Name.find('\0') == fields.Name.npos);
+    Check(std::none_of(fields.Name.begin(), fields.Name.end(),
+                       [](char c) { return std::uint8_t(c) < 32 || std::uint8_t(c) == 127; }));
     Check(fields.HasLength || fields.Length == 0);
 
     // The start byte, the block number, its complement and the CRC are not part of it.

@@ -9,12 +9,13 @@ namespace {
 constexpr std::size_t kNamePartLength = 8;
 constexpr std::size_t kExtensionLength = 4; // the full stop included
 
-// The end of the header field that starts at from: the first zero byte or blank, or the end of
-// the data field.
-std::size_t FieldEnd(const std::uint8_t* field, std::size_t size, std::size_t from) {
-    while (from < size && field[from] != 0 && field[from] != ' ')
-        ++from;
-    return from;
+// A received name is shown in the caption and may later be listed on a terminal: the C0 control
+// bytes and DEL, which could start an escape sequence there, become this.
+constexpr char kControlByteReplacement = '_';
+
+bool IsControlByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 32 || byte == 127;
 }
 
 } // namespace
@@ -44,21 +45,24 @@ void MakeHeaderBlock(std::uint8_t* block, std::string_view path, std::uint64_t f
 }
 
 HeaderFields ReadHeaderBlock(const std::uint8_t* block, std::uint16_t length) {
-    const std::uint8_t* field = block + kDataOffset;
-    const std::size_t size = length - kBlockOverhead;
+    const char* field = reinterpret_cast<const char*>(block + kDataOffset);
+    const char* const fieldEnd = field + (length - kBlockOverhead);
 
-    // The name is read whole, however long, so a long path still reduces to its file name.
-    const std::size_t nameEnd = FieldEnd(field, size, 0);
+    // The name runs to its zero byte, blanks included. It is read whole, however long, so a long
+    // path still reduces to its file name.
+    const char* const nameEnd = std::find(field, fieldEnd, '\0');
     HeaderFields fields;
-    fields.Name = ShortFileName(std::string_view(reinterpret_cast<const char*>(field), nameEnd));
+    fields.Name = ShortFileName(std::string_view(field, std::size_t(nameEnd - field)));
+    std::replace_if(fields.Name.begin(), fields.Name.end(), IsControlByte, kControlByteReplacement);
 
-    // The length starts behind the byte that ended the name; a name that fills the data field
-    // leaves no length.
-    const std::size_t lengthStart = nameEnd < size ? nameEnd + 1 : size;
-    const std::size_t lengthEnd = FieldEnd(field, size, lengthStart);
-    fields.HasLength = lengthEnd > lengthStart;
-    // The bytes are not checked to be digits; the value wraps at 32 bits.
-    for (std::size_t i = lengthStart; i < lengthEnd; ++i)
-        fields.Length = fields.Length * 10u + (std::uint32_t(field[i]) - 48u);
+    // The length is the decimal digits that start the field behind the name's zero byte; a
+    // blank and more fields (modification time, mode) may follow and are not read. No digit
+    // there, or a length past 32 bits, is no length: the file then keeps every byte received
+    // rather than being cut at a wrong place. A name that fills the data field leaves no length.
+    const char* const lengthStart = nameEnd < fieldEnd ? nameEnd + 1 : fieldEnd;
+    std::uint32_t value = 0;
+    const std::from_chars_result read = std::from_chars(lengthStart, fieldEnd, value, 10);
+    fields.HasLength = read.ec == std::errc();
+    fields.Length = fields.HasLength ? value : 0;
     return fields;
 }

@@ -16,12 +16,15 @@ void MakeHeaderBlock(std::uint8_t* block, std::string_view path, std::uint64_t f
 
 // What a received header block says.
 struct HeaderFields {
-    std::string Name; // reduced with ShortFileName; empty: the batch is over
+    // Reduced with ShortFileName, control bytes (below 32, and 127) replaced by '_'; empty: the
+    // batch is over.
+    std::string Name;
     std::uint32_t Length = 0;
-    bool HasLength = false; // a length field was there (a header that says 0 has one)
+    bool HasLength = false; // a length was there (a header that says 0 has one)
 };
 
-// Reads the header block of length 133 or 1029 in block: the name up to the first zero byte or
-// blank, then the length up to the next one. A field that runs to the end of the data field
-// ends there.
+// Reads the header block of length 133 or 1029 in block: the name up to its zero byte (blanks
+// are part of it), then the length, the decimal digits that follow that zero byte; whatever
+// comes behind the digits is ignored. No digit, or a value past 32 bits, is no length. A name
+// that runs to the end of the data field ends there and leaves no length.
 HeaderFields ReadHeaderBlock(const std::uint8_t* block, std::uint16_t length);

@@ -405,6 +405,8 @@ struct TransferCase {
     std::vector<std::string> peer;
     std::vector<std::size_t> sizes;
     bool xonXoff = false;
+    // sb: the files are sent under names with a blank in them ("s3 f0.bin").
+    bool blankInNames = false;
 };
 
 // One transfer on a line of its own: the program on end 0, lrzsz on end 1, directories of their
@@ -422,6 +424,7 @@ public:
         for (std::size_t size : case_.sizes)
             name_ += " " + std::to_string(size);
         if (case_.xonXoff) name_ += " with XON/XOFF";
+        if (case_.blankInNames) name_ += ", names with a blank";
     }
 
     const std::string& Name() const { return name_; }
@@ -446,7 +449,8 @@ public:
         std::string chosen;
         if (program == "sb" || program == "sx") {
             for (std::size_t k = 0; k < originals_.size(); ++k) {
-                sentNames_.push_back("s" + std::to_string(index_) + "f" + std::to_string(k) +
+                sentNames_.push_back("s" + std::to_string(index_) +
+                                     (case_.blankInNames ? " f" : "f") + std::to_string(k) +
                                      ".bin");
                 args.push_back(PeerFiles(sentNames_.back()));
                 std::ofstream(args.back(), std::ios::binary) << originals_[k];
@@ -663,6 +667,8 @@ TEST_F(TransferWithLrzsz, YmodemDownloadsArriveWholeUnderTheirNames) {
         {{"sb", "-q", "-k"}, {k300KiB}},
         {{"sb", "-q"}, {1025, 127}},
         {{"sb", "-q", "-k"}, {3000, 0, 1}},
+        // The blank is part of the name; the length behind it still cuts the padding off.
+        {.peer = {"sb", "-q"}, .sizes = {1000, 130}, .blankInNames = true},
     });
 }
 

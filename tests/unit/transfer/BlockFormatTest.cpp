@@ -238,20 +238,48 @@ TEST(ReadHeaderBlockTest, ReadsNameAndLength) {
          "file.txt\0\0"s
          "99",
          "file.txt", 0, false},
-        {"name ends at a blank, the rest is the length", kShortBlockLength, "my file.txt", "my",
-         603535588, true},
-        {"bytes are not checked to be digits", kShortBlockLength,
+        {"a blank is part of the name", kShortBlockLength,
+         "a b.txt\0"s
+         "5",
+         "a b.txt", 5, true},
+        {"a name with blanks and no length", kShortBlockLength, "my file.txt", "my file.txt", 0,
+         false},
+        {"the time, mode and serial behind the length are not read", kShortBlockLength,
+         "file.txt\0"s
+         "1000 14757172131 100644 0 1 1000",
+         "file.txt", 1000, true},
+        {"the length is the leading digits", kShortBlockLength,
          "a\0"s
          "12a",
-         "a", 169, true},
+         "a", 12, true},
+        {"no leading digit: no length", kShortBlockLength,
+         "a\0"s
+         "x12",
+         "a", 0, false},
+        {"a blank before the digits: no length", kShortBlockLength,
+         "a\0"s
+         " 12",
+         "a", 0, false},
+        {"a sign is not a digit", kShortBlockLength,
+         "a\0"s
+         "-12",
+         "a", 0, false},
         {"largest 32-bit length", kShortBlockLength,
          "f\0"s
          "4294967295",
          "f", 4294967295u, true},
-        {"length wraps at 32 bits", kShortBlockLength,
+        {"leading zeros do not count against 32 bits", kShortBlockLength,
          "f\0"s
-         "4294967301",
-         "f", 5, true},
+         "000000000004294967295",
+         "f", 4294967295u, true},
+        {"a length past 32 bits is no length", kShortBlockLength,
+         "f\0"s
+         "4294967296",
+         "f", 0, false},
+        {"far past 32 bits", kShortBlockLength,
+         "f\0"s
+         "184467440737095516160000 1",
+         "f", 0, false},
         {"all zero: end of batch", kShortBlockLength, "", "", 0, false},
         {"path reduced", kShortBlockLength,
          "c:\\dl\\readme.txt\0"s
@@ -280,6 +308,28 @@ TEST(ReadHeaderBlockTest, ReadsNameAndLength) {
         EXPECT_EQ(fields.Name, c.name) << c.label;
         EXPECT_EQ(fields.Length, c.length) << c.label;
         EXPECT_EQ(fields.HasLength, c.hasLength) << c.label;
+    }
+}
+
+TEST(ReadHeaderBlockTest, ControlBytesInTheNameBecomeUnderscores) {
+    const struct {
+        std::string name; // as sent
+        const char* created;
+    } cases[] = {
+        {"\x1b[2Jx.txt", "_[2Jx.txt"},
+        {"\x1b]0;title\x07", "_]0;titl"}, // cut to 8 as any name
+        {"tab\there.t\rt", "tab_here.t_t"},
+        {"del\x7f", "del_"},
+        {"\x01\x1f", "__"},
+        {"dir\x1b/ok\x1b.txt", "ok_.txt"},            // the directory part is dropped
+        {"\xe9t\xe9 \xa0.txt", "\xe9t\xe9 \xa0.txt"}, // bytes above 127 are kept
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> block =
+            BlockWithField(kShortBlockLength, c.name + "\0"s + "3");
+        const HeaderFields fields = ReadHeaderBlock(block.data(), kShortBlockLength);
+        EXPECT_EQ(fields.Name, c.created) << c.created;
+        EXPECT_EQ(fields.Length, 3u) << c.created;
     }
 }
 
@@ -325,13 +375,15 @@ TEST(HeaderBlockTest, WhatIsMadeReadsBack) {
         const char* path;
         std::uint64_t length;
         const char* name;
-        std::uint32_t readLength; // the reader keeps 32 bits of the length
+        std::uint32_t readLength;
+        bool hasLength; // a length past 32 bits is read as none: every byte is kept
     } cases[] = {
-        {"c:\\dl\\readme.txt", 0, "readme.txt", 0},
-        {"/home/user/noext", 1, "noext", 1},
-        {"verylongname.text", 1048576, "verylong.tex", 1048576},
-        {"a:b", 4294967295u, "b", 4294967295u},
-        {"huge.img", 4294967296u + 5, "huge.img", 5},
+        {"c:\\dl\\readme.txt", 0, "readme.txt", 0, true},
+        {"/home/user/noext", 1, "noext", 1, true},
+        {"verylongname.text", 1048576, "verylong.tex", 1048576, true},
+        {"a:b", 4294967295u, "b", 4294967295u, true},
+        {"my file.txt", 12, "my file.txt", 12, true},
+        {"huge.img", 4294967296u + 5, "huge.img", 0, false},
     };
     for (const auto& c : cases) {
         std::array<std::uint8_t, kShortBlockLength> block;
@@ -339,7 +391,7 @@ TEST(HeaderBlockTest, WhatIsMadeReadsBack) {
         const HeaderFields fields = ReadHeaderBlock(block.data(), kShortBlockLength);
         EXPECT_EQ(fields.Name, c.name) << c.path;
         EXPECT_EQ(fields.Length, c.readLength) << c.path;
-        EXPECT_TRUE(fields.HasLength) << c.path;
+        EXPECT_EQ(fields.HasLength, c.hasLength) << c.path;
     }
 
     std::array<std::uint8_t, kShortBlockLength> block;

@@ -286,16 +286,33 @@ TEST_F(ReceiverTest, HeaderLengthDecidesWhereTheFileEnds) {
          "f.txt\0"s
          "123 456",
          kShortBlockLength, "f.txt", 123},
-        {"name ends at a blank",
-         "g.txt 9\0"s
+        {"a blank is part of the name",
+         "g h.txt\0"s
          "77",
-         kShortBlockLength, "g.txt", 9},
+         kShortBlockLength, "g h.txt", 77},
+        {"the fields behind the length are not read",
+         "h.txt\0"s
+         "100 14757172131 100644 0 1 100",
+         kShortBlockLength, "h.txt", 100},
+        {"a length that is no number keeps every byte",
+         "i.txt\0"s
+         "x100",
+         kShortBlockLength, "i.txt", 1024},
+        {"a length past 32 bits keeps every byte",
+         "j.txt\0"s
+         "4294967297",
+         kShortBlockLength, "j.txt", 1024},
+        {"control bytes in the name become underscores",
+         "\x1b[2Jk.txt\0"s
+         "10",
+         kShortBlockLength, "_[2Jk.txt", 10},
     };
     StartYmodem();
     int seed = 0;
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Exchange(Block(0, c.field, c.headerLength)), kAckRequest);
+        EXPECT_EQ(host.WindowText(), "Downloading: "s + c.file);
         const std::string field = Field(++seed, 1024);
         EXPECT_EQ(Exchange(Block(1, field, kLongBlockLength)), kAck);
         EXPECT_EQ(EndOfFile(), kAckRequest);

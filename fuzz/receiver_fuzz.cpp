@@ -26,6 +26,8 @@ namespace {
 
 constexpr std::size_t kMaxInput = 16 * 1024;
 constexpr const char* kXmodemFile = "x.bin";
+// A short name (12 at most), numbered when it was taken: ".999" more.
+constexpr std::size_t kLongestDownloadName = 12 + 4;
 
 void Check(bool condition) {
     if (!condition) std::abort();
@@ -53,7 +55,7 @@ struct ScratchDirectory {
             const std::string file = path + "/" + name;
             struct stat info;
             Check(lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode));
-            Check(name.size() <= 12);
+            Check(name.size() <= kLongestDownloadName);
             Check(unlink(file.c_str()) == 0);
         }
         closedir(directory);
@@ -92,9 +94,11 @@ bool IsReceiverByte(char byte) {
            byte == Control::CAN;
 }
 
-// A received name is a short name without a directory; the XMODEM file is the chosen path.
+// A received name is a short name without a directory (numbered when it was taken); the XMODEM
+// file is the chosen path.
 bool AllowedName(const std::string& name, const std::string& xmodemPath) {
-    return name == xmodemPath || (name.size() <= 12 && name.find('/') == std::string::npos);
+    return name == xmodemPath ||
+           (name.size() <= kLongestDownloadName && name.find('/') == std::string::npos);
 }
 
 void CheckAfterStep(Program& program, const std::string& xmodemPath) {

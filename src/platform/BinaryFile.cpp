@@ -5,33 +5,75 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+// Opening for writing: a final symbolic link is not followed, a pipe or device does not make
+// open wait (or become the controlling terminal); the file is checked to be a regular one
+// before anything is written.
+constexpr int kWriteFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+} // namespace
+
 bool BinaryFile::Fail() {
-    error_ = std::strerror(errno);
+    errorNumber_ = errno;
+    error_ = std::strerror(errorNumber_);
     return false;
 }
 
-bool BinaryFile::Create(const std::string& path) {
+bool BinaryFile::AlreadyExists() const {
+    return errorNumber_ == EEXIST;
+}
+
+bool BinaryFile::CloseAndFail(int reason) {
+    // close may change errno; the reason given is the one found before.
+    close(fd_);
+    fd_ = -1;
+    errno = reason;
+    return Fail();
+}
+
+bool BinaryFile::KeepIfRegularFile() {
+    struct stat info;
+    if (fstat(fd_, &info) != 0) return CloseAndFail(errno);
+    if (!S_ISREG(info.st_mode)) return CloseAndFail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    return true;
+}
+
+bool BinaryFile::OpenForWriting(const std::string& path, int flags) {
     Close();
-    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    return fd_ >= 0 || Fail();
+    fd_ = open(path.c_str(), flags, 0666);
+    if (fd_ < 0) return Fail();
+    if (!KeepIfRegularFile()) return false;
+    // From here on writes wait for the disk as usual.
+    const int status = fcntl(fd_, F_GETFL);
+    if (status < 0 || fcntl(fd_, F_SETFL, status & ~O_NONBLOCK) != 0) return CloseAndFail(errno);
+    return true;
+}
+
+bool BinaryFile::Create(const std::string& path) {
+    // What is plainly no regular file is not even opened: opening a device can act on it (a
+    // serial port raises its modem lines). The check after opening still decides.
+    Close();
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : S_ISLNK(info.st_mode) ? ELOOP : EINVAL;
+        return Fail();
+    }
+    // Emptied only once it is known to be a regular file: O_TRUNC would act at open, on
+    // whatever the name turned out to be.
+    if (!OpenForWriting(path, kWriteFlags)) return false;
+    if (ftruncate(fd_, 0) != 0) return CloseAndFail(errno);
+    return true;
+}
+
+bool BinaryFile::CreateNew(const std::string& path) {
+    // With O_CREAT, O_EXCL fails on any existing name and never follows a final symbolic link.
+    return OpenForWriting(path, kWriteFlags | O_EXCL);
 }
 
 bool BinaryFile::OpenForReading(const std::string& path) {
     Close();
     fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) return Fail();
-    struct stat info;
-    int reason = 0;
-    if (fstat(fd_, &info) != 0)
-        reason = errno;
-    else if (!S_ISREG(info.st_mode))
-        reason = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    if (reason == 0) return true;
-    // close may change errno; the reason given is the one found above.
-    close(fd_);
-    fd_ = -1;
-    errno = reason;
-    return Fail();
+    return KeepIfRegularFile();
 }
 
 bool BinaryFile::Write(const std::uint8_t* bytes, std::size_t count) {

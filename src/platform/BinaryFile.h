@@ -12,8 +12,14 @@ public:
     BinaryFile(const BinaryFile&) = delete;
     BinaryFile& operator=(const BinaryFile&) = delete;
 
-    // Creates path for writing; an existing file is emptied.
+    // Opens path for writing, creating it when it does not exist; an existing regular file is
+    // emptied. Anything else of that name is refused: a symbolic link (it is not followed), a
+    // directory, a pipe or a device. Opening never waits (a pipe without a reader is refused
+    // at once).
     bool Create(const std::string& path);
+    // Creates path as a new, empty regular file. Fails when anything of that name exists, a
+    // symbolic link included (even one that points nowhere); AlreadyExists() then says so.
+    bool CreateNew(const std::string& path);
     // Opens an existing regular file for reading.
     bool OpenForReading(const std::string& path);
     bool IsOpen() const { return fd_ >= 0; }
@@ -30,9 +36,19 @@ public:
     bool Close();
 
     const std::string& Error() const { return error_; }
+    // Whether the last failure was that something of that name already exists.
+    bool AlreadyExists() const;
 
 private:
     bool Fail();
+    // Opens path with the open flags given, refuses anything but a regular file, and leaves
+    // the file in blocking mode.
+    bool OpenForWriting(const std::string& path, int flags);
+    // The file just opened must be a regular file; anything else is closed again and refused.
+    bool KeepIfRegularFile();
+    // Closes the file just opened and fails with the system's reason given.
+    bool CloseAndFail(int reason);
     int fd_ = -1;
+    int errorNumber_ = 0;
     std::string error_;
 };

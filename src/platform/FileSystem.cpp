@@ -18,6 +18,11 @@ bool FileExists(const char* path) {
     return path && stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool PlainFileExists(const char* path) {
+    struct stat info;
+    return path && lstat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::string ProgramFilePath() {
     char buffer[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);

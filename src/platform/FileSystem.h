@@ -14,6 +14,10 @@ bool SetCurrentDirectory(const char* path);
 // device or pipe).
 bool FileExists(const char* path);
 
+// Whether path itself names an existing regular file: a symbolic link is not followed, so a
+// link is never one, whatever it points to.
+bool PlainFileExists(const char* path);
+
 // The full path of the running program's file (the link /proc/self/exe), or "" when it cannot
 // be read.
 std::string ProgramFilePath();

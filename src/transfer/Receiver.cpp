@@ -1,4 +1,5 @@
 #include "transfer/Receiver.h"
+#include "transfer/DownloadName.h"
 #include "transfer/ReceiverCore.h"
 #include "transfer/TransferAbort.h"
 #include "transfer/TransferCaption.h"
@@ -16,7 +17,14 @@ public:
     }
     void DiscardInput() override { comm_.FlushComm(state_.PortId, kReceiveQueue); }
     void Beep() override { host_.MessageBeep(0); }
-    bool CreateFile(std::string& name) override { return t_.TransferFile.Create(name); }
+    // Nothing in the current directory is replaced: a name already taken is numbered, and the
+    // name created is the one the caption shows.
+    bool CreateFile(std::string& name) override {
+        std::string created;
+        if (!CreateDownloadFile(t_.TransferFile, name, created)) return false;
+        name = created;
+        return true;
+    }
     bool WriteData(const std::uint8_t* bytes, std::size_t count) override {
         return t_.TransferFile.Write(bytes, count);
     }

@@ -11,6 +11,13 @@
 namespace {
 // The file dialog's name field is preset with this.
 constexpr const char* kAllFiles = "*.*";
+
+// Asks whether the existing file at path may be replaced by the download; true for Yes.
+bool ConfirmReplace(Host& host, TermState& state, const std::string& path) {
+    const ModalScope modal(state); // only while the box is open
+    const std::string question = path + " exists. Replace it?";
+    return host.MessageBox(question.c_str(), kProgramCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
 } // namespace
 
 TransferControl::TransferControl(TransferOwner& owner, Host& host, CommDriver& comm,
@@ -47,6 +54,9 @@ void TransferControl::CmDownload() {
             SetCurrentDirectory(before.c_str());
             return;
         }
+        // The user named this file; an existing one is emptied only when the user says so. A
+        // link, a pipe or a device of that name is refused by Create.
+        if (PlainFileExists(path.c_str()) && !ConfirmReplace(host_, state_, path)) return;
         transfer_.FileName = path;
         if (!transfer_.TransferFile.Create(transfer_.FileName)) {
             ShowTransferMessage(host_, WillNotOpenText(transfer_.FileName));

@@ -28,8 +28,8 @@ inline constexpr std::size_t kCaptionCapacity = 81;
 struct TransferState {
     BinaryFile TransferFile;
     // The file's path (XMODEM download, every upload: as chosen in the file dialog) or the
-    // short name from a YMODEM header block. Paths are kept whole: a path cut short would
-    // name another file.
+    // name a YMODEM download was created under: the header block's short name, numbered when
+    // it was taken. Paths are kept whole: a path cut short would name another file.
     std::string FileName;
     // "Downloading: " or "Uploading: " and FileName, at most 81 characters.
     char CaptionBase[kCaptionCapacity + 1] = "";

@@ -218,7 +218,8 @@ TEST_P(TransferMenuTest, DownloadAndUploadAreGrayedUntilAbortEndsTheTransfer) {
     Choose(c.protocol);
     ASSERT_TRUE(GrayedItems().empty());
 
-    if (c.fileDialog) ChooseInFileDialog("chosen.txt");
+    // An upload sends the file there; a download is received into a new one.
+    if (c.fileDialog) ChooseInFileDialog(c.command == MenuId::Upload ? "chosen.txt" : "new.txt");
     Choose(c.command);
     ASSERT_TRUE(state.TransferActive) << "dialog: " << dialogCaption;
     const std::vector<std::string> grayed = {"&Download...", "&Upload..."};

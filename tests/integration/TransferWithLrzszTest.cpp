@@ -55,6 +55,8 @@ constexpr auto kAfterPeerLimit = std::chrono::seconds(2);
 constexpr auto kIdleStep = std::chrono::milliseconds(50);
 
 constexpr std::uint8_t kPadByte = 0x1A; // what both sides fill a last block with
+// What a file holds that takes a download's name before the download.
+constexpr const char* kTakenContents = "was here first";
 
 // size bytes, random, starting with the bytes a line or a protocol might take for itself (CAN,
 // XON, XOFF, the start bytes, the CP/M end-of-file mark 0x1A, the 8-bit XON/XOFF) and ending
@@ -407,6 +409,9 @@ struct TransferCase {
     bool xonXoff = false;
     // sb: the files are sent under names with a blank in them ("s3 f0.bin").
     bool blankInNames = false;
+    // sb: a file of each name is already in the downloads directory. It stays as it was, and
+    // the download arrives under the first numbered name ("s3f0.1.bin").
+    bool namesTaken = false;
 };
 
 // One transfer on a line of its own: the program on end 0, lrzsz on end 1, directories of their
@@ -425,6 +430,7 @@ public:
             name_ += " " + std::to_string(size);
         if (case_.xonXoff) name_ += " with XON/XOFF";
         if (case_.blankInNames) name_ += ", names with a blank";
+        if (case_.namesTaken) name_ += ", names taken";
     }
 
     const std::string& Name() const { return name_; }
@@ -454,6 +460,8 @@ public:
                                      ".bin");
                 args.push_back(PeerFiles(sentNames_.back()));
                 std::ofstream(args.back(), std::ios::binary) << originals_[k];
+                if (case_.namesTaken)
+                    std::ofstream(downloads_ + "/" + sentNames_.back()) << kTakenContents;
             }
             if (program == "sx") {
                 protocol = MenuId::Xmodem;
@@ -518,9 +526,13 @@ public:
         const bool longBlocks =
             std::find(case_.peer.begin(), case_.peer.end(), "-k") != case_.peer.end();
         if (program == "sb") {
-            // Cut to the header's length, under the name sent.
+            // Cut to the header's length, under the name sent (numbered when it was taken).
             for (std::size_t k = 0; k < originals_.size(); ++k) {
-                const std::string path = downloads_ + "/" + sentNames_[k];
+                std::string path = downloads_ + "/" + sentNames_[k];
+                if (case_.namesTaken) {
+                    EXPECT_EQ(ReadAll(path), kTakenContents) << path << " was replaced";
+                    path.insert(path.size() - 4, ".1"); // before ".bin"
+                }
                 EXPECT_TRUE(std::filesystem::exists(path)) << path;
                 EXPECT_TRUE(ReadAll(path) == originals_[k])
                     << path << ": " << ReadAll(path).size() << " bytes";
@@ -669,6 +681,8 @@ TEST_F(TransferWithLrzsz, YmodemDownloadsArriveWholeUnderTheirNames) {
         {{"sb", "-q", "-k"}, {3000, 0, 1}},
         // The blank is part of the name; the length behind it still cuts the padding off.
         {.peer = {"sb", "-q"}, .sizes = {1000, 130}, .blankInNames = true},
+        // A download never replaces a file that is there.
+        {.peer = {"sb", "-q", "-k"}, .sizes = {3000, 1}, .namesTaken = true},
     });
 }
 

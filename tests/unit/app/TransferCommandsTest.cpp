@@ -6,9 +6,13 @@
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
 #include "support/MainWindowTest.h"
+#include "support/Watchdog.h"
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 using Kind = HostCall::Kind;
@@ -100,12 +104,24 @@ TEST_F(TransferCommandsTest, XmodemDownloadCreatesTheChosenFileEmpty) {
         path = target;
         return true;
     });
+    bool modalDuringBox = false;
+    host.ScriptMessageBox([&](FakeHost&) {
+        modalDuringBox = state.ModalActive;
+        EXPECT_EQ(ReadAll(target), "old contents") << "untouched while the question is open";
+        return IDYES;
+    });
     window.WMCommand(MenuId::Download);
     EXPECT_TRUE(modalDuringDialog);
+    EXPECT_TRUE(modalDuringBox);
     EXPECT_FALSE(state.ModalActive);
     ASSERT_EQ(host.CountOf(Kind::FileDialog), 1u);
     EXPECT_EQ(host.CallsOf(Kind::FileDialog)[0].caption, "Download File");
-    EXPECT_EQ(std::filesystem::file_size(target), 0u) << "an existing file is emptied";
+    const std::vector<HostCall> boxes = host.CallsOf(Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, target + " exists. Replace it?");
+    EXPECT_EQ(boxes[0].caption, "KVTW 1.01");
+    EXPECT_EQ(unsigned(boxes[0].a), MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(std::filesystem::file_size(target), 0u) << "an existing file is emptied after Yes";
     EXPECT_EQ(host.WindowText(), "Downloading: " + target);
     EXPECT_EQ(GetCurrentDirectory(), std::filesystem::canonical(work / "in").string())
         << "after OK the current directory stays where the dialog left it";
@@ -113,6 +129,61 @@ TEST_F(TransferCommandsTest, XmodemDownloadCreatesTheChosenFileEmpty) {
     EXPECT_FALSE(window.Transfer.HeaderPending);
     EXPECT_EQ(line.TakeSent(), "C");
     EXPECT_TRUE(state.TransferActive);
+}
+
+TEST_F(TransferCommandsTest, NoToReplacingAnExistingFileStartsNoDownload) {
+    const std::string target = work.Write("keep.bin", "old contents");
+    window.WMCommand(MenuId::Xmodem);
+    for (const int answer : {IDNO, IDCANCEL}) {
+        SCOPED_TRACE(answer);
+        host.ClearCalls();
+        ChooseInDialog(target);
+        host.ScriptMessageBox(answer);
+        window.WMCommand(MenuId::Download);
+        EXPECT_EQ(host.CountOf(Kind::MessageBox), 1u) << "the question and nothing more";
+        EXPECT_EQ(ReadAll(target), "old contents");
+        EXPECT_FALSE(state.TransferActive);
+        EXPECT_FALSE(state.ModalActive);
+        EXPECT_FALSE(window.Transfer.TransferFile.IsOpen());
+        EXPECT_EQ(host.CountOf(Kind::SetWindowText), 0u);
+        EXPECT_TRUE(host.TimerSet(1));
+        EXPECT_FALSE(host.TimerSet(3));
+        host.Advance(200);
+        EXPECT_EQ(line.TakeSent(), "");
+    }
+}
+
+// Only a regular file is downloaded into: a link is not followed, a pipe or a device is not
+// written. None of them is asked about; each will not open.
+TEST_F(TransferCommandsTest, XmodemDownloadWillNotOpenWhatIsNoRegularFile) {
+    const Watchdog guard(20); // a pipe without a reader must not block the command
+    TempDir outside;
+    outside.Write("target.txt", "kept");
+    namespace fs = std::filesystem;
+    fs::create_symlink(outside / "target.txt", work / "link.bin");
+    fs::create_symlink(outside / "nowhere.txt", work / "dangling.bin");
+    ASSERT_EQ(mkfifo((work / "pipe.bin").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((work / "read.bin").c_str(), 0600), 0);
+    const int reader = open((work / "read.bin").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    window.WMCommand(MenuId::Xmodem);
+    for (const std::string& path : {work / "link.bin", work / "dangling.bin", work / "read.bin",
+                                    work / "pipe.bin", std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        host.ClearCalls();
+        ChooseInDialog(path);
+        window.WMCommand(MenuId::Download);
+        const std::vector<HostCall> boxes = host.CallsOf(Kind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, path + " will not open.");
+        EXPECT_FALSE(state.TransferActive);
+        EXPECT_EQ(line.TakeSent(), "");
+    }
+    EXPECT_EQ(ReadAll(outside / "target.txt"), "kept");
+    EXPECT_FALSE(fs::exists(outside / "nowhere.txt"));
+    char byte;
+    EXPECT_EQ(read(reader, &byte, 1), 0) << "the pipe was written to";
+    close(reader);
 }
 
 TEST_F(TransferCommandsTest, CancelInTheDialogRestoresTheDirectory) {

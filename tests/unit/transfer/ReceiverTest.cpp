@@ -5,14 +5,22 @@
 #include "platform/fake/MemoryLine.h"
 #include "support/TransferWindow.h"
 #include "transfer/BlockFormat.h"
+#include "transfer/DownloadName.h"
 #include "transfer/HeaderBlock.h"
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 using Kind = HostCall::Kind;
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 const std::string kAck = "\x06";
 const std::string kNak = "\x15";
@@ -265,7 +273,6 @@ struct HeaderCase {
 };
 
 TEST_F(ReceiverTest, HeaderLengthDecidesWhereTheFileEnds) {
-    using namespace std::string_literals;
     const HeaderCase cases[] = {
         {"length in a long header block",
          "a.txt\0"s
@@ -368,16 +375,109 @@ TEST_F(ReceiverTest, ReceivedNamesLoseTheirDirectory) {
     EXPECT_EQ(ReadAll(downloads / "up.txt"), "ok");
 }
 
-TEST_F(ReceiverTest, HeaderNamingAFileThatCannotBeCreatedEndsTheTransfer) {
-    fs::create_directory(downloads / "taken");
+// What takes the name a header gives stays as it was; the file arrives under the first free
+// numbered name, which the caption shows.
+TEST_F(ReceiverTest, ANameAlreadyTakenIsNeverReplacedButNumbered) {
+    TempDir outside;
+    outside.Write("target.txt", "kept");
+    int reader = -1;
+    const struct {
+        const char* what;
+        std::function<void()> take; // takes "taken.txt" in the download directory
+    } cases[] = {
+        {"a file", [&] { downloads.Write("taken.txt", "old contents"); }},
+        {"a directory", [&] { fs::create_directory(downloads / "taken.txt"); }},
+        {"a link to a file outside",
+         [&] { fs::create_symlink(outside / "target.txt", downloads / "taken.txt"); }},
+        {"a link to nothing outside",
+         [&] { fs::create_symlink(outside / "nowhere.txt", downloads / "taken.txt"); }},
+        {"a link to a device", [&] { fs::create_symlink("/dev/full", downloads / "taken.txt"); }},
+        {"a pipe with a reader",
+         [&] {
+             ASSERT_EQ(mkfifo((downloads / "taken.txt").c_str(), 0600), 0);
+             reader = open((downloads / "taken.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+             ASSERT_GE(reader, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(downloads.Path()))
+            fs::remove_all(entry.path());
+        c.take();
+        const fs::file_type taken = fs::symlink_status(downloads / "taken.txt").type();
+
+        StartYmodem();
+        EXPECT_EQ(Exchange(Header("taken.txt", 5)), kAckRequest);
+        EXPECT_EQ(host.WindowText(), "Downloading: taken.1.txt");
+        EXPECT_EQ(Exchange(Block(1, "hello")), kAck);
+        EXPECT_EQ(host.WindowText(), "Downloading: taken.1.txt (128)");
+        EXPECT_EQ(EndOfFile(), kAckRequest);
+        EXPECT_EQ(Exchange(Header("", 0)), kAck);
+        ExpectTerminalAgain();
+        EXPECT_TRUE(Messages().empty());
+
+        EXPECT_EQ(ReadAll(downloads / "taken.1.txt"), "hello");
+        EXPECT_EQ(fs::symlink_status(downloads / "taken.txt").type(), taken);
+        if (taken == fs::file_type::regular) {
+            EXPECT_EQ(ReadAll(downloads / "taken.txt"), "old contents");
+        }
+        EXPECT_EQ(ReadAll(outside / "target.txt"), "kept");
+        EXPECT_FALSE(fs::exists(outside / "nowhere.txt"));
+        if (reader >= 0) {
+            char byte;
+            // End of file: no writer has it open and nothing is in it.
+            EXPECT_EQ(read(reader, &byte, 1), 0) << "the pipe was written to";
+            close(reader);
+            reader = -1;
+        }
+    }
+}
+
+TEST_F(ReceiverTest, LongNamesThatShortenAlikeAllArrive) {
     StartYmodem();
-    EXPECT_EQ(Exchange(Header("taken", 10)), kCanCan);
-    ExpectTerminalAgain();
-    const std::vector<HostCall> boxes = host.CallsOf(Kind::MessageBox);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "taken will not open.");
-    EXPECT_EQ(boxes[0].caption, "KVTW 1.01");
-    EXPECT_EQ(boxes[0].a, int(MB_OK | MB_ICONEXCLAMATION));
+    const char* const names[] = {"longfilename1.txt", "longfilename2.txt", "longfilename3.txt"};
+    const char* const created[] = {"longfile.txt", "longfile.1.txt", "longfile.2.txt"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(Exchange(Header(names[i], 4)), kAckRequest);
+        EXPECT_EQ(host.WindowText(), "Downloading: "s + created[i]);
+        EXPECT_EQ(Exchange(Block(1, "abc" + std::to_string(i))), kAck);
+        EXPECT_EQ(EndOfFile(), kAckRequest);
+    }
+    EXPECT_EQ(Exchange(Header("", 0)), kAck);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ReadAll(downloads / created[i]), "abc" + std::to_string(i)) << created[i];
+}
+
+TEST_F(ReceiverTest, HeaderNamingAFileThatCannotBeCreatedEndsTheTransfer) {
+    const struct {
+        const char* what;
+        const char* name; // in the header
+        int taken;        // how many of name, name.1, ... are there already
+    } cases[] = {
+        {"the parent directory", "..", 0},
+        {"every numbered name taken", "full.txt", 1 + 999},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int n = 0; n < c.taken; ++n)
+            downloads.Write(n == 0 ? c.name : NumberedName(c.name, n), "there");
+        const auto before = std::distance(fs::directory_iterator(downloads.Path()), {});
+
+        host.ClearCalls();
+        StartYmodem();
+        EXPECT_EQ(Exchange(Header(c.name, 10)), kCanCan);
+        ExpectTerminalAgain();
+        const std::vector<HostCall> boxes = host.CallsOf(Kind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.name + " will not open."s);
+        EXPECT_EQ(boxes[0].caption, "KVTW 1.01");
+        EXPECT_EQ(boxes[0].a, int(MB_OK | MB_ICONEXCLAMATION));
+        EXPECT_EQ(std::distance(fs::directory_iterator(downloads.Path()), {}), before);
+        if (c.taken > 0) {
+            EXPECT_EQ(ReadAll(downloads / c.name), "there");
+        }
+    }
 }
 
 TEST_F(ReceiverTest, SilenceWaitingForAHeaderRepeatsTheRequestThenGivesUp) {
@@ -535,16 +635,41 @@ TEST_F(ReceiverTest, ALoneEotWithNoFileOpenIsRefusedAndItsRepeatAsksForTheHeader
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(ReceiverTest, FullDiskEndsTheTransferAndTheProgramGoesOn) {
-    fs::create_symlink("/dev/full", downloads / "full.bin");
+// Files this process writes may grow to bytes and no further while it lasts; a write past that
+// fails with EFBIG, as a full disk's fails with ENOSPC.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*savedSignal_)(int) = SIG_DFL;
+};
+
+// A write that fails ends the transfer with the system's reason, and the next download works.
+TEST_F(ReceiverTest, AFailedWriteEndsTheTransferAndTheProgramGoesOn) {
     StartYmodem();
     EXPECT_EQ(Exchange(Header("full.bin", 128)), kAckRequest);
-    EXPECT_EQ(Exchange(Block(1, Field(1, 128))), kAck + kCanCan);
+    {
+        const FileSizeLimit limit(100);
+        EXPECT_EQ(Exchange(Block(1, Field(1, 128))), kAck + kCanCan);
+    }
     ExpectTerminalAgain();
-    const std::vector<std::string> messages = Messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("full.bin"), std::string::npos) << messages[0];
-    EXPECT_NE(messages[0].find("No space left on device"), std::string::npos) << messages[0];
+    EXPECT_EQ(Messages(), std::vector<std::string>{"TRANSFER ABORT: cannot write full.bin: "s +
+                                                   std::strerror(EFBIG)});
+    EXPECT_EQ(ReadAll(downloads / "full.bin"), Field(1, 128).substr(0, 100)) << "what was written";
 
     // The terminal works again, and so does the next download.
     Steps();

@@ -1,0 +1,26 @@
+#include "transfer/DownloadName.h"
+
+std::string NumberedName(const std::string& shortName, int number) {
+    const std::size_t stop = shortName.find('.', 1);
+    const std::string numbered = "." + std::to_string(number);
+    if (stop == shortName.npos) return shortName + numbered;
+    return shortName.substr(0, stop) + numbered + shortName.substr(stop);
+}
+
+bool CreateDownloadFile(BinaryFile& file, const std::string& shortName, std::string& createdName) {
+    if (file.CreateNew(shortName)) {
+        createdName = shortName;
+        return true;
+    }
+    // Only a taken name is numbered; the directory's own names are not names to number.
+    if (!file.AlreadyExists() || shortName == "." || shortName == "..") return false;
+    for (int number = 1; number <= kLastDownloadNumber; ++number) {
+        const std::string candidate = NumberedName(shortName, number);
+        if (file.CreateNew(candidate)) {
+            createdName = candidate;
+            return true;
+        }
+        if (!file.AlreadyExists()) return false;
+    }
+    return false;
+}

@@ -109,4 +109,13 @@ public:
 
     // The help viewer: HELP_INDEX shows helpFile at its index, HELP_QUIT closes it.
     virtual void WinHelp(const char* helpFile, unsigned command) = 0;
+
+    // A transfer's progress, shown beside the caption while it runs: percent 0..100, or -1 when
+    // the whole is not known (the display then only shows that it runs), and a short text
+    // (bytes, rate, time left). A null text takes the display away. A host without such a
+    // display ignores it.
+    virtual void ShowProgress(int percent, const char* text) {
+        (void)percent;
+        (void)text;
+    }
 };

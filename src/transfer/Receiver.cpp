@@ -74,6 +74,7 @@ void Receiver::DownloadStep() {
     }
     if (state_.PortId < 0) return; // the timer stays set; the transfer waits where it is
     host_.KillTimer(TimerId::Download);
+    ++transfer_.StepCount;
 
     // Everything that has arrived goes to the core in this step.
     bool received = false;

@@ -172,6 +172,7 @@ ReceiverCore::Outcome ReceiverCore::TakeHeaderBlock() {
     t_.FileName = header.Name;
     t_.HeaderSize = header.Length;
     t_.HeaderHasLength = header.HasLength;
+    t_.TotalBytes = header.HasLength ? header.Length : 0;
     if (t_.FileName.empty()) { // the empty header block: the batch is over
         Send(effects_, kAck);
         effects_.Finish();

@@ -59,6 +59,7 @@ void Sender::UploadStep() {
     }
     if (state_.PortId < 0) return; // the timer stays set; the upload waits for a port
     host_.KillTimer(TimerId::Upload);
+    ++transfer_.StepCount;
 
     std::uint8_t answers[kReadChunk];
     int got = 0;

@@ -83,6 +83,9 @@ void TransferControl::CmDownload() {
     // Nothing of an earlier download's header may decide where this one's files end.
     transfer_.HeaderSize = 0;
     transfer_.HeaderHasLength = false;
+    transfer_.StepCount = 0;
+    transfer_.TotalBytes = 0; // a YMODEM header may tell it
+    ShowTransferWaiting(host_, "waiting for the sender");
     SetTransferRunning(true);
     host_.SetTimer(TimerId::Download, TimerInterval::Download);
 }
@@ -119,12 +122,17 @@ void TransferControl::CmUpload() {
     std::uint8_t last = 0;
     transfer_.RequestWaiting =
         owner_.RecentLastByte(last) && (last == Control::CRC_REQUEST || last == Control::NAK);
+    transfer_.StepCount = 0;
+    const long long length = transfer_.TransferFile.Length();
+    transfer_.TotalBytes = length > 0 ? std::uint64_t(length) : 0;
+    ShowTransferWaiting(host_, "waiting for the receiver");
     SetTransferRunning(true);
     host_.SetTimer(TimerId::Upload, TimerInterval::Upload);
 }
 
 void TransferControl::EndTransfer() {
     SetTransferRunning(false);
+    host_.ShowProgress(-1, nullptr);
     host_.SetWindowText(kProgramCaption);
     host_.SetTimer(TimerId::ReceivePoll, TimerInterval::ReceivePoll);
 }

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -220,8 +221,16 @@ TEST_P(TransferMenuTest, DownloadAndUploadAreGrayedUntilAbortEndsTheTransfer) {
 
     // An upload sends the file there; a download is received into a new one.
     if (c.fileDialog) ChooseInFileDialog(c.command == MenuId::Upload ? "chosen.txt" : "new.txt");
+    const QSize terminalBefore = host.Terminal().size();
     Choose(c.command);
     ASSERT_TRUE(state.TransferActive) << "dialog: " << dialogCaption;
+    Settle();
+    // The progress shows under the terminal, which keeps all its rows.
+    ASSERT_NE(host.ProgressLabel(), nullptr);
+    EXPECT_EQ(host.ProgressLabel()->text().toStdString(),
+              c.command == MenuId::Upload ? "waiting for the receiver" : "waiting for the sender");
+    EXPECT_TRUE(host.ProgressLabel()->isVisible());
+    EXPECT_EQ(host.Terminal().size(), terminalBefore);
     const std::vector<std::string> grayed = {"&Download...", "&Upload..."};
     EXPECT_EQ(GrayedItems(), grayed) << "Abort, the protocol items and all others stay enabled";
 
@@ -236,6 +245,8 @@ TEST_P(TransferMenuTest, DownloadAndUploadAreGrayedUntilAbortEndsTheTransfer) {
     // Both sides act on the abort at their next step, whatever the line does.
     ASSERT_TRUE(WaitUntil([this] { return !state.TransferActive; }));
     Settle();
+    EXPECT_EQ(host.ProgressLabel(), nullptr) << "the progress goes with the transfer";
+    EXPECT_EQ(host.Terminal().size(), terminalBefore);
     EXPECT_TRUE(GrayedItems().empty());
     EXPECT_EQ(host.Window().windowTitle().toStdString(), "KVTW 1.01");
     EXPECT_EQ(messages, std::vector<std::string>{"TRANSFER ABORT: stopped by the user"});

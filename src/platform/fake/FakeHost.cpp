@@ -178,6 +178,14 @@ void FakeHost::DestroyCaret() {
     caret_.visible = false;
 }
 
+void FakeHost::ShowProgress(int percent, const char* text) {
+    progressPercent_ = percent;
+    if (text)
+        progressText_ = text;
+    else
+        progressText_.reset();
+}
+
 void FakeHost::SetWindowText(const char* text) {
     Log(MakeTextCall(HostCall::Kind::SetWindowText, text));
     windowText_ = text;

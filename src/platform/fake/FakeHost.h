@@ -117,6 +117,9 @@ public:
     };
     const CaretState& Caret() const { return caret_; }
     const std::string& WindowText() const { return windowText_; }
+    // The progress display: its text and percent; no text while none is shown.
+    const std::optional<std::string>& ProgressText() const { return progressText_; }
+    int ProgressPercent() const { return progressPercent_; }
     std::optional<std::string> MenuText(unsigned id) const;
     std::optional<bool> MenuEnabled(unsigned id) const;
     std::optional<bool> MenuChecked(unsigned id) const;
@@ -136,6 +139,7 @@ public:
     void ShowCaret() override;
     void DestroyCaret() override;
     void SetWindowText(const char* text) override;
+    void ShowProgress(int percent, const char* text) override;
     void ModifyMenu(unsigned id, const char* text) override;
     void EnableMenuItem(unsigned id, bool enabled) override;
     void CheckMenuItem(unsigned id, bool checked) override;
@@ -176,6 +180,8 @@ private:
     std::deque<DialogScript> dialogAnswers_;
     CaretState caret_;
     std::string windowText_;
+    std::optional<std::string> progressText_;
+    int progressPercent_ = -1;
     std::map<unsigned, MenuState> menu_;
     std::map<SystemMetric, int> metrics_;
     WindowClass::Cursor cursor_ = WindowClass::Cursor::Arrow;

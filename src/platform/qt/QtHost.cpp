@@ -8,8 +8,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -156,13 +160,55 @@ void QtHost::SurfaceChanged(const TRect& rect) {
 
 int QtHost::GetSystemMetrics(SystemMetric metric) {
     if (metric != SystemMetric::CyMenu || !mainWindow_) return 0; // the frame is the WM's
+    // The progress display under the terminal counts with the menu: it is outside the client
+    // area too, and the window's size limit must leave the terminal all its rows.
+    const int progress = progressShown_ ? statusBar_->sizeHint().height() : 0;
     QMenuBar* bar = mainWindow_->menuBar();
-    if (bar->isVisible()) return bar->height();
+    if (bar->isVisible()) return bar->height() + progress;
     // Not shown yet: the height it will have at the window's first width.
     int width = Terminal().sizeHint().width();
     if (width <= 0) width = mainWindow_->width();
     const int height = bar->heightForWidth(width);
-    return height > 0 ? height : bar->sizeHint().height();
+    return (height > 0 ? height : bar->sizeHint().height()) + progress;
+}
+
+void QtHost::ShowProgress(int percent, const char* text) {
+    if (!mainWindow_) return;
+    if (!text) {
+        if (!progressShown_) return;
+        const int target = mainWindow_->height() - statusBar_->sizeHint().height();
+        progressShown_ = false;
+        statusBar_->hide();
+        ApplySizeLimits(); // may have shrunk the window already
+        if (mainWindow_->height() > target) mainWindow_->resize(mainWindow_->width(), target);
+        return;
+    }
+    if (!statusBar_) {
+        statusBar_ = new QStatusBar(mainWindow_.get());
+        statusBar_->setSizeGripEnabled(false);
+        progressBar_ = new QProgressBar(statusBar_);
+        progressBar_->setTextVisible(false);
+        progressBar_->setMaximumWidth(160);
+        progressLabel_ = new QLabel(statusBar_);
+        statusBar_->addWidget(progressBar_);
+        statusBar_->addWidget(progressLabel_, 1);
+        mainWindow_->setStatusBar(statusBar_);
+        statusBar_->hide();
+    }
+    // Without a whole to measure against, the bar only shows that the transfer runs.
+    if (percent < 0) {
+        progressBar_->setRange(0, 0);
+    } else {
+        progressBar_->setRange(0, 100);
+        progressBar_->setValue(std::min(percent, 100));
+    }
+    progressLabel_->setText(QString::fromUtf8(text));
+    if (progressShown_) return;
+    const int target = mainWindow_->height() + statusBar_->sizeHint().height();
+    progressShown_ = true;
+    statusBar_->show();
+    ApplySizeLimits();
+    if (mainWindow_->height() < target) mainWindow_->resize(mainWindow_->width(), target);
 }
 
 void QtHost::MessageBeep(unsigned type) {

@@ -6,6 +6,9 @@
 #include <memory>
 
 class MainWindow;
+class QLabel;
+class QProgressBar;
+class QStatusBar;
 class TerminalWidget;
 
 // The window services on Qt: one top-level window with the program's menu and the terminal
@@ -60,7 +63,13 @@ public:
     int RunDialog(const DialogResource& resource, void* record = nullptr,
                   std::size_t recordSize = 0) override;
     void WinHelp(const char* helpFile, unsigned command) override;
+    // A status bar under the terminal while a transfer runs: a bar and the text; the window
+    // grows by its height while it shows, so the terminal keeps all its rows.
+    void ShowProgress(int percent, const char* text) override;
     HelpViewer& Help() { return help_; }
+    // The progress display, while one shows (for tests).
+    const QProgressBar* ProgressBar() const { return progressShown_ ? progressBar_ : nullptr; }
+    const QLabel* ProgressLabel() const { return progressShown_ ? progressLabel_ : nullptr; }
 
 protected:
     void SurfaceChanged(const TRect& rect) override;
@@ -74,4 +83,8 @@ private:
     std::span<const NamedIcon> icons_;
     WindowClass::Cursor cursor_ = WindowClass::Cursor::Arrow;
     HelpViewer help_;
+    QStatusBar* statusBar_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QLabel* progressLabel_ = nullptr;
+    bool progressShown_ = false;
 };

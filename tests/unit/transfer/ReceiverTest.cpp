@@ -248,11 +248,14 @@ TEST_F(ReceiverTest, AStray0x04AfterABadBlockDoesNotEndTheFile) {
 
 TEST_F(ReceiverTest, YmodemFileIsCutToTheLengthInItsHeader) {
     StartYmodem();
+    EXPECT_EQ(host.ProgressText(), "waiting for the sender") << "shown while no header came";
     EXPECT_EQ(Exchange(Header("c:\\dl\\report.txt", 1000)), kAckRequest);
     EXPECT_EQ(host.WindowText(), "Downloading: report.txt");
     const std::string field = Field(7, 1024);
     EXPECT_EQ(Exchange(Block(1, field, kLongBlockLength)), kAck);
     EXPECT_EQ(host.WindowText(), "Downloading: report.txt (1024)");
+    EXPECT_EQ(host.ProgressPercent(), 100) << "the header's length is the whole";
+    EXPECT_EQ(host.ProgressText()->substr(0, 24), "100% 1000 bytes of 1000 ");
     EXPECT_EQ(EndOfFile(), kAckRequest);
     EXPECT_EQ(ReadAll(downloads / "report.txt"), field.substr(0, 1000));
     EXPECT_TRUE(state.TransferActive) << "waiting for the next header";
@@ -260,6 +263,7 @@ TEST_F(ReceiverTest, YmodemFileIsCutToTheLengthInItsHeader) {
 
     EXPECT_EQ(Exchange(Header("", 0)), kAck);
     ExpectTerminalAgain();
+    EXPECT_FALSE(host.ProgressText()) << "the progress goes with the transfer";
     EXPECT_TRUE(Messages().empty());
 }
 

@@ -186,6 +186,8 @@ void QtHost::ShowProgress(int percent, const char* text) {
     if (!statusBar_) {
         statusBar_ = new QStatusBar(mainWindow_.get());
         statusBar_->setSizeGripEnabled(false);
+        // Its own background: the main window paints black around the terminal.
+        statusBar_->setAutoFillBackground(true);
         progressBar_ = new QProgressBar(statusBar_);
         progressBar_->setTextVisible(false);
         progressBar_->setMaximumWidth(160);

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/Timers.h"
 #include "transfer/TransferState.h"
 #include <cstddef>
 #include <cstdint>
@@ -41,13 +42,14 @@ protected:
 // and says what to do through ReceiveEffects.
 class ReceiverCore {
 public:
-    // Quiet steps (50 ms each). A block that stops arriving part way is dropped and asked for
-    // again after kPartBlockTimeout: a lost byte costs a second, not the rest of a silence.
-    // Between blocks the request ("C" or NAK) is repeated every kRepeatInterval, which also
-    // recovers an answer of ours that the sender never got; after kGiveUp the transfer ends.
-    static constexpr std::uint16_t kPartBlockTimeout = 20; // 1 s
-    static constexpr std::uint16_t kRepeatInterval = 60;   // 3 s
-    static constexpr std::uint16_t kGiveUp = 600;          // 30 s
+    // Quiet steps, TimerInterval::Download each. A block that stops arriving part way is
+    // dropped and asked for again after kPartBlockTimeout: a lost byte costs a second, not the
+    // rest of a silence. Between blocks the request ("C" or NAK) is repeated every
+    // kRepeatInterval, which also recovers an answer of ours that the sender never got; after
+    // kGiveUp the transfer ends.
+    static constexpr std::uint16_t kPartBlockTimeout = 1000 / TimerInterval::Download;
+    static constexpr std::uint16_t kRepeatInterval = 3000 / TimerInterval::Download;
+    static constexpr std::uint16_t kGiveUp = 30000 / TimerInterval::Download;
 
     enum class Outcome { GoOn, Ended };
 

@@ -1,4 +1,5 @@
 #include "transfer/SenderCore.h"
+#include "common/Timers.h"
 #include "transfer/BlockFormat.h"
 #include "transfer/HeaderBlock.h"
 #include "transfer/TransferAbort.h"
@@ -20,8 +21,8 @@ constexpr std::uint8_t kPadByte = 0x1A;
 // receiver for kQuietGiveUpTicks the upload ends.
 constexpr std::uint8_t kMaxSends = 10;
 constexpr std::uint8_t kMaxEotSends = 4;
-constexpr std::uint16_t kEotRepeatTicks = 60;    // 3 s
-constexpr std::uint16_t kQuietGiveUpTicks = 600; // 30 s
+constexpr std::uint16_t kEotRepeatTicks = 3000 / TimerInterval::Upload;    // 3 s
+constexpr std::uint16_t kQuietGiveUpTicks = 30000 / TimerInterval::Upload; // 30 s
 // Two CAN bytes in a row from the receiver: it has given up the transfer.
 constexpr std::uint8_t kCancelBytes = 2;
 } // namespace

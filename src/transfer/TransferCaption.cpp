@@ -1,4 +1,5 @@
 #include "transfer/TransferCaption.h"
+#include "common/Timers.h"
 #include <algorithm>
 #include <cstdio>
 
@@ -26,7 +27,9 @@ void ShowTransferWaiting(Host& host, const char* text) {
 }
 
 namespace {
-constexpr double kStepSeconds = 0.05;
+// Downloads and uploads step equally often.
+constexpr double kStepSeconds = TimerInterval::Download / 1000.0;
+static_assert(TimerInterval::Download == TimerInterval::Upload);
 
 // A byte count as people read it: 512 bytes, 1.5 KB, 12 KB, 3.4 MB.
 std::string Amount(double bytes) {

@@ -50,7 +50,7 @@ struct TransferState {
     std::uint8_t EotSends = 0;    // sender: times the EOT was sent
     std::uint16_t QuietTicks = 0; // sender: steps in a row without a byte from the receiver
     bool RequestWaiting = false;  // sender: the receiver's first request came before the upload
-    std::uint32_t StepCount = 0;  // steps (50 ms each) since the transfer began
+    std::uint32_t StepCount = 0;  // steps since the transfer began
     std::uint64_t TotalBytes = 0; // the file's length when known (0: not known)
     bool EotSent = false;         // sender: EOT written, not yet acknowledged
     bool BlockReady = false;      // sender: the buffer holds a prepared block

@@ -48,11 +48,11 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kRunLimit = std::chrono::seconds(20);
 // A peer that has ended leaves the program this long to finish its side.
 constexpr auto kAfterPeerLimit = std::chrono::seconds(2);
-// While its line is quiet the program steps (50 ms of its clock) this often in real time, so its
+// While its line is quiet the program steps (one step of its clock) this often in real time, so its
 // clock keeps to real time while it waits: its repeats and give-ups come when they would on a
 // real line, never inside a peer's own quiet times (rb waits for a quiet second before it takes
 // an EOT). With bytes waiting it steps at once.
-constexpr auto kIdleStep = std::chrono::milliseconds(50);
+constexpr auto kIdleStep = std::chrono::milliseconds(Receiver::kStepIntervalMs);
 
 constexpr std::uint8_t kPadByte = 0x1A; // what both sides fill a last block with
 // What a file holds that takes a download's name before the download.

@@ -61,7 +61,7 @@ TEST_F(TransferCommandsTest, YmodemDownloadStartsAtOnceWithoutADialog) {
     EXPECT_TRUE(state.TransferActive);
     EXPECT_FALSE(state.AbortRequested) << "a new transfer clears the flag";
     EXPECT_FALSE(host.TimerSet(1));
-    EXPECT_EQ(host.TimerInterval(3), 50u);
+    EXPECT_EQ(host.TimerInterval(3), TimerInterval::Download);
     EXPECT_TRUE(Grayed(MenuId::Download));
     EXPECT_TRUE(Grayed(MenuId::Upload));
     EXPECT_EQ(host.MenuEnabled(MenuId::Abort), std::nullopt) << "Abort is never grayed";
@@ -248,7 +248,7 @@ TEST_F(TransferCommandsTest, UploadStartsOnTheChosenFile) {
     EXPECT_TRUE(window.Transfer.TransferFile.IsOpen());
     EXPECT_EQ(host.WindowText(), "Uploading: " + file);
     EXPECT_TRUE(window.Transfer.HeaderPending) << "YMODEM sends a header first";
-    EXPECT_EQ(host.TimerInterval(4), 50u);
+    EXPECT_EQ(host.TimerInterval(4), TimerInterval::Upload);
     EXPECT_FALSE(host.TimerSet(1));
     EXPECT_TRUE(Grayed(MenuId::Download));
     EXPECT_EQ(line.TakeSent(), "") << "the sender waits for the receiver";

@@ -541,16 +541,16 @@ TEST_F(ReceiverTest, NothingReadableCountsAsIdle) {
         ++number;
         Send(Block(number, Field(number, 128)));
         c.spoil(line);
-        Steps();
+        host.Advance(TimerInterval::Download); // one step
         EXPECT_EQ(line.TakeSent(), "") << "nothing taken from the line this step";
-        Steps();
+        host.Advance(TimerInterval::Download);
         EXPECT_EQ(line.TakeSent(), kAck) << "the block was still there, whole";
     }
     // A line error in every step for 30 s is silence: the transfer gives up.
-    for (int i = 0; i < 600; ++i) {
+    for (unsigned ms = 0; ms < 30000; ms += TimerInterval::Download) {
         line.InjectLineError(CE_OVERRUN);
         Send("x");
-        Steps();
+        host.Advance(TimerInterval::Download);
     }
     EXPECT_EQ(Messages(), std::vector<std::string>{kGaveUp});
 }

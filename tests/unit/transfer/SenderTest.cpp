@@ -321,7 +321,9 @@ TEST_F(SenderTest, OtherBytesAndLineErrorsSendNothing) {
     for (char byte : ignored)
         EXPECT_EQ(Answer(std::string(1, byte)), "") << int(byte);
     line.InjectLineError(CE_FRAME);
-    EXPECT_EQ(Answer("C"), "") << "a step with a line error reads nothing";
+    line.PeerSend("C");
+    host.Advance(TimerInterval::Upload); // one step
+    EXPECT_EQ(line.TakeSent(), "") << "a step with a line error reads nothing";
     EXPECT_TRUE(IsDataBlock(Answer(""), 1, "abc")) << "the C waited for the next step";
     EXPECT_TRUE(state.TransferActive) << "a single CAN is not a cancel";
 }

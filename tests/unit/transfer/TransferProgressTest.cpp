@@ -1,4 +1,5 @@
 // The progress display's text: bytes, percentage when the whole is known, rate, time left.
+#include "common/Timers.h"
 #include "platform/fake/FakeHost.h"
 #include "transfer/TransferCaption.h"
 #include <gtest/gtest.h>
@@ -8,26 +9,26 @@ struct ProgressCase {
     const char* name;
     std::uint32_t bytes; // ByteCount: whole data fields so far
     std::uint64_t total; // 0: not known
-    std::uint32_t steps; // 50 ms steps since the start
+    std::uint32_t ms;    // since the start
     int percent;
     const char* text;
 };
 
 TEST(TransferProgress, TextAndPercent) {
     const ProgressCase cases[] = {
-        {"known, half way", 32768, 65536, 200, 50, "50% 32 KB of 64 KB, 3.2 KB/s, 0:10 left"},
-        {"unknown total", 12288, 0, 40, -1, "12 KB, 6.0 KB/s"},
-        {"last block counted whole", 2048, 1500, 20, 100,
+        {"known, half way", 32768, 65536, 10000, 50, "50% 32 KB of 64 KB, 3.2 KB/s, 0:10 left"},
+        {"unknown total", 12288, 0, 2000, -1, "12 KB, 6.0 KB/s"},
+        {"last block counted whole", 2048, 1500, 1000, 100,
          "100% 1.5 KB of 1.5 KB, 1.5 KB/s, 0:00 left"},
         {"no time yet", 1024, 4096, 0, 25, "25% 1.0 KB of 4.0 KB"},
-        {"megabytes", 3u << 20, 10u << 20, 600, 30, "30% 3.0 MB of 10.0 MB, 102 KB/s, 1:10 left"},
+        {"megabytes", 3u << 20, 10u << 20, 30000, 30, "30% 3.0 MB of 10.0 MB, 102 KB/s, 1:10 left"},
     };
     for (const ProgressCase& c : cases) {
         SCOPED_TRACE(c.name);
         TransferState t;
         t.ByteCount = c.bytes;
         t.TotalBytes = c.total;
-        t.StepCount = c.steps;
+        t.StepCount = c.ms / TimerInterval::Download;
         int percent = 0;
         EXPECT_EQ(ProgressText(t, percent), c.text);
         EXPECT_EQ(percent, c.percent);
@@ -40,7 +41,7 @@ TEST(TransferProgress, ShownWithTheCaption) {
     std::snprintf(t.CaptionBase, sizeof t.CaptionBase, "Downloading: a.txt");
     t.ByteCount = 1024;
     t.TotalBytes = 2048;
-    t.StepCount = 20;
+    t.StepCount = 1000 / TimerInterval::Download;
     ShowTransferProgress(host, t);
     EXPECT_EQ(host.WindowText(), "Downloading: a.txt (1024)") << "the caption stays as it was";
     EXPECT_EQ(host.ProgressText(), "50% 1.0 KB of 2.0 KB, 1.0 KB/s, 0:01 left");

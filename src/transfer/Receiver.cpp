@@ -1,22 +1,16 @@
 #include "transfer/Receiver.h"
 #include "transfer/DownloadName.h"
 #include "transfer/ReceiverCore.h"
-#include "transfer/TransferAbort.h"
-#include "transfer/TransferCaption.h"
 
 namespace {
 // The receiver's effects on the port, the transfer file and the window.
 class ReceiveOnPort : public ReceiveEffects {
 public:
-    ReceiveOnPort(TransferEndSink& end, Host& host, CommDriver& comm, const TermState& state,
-                  TransferState& transfer)
-        : end_(end), host_(host), comm_(comm), state_(state), t_(transfer) {}
+    explicit ReceiveOnPort(const TransferPort& port) : port_(port), t_(port.transfer) {}
 
-    void Send(const std::uint8_t* bytes, int count) override {
-        comm_.WriteComm(state_.PortId, bytes, count);
-    }
-    void DiscardInput() override { comm_.FlushComm(state_.PortId, kReceiveQueue); }
-    void Beep() override { host_.MessageBeep(0); }
+    void Send(const std::uint8_t* bytes, int count) override { port_.Send(bytes, count); }
+    void DiscardInput() override { port_.comm.FlushComm(port_.state.PortId, kReceiveQueue); }
+    void Beep() override { port_.Beep(); }
     // Nothing in the current directory is replaced: a name already taken is numbered, and the
     // name created is the one the caption shows.
     bool CreateFile(std::string& name) override {
@@ -36,21 +30,16 @@ public:
         }
         return t_.TransferFile.Close();
     }
-    void ShowFile() override { ShowTransferCaption(host_, t_, "Downloading: "); }
-    void ShowProgress() override { ShowTransferProgress(host_, t_); }
-    void Finish() override { end_.EndTransfer(); }
+    void ShowFile() override { ShowTransferCaption(port_.host, t_, "Downloading: "); }
+    void ShowProgress() override { port_.ShowProgress(); }
+    void Finish() override { port_.end.EndTransfer(); }
     void Abort(const std::string& message, bool discardInput) override {
-        AbortTransfer(end_, host_, comm_, state_, t_, message, discardInput);
+        port_.Abort(message, discardInput);
     }
-    void FileFailed(const char* operation) override {
-        AbortOnFileFailure(end_, host_, comm_, state_, t_, operation);
-    }
+    void FileFailed(const char* operation) override { port_.FileFailed(operation); }
 
 private:
-    TransferEndSink& end_;
-    Host& host_;
-    CommDriver& comm_;
-    const TermState& state_;
+    const TransferPort& port_;
     TransferState& t_;
 };
 
@@ -60,10 +49,11 @@ constexpr int kReadChunk = 2048;
 
 Receiver::Receiver(TransferEndSink& end, Host& host, CommDriver& comm, const TermState& state,
                    TransferState& transfer)
-    : end_(end), host_(host), comm_(comm), state_(state), transfer_(transfer) {}
+    : port_{end, host, comm, state, transfer}, host_(host), comm_(comm), state_(state),
+      transfer_(transfer) {}
 
 void Receiver::DownloadStep() {
-    ReceiveOnPort effects(end_, host_, comm_, state_, transfer_);
+    ReceiveOnPort effects(port_);
     ReceiverCore core(transfer_, effects, state_.ProtocolXmodem);
     // The Abort command is acted on at the next step, whatever the line does; with no port
     // open nothing can be said to the sender, but the transfer ends all the same.

@@ -5,6 +5,7 @@
 #include "platform/Host.h"
 #include "transfer/ReceiverCore.h"
 #include "transfer/TransferOwner.h"
+#include "transfer/TransferPort.h"
 #include "transfer/TransferState.h"
 
 // Downloads with XMODEM (one file) or YMODEM (a batch, each file announced by a header block),
@@ -23,7 +24,7 @@ public:
     void DownloadStep();
 
 private:
-    TransferEndSink& end_;
+    TransferPort port_;
     Host& host_;
     CommDriver& comm_;
     const TermState& state_;

@@ -1,42 +1,29 @@
 #include "transfer/Sender.h"
 #include "transfer/SenderCore.h"
-#include "transfer/TransferAbort.h"
-#include "transfer/TransferCaption.h"
 
 namespace {
 // The sender's effects on the port, the transfer file and the window.
 class SendOnPort : public SendEffects {
 public:
-    SendOnPort(TransferEndSink& end, Host& host, CommDriver& comm, const TermState& state,
-               TransferState& transfer)
-        : end_(end), host_(host), comm_(comm), state_(state), t_(transfer) {}
+    explicit SendOnPort(const TransferPort& port) : port_(port), t_(port.transfer) {}
 
-    void Send(const std::uint8_t* bytes, int count) override {
-        comm_.WriteComm(state_.PortId, bytes, count);
-    }
-    void Beep() override { host_.MessageBeep(0); }
+    void Send(const std::uint8_t* bytes, int count) override { port_.Send(bytes, count); }
+    void Beep() override { port_.Beep(); }
     long long FileLength() override { return t_.TransferFile.Length(); }
     long ReadFile(std::uint8_t* bytes, std::size_t count) override {
         return t_.TransferFile.Read(bytes, count);
     }
     bool CloseFile() override { return t_.TransferFile.Close(); }
-    void ShowProgress() override { ShowTransferProgress(host_, t_); }
+    void ShowProgress() override { port_.ShowProgress(); }
     void Finish(const std::string& message) override {
-        end_.EndTransfer();
-        if (!message.empty()) ShowTransferMessage(host_, message);
+        port_.end.EndTransfer();
+        if (!message.empty()) ShowTransferMessage(port_.host, message);
     }
-    void Abort(const std::string& message) override {
-        AbortTransfer(end_, host_, comm_, state_, t_, message, false);
-    }
-    void FileFailed(const char* operation) override {
-        AbortOnFileFailure(end_, host_, comm_, state_, t_, operation);
-    }
+    void Abort(const std::string& message) override { port_.Abort(message, false); }
+    void FileFailed(const char* operation) override { port_.FileFailed(operation); }
 
 private:
-    TransferEndSink& end_;
-    Host& host_;
-    CommDriver& comm_;
-    const TermState& state_;
+    const TransferPort& port_;
     TransferState& t_;
 };
 
@@ -46,10 +33,11 @@ constexpr int kReadChunk = 256;
 
 Sender::Sender(TransferEndSink& end, Host& host, CommDriver& comm, const TermState& state,
                TransferState& transfer)
-    : end_(end), host_(host), comm_(comm), state_(state), transfer_(transfer) {}
+    : port_{end, host, comm, state, transfer}, host_(host), comm_(comm), state_(state),
+      transfer_(transfer) {}
 
 void Sender::UploadStep() {
-    SendOnPort effects(end_, host_, comm_, state_, transfer_);
+    SendOnPort effects(port_);
     SenderCore core(transfer_, effects, state_.ProtocolXmodem);
     // The Abort command ends the upload at the next step, also while no port is open.
     if (state_.AbortRequested) {

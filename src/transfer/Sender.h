@@ -5,6 +5,7 @@
 #include "platform/Host.h"
 #include "transfer/SenderCore.h"
 #include "transfer/TransferOwner.h"
+#include "transfer/TransferPort.h"
 #include "transfer/TransferState.h"
 
 // Uploads one file with XMODEM or YMODEM in 1024-byte blocks (STX), CRC-16; YMODEM adds the
@@ -21,7 +22,7 @@ public:
     void UploadStep();
 
 private:
-    TransferEndSink& end_;
+    TransferPort port_;
     Host& host_;
     CommDriver& comm_;
     const TermState& state_;

@@ -1,0 +1,32 @@
+#pragma once
+#include "common/TermState.h"
+#include "platform/CommDriver.h"
+#include "platform/Host.h"
+#include "transfer/TransferAbort.h"
+#include "transfer/TransferCaption.h"
+#include "transfer/TransferOwner.h"
+#include "transfer/TransferState.h"
+#include <cstdint>
+#include <string>
+
+// What the download and upload steps carry the protocol out on: the port, the window and the
+// transfer's record with its file. The operations both sides have in common are here.
+struct TransferPort {
+    TransferEndSink& end;
+    Host& host;
+    CommDriver& comm;
+    const TermState& state;
+    TransferState& transfer;
+
+    void Send(const std::uint8_t* bytes, int count) const {
+        comm.WriteComm(state.PortId, bytes, count);
+    }
+    void Beep() const { host.MessageBeep(0); }
+    void ShowProgress() const { ShowTransferProgress(host, transfer); }
+    void Abort(const std::string& message, bool discardInput) const {
+        AbortTransfer(end, host, comm, state, transfer, message, discardInput);
+    }
+    void FileFailed(const char* operation) const {
+        AbortOnFileFailure(end, host, comm, state, transfer, operation);
+    }
+};

@@ -2,9 +2,11 @@
 
 std::string NumberedName(const std::string& shortName, int number) {
     const std::size_t stop = shortName.find('.', 1);
-    const std::string numbered = "." + std::to_string(number);
-    if (stop == shortName.npos) return shortName + numbered;
-    return shortName.substr(0, stop) + numbered + shortName.substr(stop);
+    std::string numbered = shortName.substr(0, stop);
+    numbered += '.';
+    numbered += std::to_string(number);
+    if (stop != shortName.npos) numbered += shortName.substr(stop);
+    return numbered;
 }
 
 bool CreateDownloadFile(BinaryFile& file, const std::string& shortName, std::string& createdName) {

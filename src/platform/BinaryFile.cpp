@@ -71,7 +71,7 @@ bool BinaryFile::CreateNew(const std::string& path) {
 
 bool BinaryFile::OpenForReading(const std::string& path) {
     Close();
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0) return Fail();
     return KeepIfRegularFile();
 }

@@ -17,8 +17,8 @@ constexpr std::uint8_t kPadByte = 0x1A;
 // Limits that keep an upload from repeating or waiting for ever. A block (or the EOT) is sent
 // at most kMaxSends times; a receiver that still refuses it will not take it. An EOT that gets
 // no answer at all is sent again every kEotRepeatTicks, kMaxEotSends times in all: its ACK may
-// have been lost while the receiver already has the whole file. Without a byte from the
-// receiver for kQuietGiveUpTicks the upload ends.
+// have been lost while the receiver already has the whole file; so is a block. Without a byte
+// from the receiver for kQuietGiveUpTicks the upload ends.
 constexpr std::uint8_t kMaxSends = 10;
 constexpr std::uint8_t kMaxEotSends = 4;
 constexpr std::uint16_t kEotRepeatTicks = 3000 / TimerInterval::Upload;    // 3 s
@@ -70,6 +70,11 @@ bool SenderCore::OnQuiet() {
     }
     if (t.QuietTicks >= kQuietGiveUpTicks)
         return Abort("no answer from the receiver for 30 seconds");
+    // A block that went out and got no answer at all: its ACK (or the receiver's NAK) was lost.
+    // Sent again, it is taken or acknowledged as a repeat, sooner than the receiver's own
+    // time-out would bring it. Nothing goes out before the receiver has asked once.
+    if (!t.EotSent && t.Retries > 0 && t.QuietTicks % kEotRepeatTicks == 0)
+        return SendPreparedBlock();
     return true;
 }
 

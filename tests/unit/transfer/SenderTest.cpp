@@ -220,13 +220,21 @@ TEST_F(SenderTest, ABlockRefusedTenTimesEndsTheUpload) {
               std::vector<std::string>{"TRANSFER ABORT: the receiver refused block 1 10 times"});
 }
 
+// A block with no answer at all is sent again every 3 s (its ACK may have been lost); 30 s
+// without any answer end the upload.
 TEST_F(SenderTest, ThirtySecondsWithoutAnAnswerEndTheUpload) {
     StartUpload(files.Write("small.txt", Pattern(5000)), true);
-    ASSERT_EQ(Answer("C").size(), kLongBlockLength);
-    host.Advance(30000 - 50);
-    EXPECT_TRUE(state.TransferActive);
-    EXPECT_EQ(line.TakeSent(), "") << "a sender sends nothing unasked";
+    const std::string block = Answer("C");
+    ASSERT_EQ(block.size(), kLongBlockLength);
+    host.Advance(3000 - 50);
+    EXPECT_EQ(line.TakeSent(), "");
     host.Advance(50);
+    EXPECT_EQ(line.TakeSent(), block) << "sent again after 3 s of silence";
+    EXPECT_EQ(Answer(kAck).substr(0, 3), std::string("\x02\x02\xfd")) << "taken: block 2";
+    host.Advance(30000 - 100);
+    EXPECT_TRUE(state.TransferActive);
+    EXPECT_EQ(line.TakeSent().size(), 9u * kLongBlockLength) << "every 3 s, 9 times";
+    host.Advance(100);
     EXPECT_EQ(line.TakeSent(), kAbortSequence);
     ExpectEnded();
     EXPECT_EQ(Messages(), std::vector<std::string>{

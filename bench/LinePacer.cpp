@@ -3,8 +3,9 @@
 // way one byte per byte time (10 bits, 8N1, at the baud rate), handed over when its last bit would
 // have arrived.
 //
-//   kvtw_line_pacer [--baud N] --link PATH [--cwd DIR] -- COMMAND ARGS...
-//   kvtw_line_pacer [--baud N] --run-a "COMMAND ARGS" [--cwd-a DIR] [--cwd DIR] -- COMMAND ARGS...
+//   kvtw_line_pacer [--baud N] [FAULTS] --link PATH [--cwd DIR] -- COMMAND ARGS...
+//   kvtw_line_pacer [--baud N] [FAULTS] --run-a "COMMAND ARGS" [--cwd-a DIR] [--cwd DIR]
+//                   -- COMMAND ARGS...
 //
 // End B runs COMMAND (an lrzsz program) in DIR. End A is a pseudo-terminal whose device is linked
 // at PATH for another program to open (the terminal under test), or a second command run like B
@@ -13,6 +14,24 @@
 //   span_s=<first byte handed over to the last> a_to_b=<bytes> b_to_a=<bytes> status=<status>
 //
 // and exits with the status: 0 when every command exited with 0.
+//
+// FAULTS make it a noisy line. Each byte, as its last bit arrives, is lost with the probability
+// --drop gives, else has one of its bits (chosen at random) flipped with the probability --flip
+// gives; with the probability --noise gives a random byte arrives before it. Each way, and each
+// kind of fault, has draws of its own; --drop-a-to-b RATE, --drop-b-to-a RATE (and likewise for
+// flip and noise) set one way only. --seed N (1 unless given) seeds the draws: with the same seed
+// the faults fall on the same bytes, counted from the start of each way (which bytes those are
+// may still differ from run to run, as the programs' timing does). --timeout S ends the run
+// after S seconds whatever the commands are doing: they are killed and the status is "hang".
+// With any of these options the final line goes on with
+//
+//   dropped=<bytes> flipped=<bytes> inserted=<bytes> exit_a=<status> exit_b=<status>
+//   end_a_s=<seconds> end_b_s=<seconds> quiet_s=<seconds>
+//
+// the faults of both ways together, each command's exit status and when it ended (seconds from
+// the relay's start; "-" for a linked end), and how long the line had been quiet when the relay
+// stopped; a hang exits with 124. The inserted bytes take no line time of their own and are
+// counted in a_to_b and b_to_a.
 //
 // An lrzsz program reads from a pseudo-terminal of its own, where its line settings and its
 // flushes of unread input act as on a serial port, and writes into a pipe: it ends by writing its
@@ -23,6 +42,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,12 +50,15 @@
 #include <optional>
 #include <poll.h>
 #include <pty.h>
+#include <random>
 #include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -50,14 +73,31 @@ constexpr int kBitsPerByte = 10;
 constexpr auto kLinger = std::chrono::milliseconds(500);
 // The longest the relay sleeps while the line is idle, to notice a command's end.
 constexpr int kIdlePollMs = 50;
+// A command still running when the relay stops gets this long after SIGTERM before SIGKILL.
+constexpr auto kTermGrace = std::chrono::seconds(1);
+// The exit status of a run that hit its timeout, as timeout(1) has it.
+constexpr int kHangStatus = 124;
 
 volatile std::sig_atomic_t stopRequested = 0;
 void RequestStop(int) {
     stopRequested = 1;
 }
 
+// The faults of one way: the probability, per byte carried, of each.
+struct FaultRates {
+    double drop = 0;
+    double flip = 0;
+    double noise = 0;
+    bool Any() const { return drop > 0 || flip > 0 || noise > 0; }
+};
+
 struct Options {
     long baud = 38400;
+    FaultRates toB; // A to B
+    FaultRates toA; // B to A
+    std::uint64_t seed = 1;
+    double timeoutSeconds = 0; // 0: none
+    bool longReport = false;   // a fault, --seed or --timeout given: the longer final line
     std::string link;
     std::vector<std::string> commandA;
     std::string directoryA = ".";
@@ -73,6 +113,38 @@ std::vector<std::string> SplitWords(const std::string& text) {
     return words;
 }
 
+// A probability from 0 to 1, or nothing.
+std::optional<double> ParseRate(const std::string& text) {
+    char* end = nullptr;
+    const double rate = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !(rate >= 0 && rate <= 1)) return std::nullopt;
+    return rate;
+}
+
+// Takes --drop, --flip, --noise and their one-way forms: nothing when arg is none of them, else
+// whether its value is a rate.
+std::optional<bool> ParseFault(const std::string& arg, const std::string& value, Options& options) {
+    static constexpr struct {
+        const char* name;
+        double FaultRates::*rate;
+    } kFaults[] = {
+        {"drop", &FaultRates::drop}, {"flip", &FaultRates::flip}, {"noise", &FaultRates::noise}};
+    for (const auto& fault : kFaults) {
+        const std::string option = std::string("--") + fault.name;
+        const bool both = arg == option;
+        const bool toB = both || arg == option + "-a-to-b";
+        const bool toA = both || arg == option + "-b-to-a";
+        if (!toB && !toA) continue;
+        const std::optional<double> rate = ParseRate(value);
+        if (!rate) return false;
+        if (toB) options.toB.*fault.rate = *rate;
+        if (toA) options.toA.*fault.rate = *rate;
+        options.longReport = true;
+        return true;
+    }
+    return std::nullopt;
+}
+
 std::optional<Options> ParseOptions(int argc, char** argv) {
     Options options;
     int i = 1;
@@ -81,18 +153,28 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
         if (arg == "--") break;
         if (i + 1 >= argc) return std::nullopt;
         const std::string value = argv[++i];
-        if (arg == "--baud")
+        if (const std::optional<bool> fault = ParseFault(arg, value, options)) {
+            if (!*fault) return std::nullopt;
+        } else if (arg == "--seed") {
+            options.seed = std::strtoull(value.c_str(), nullptr, 10);
+            options.longReport = true;
+        } else if (arg == "--timeout") {
+            options.timeoutSeconds = std::strtod(value.c_str(), nullptr);
+            if (!(options.timeoutSeconds > 0)) return std::nullopt;
+            options.longReport = true;
+        } else if (arg == "--baud") {
             options.baud = std::strtol(value.c_str(), nullptr, 10);
-        else if (arg == "--link")
+        } else if (arg == "--link") {
             options.link = value;
-        else if (arg == "--run-a")
+        } else if (arg == "--run-a") {
             options.commandA = SplitWords(value);
-        else if (arg == "--cwd-a")
+        } else if (arg == "--cwd-a") {
             options.directoryA = value;
-        else if (arg == "--cwd")
+        } else if (arg == "--cwd") {
             options.directoryB = value;
-        else
+        } else {
             return std::nullopt;
+        }
     }
     for (++i; i < argc; ++i)
         options.commandB.emplace_back(argv[i]);
@@ -111,6 +193,7 @@ struct End {
     pid_t pid = -1;
     bool ended = true;
     int status = 0;
+    Clock::time_point endedAt{}; // when its command was seen to have ended
 };
 
 bool OpenEnd(End& end) {
@@ -150,11 +233,61 @@ bool Spawn(End& end, std::vector<std::string> args, const std::string& directory
     return true;
 }
 
+// The faults of one way, each kind drawn byte by byte from a generator of its own (so a drop and
+// a flip given the same seed hit different bytes).
+class Faults {
+public:
+    Faults(const FaultRates& rates, std::uint64_t seed, std::uint32_t way)
+        : rates_(rates), dropDraws_(SeedOf(seed, way, 0)), flipDraws_(SeedOf(seed, way, 1)),
+          noiseDraws_(SeedOf(seed, way, 2)) {}
+
+    bool Any() const { return rates_.Any(); }
+    // Appends to `to` what arrives of the byte that was sent as `byte`.
+    void Carry(char byte, std::string& to) {
+        if (rates_.noise > 0 && Chance(noiseDraws_, rates_.noise)) {
+            to.push_back(char(noiseDraws_() & 0xFF));
+            ++inserted_;
+        }
+        if (rates_.drop > 0 && Chance(dropDraws_, rates_.drop)) {
+            ++dropped_;
+            return;
+        }
+        if (rates_.flip > 0 && Chance(flipDraws_, rates_.flip)) {
+            byte = char(std::uint8_t(byte) ^ (1u << (flipDraws_() % 8)));
+            ++flipped_;
+        }
+        to.push_back(byte);
+    }
+    std::uint64_t Dropped() const { return dropped_; }
+    std::uint64_t Flipped() const { return flipped_; }
+    std::uint64_t Inserted() const { return inserted_; }
+
+private:
+    // The generator and the seeding sequence are fixed by the standard, so a seed means the same
+    // draws on every build.
+    static std::mt19937_64 SeedOf(std::uint64_t seed, std::uint32_t way, std::uint32_t kind) {
+        std::seed_seq sequence{std::uint32_t(seed), std::uint32_t(seed >> 32), way, kind};
+        return std::mt19937_64(sequence);
+    }
+    // True with probability p: the top 53 bits of a draw as a fraction of 1.
+    static bool Chance(std::mt19937_64& draws, double p) {
+        return double(draws() >> 11) * 0x1.0p-53 < p;
+    }
+
+    FaultRates rates_;
+    std::mt19937_64 dropDraws_;
+    std::mt19937_64 flipDraws_;
+    std::mt19937_64 noiseDraws_;
+    std::uint64_t dropped_ = 0;
+    std::uint64_t flipped_ = 0;
+    std::uint64_t inserted_ = 0;
+};
+
 // One way along the line.
 class Wire {
 public:
-    Wire(End& from, End& to, Clock::duration byteTime)
-        : from_(from), to_(to), byteTime_(byteTime) {}
+    Wire(End& from, End& to, Clock::duration byteTime, Faults faults)
+        : from_(from), to_(to), byteTime_(byteTime), faults_(std::move(faults)) {}
 
     // Takes what the sending end wrote.
     void Take(Clock::time_point now) {
@@ -183,7 +316,12 @@ public:
             lineFree_ += byteTime_;
             ++arrivedNow;
         }
-        arrived_.append(sending_, 0, arrivedNow);
+        if (faults_.Any()) {
+            for (std::size_t i = 0; i < arrivedNow; ++i)
+                faults_.Carry(sending_[i], arrived_);
+        } else {
+            arrived_.append(sending_, 0, arrivedNow);
+        }
         sending_.erase(0, arrivedNow);
         if (arrived_.empty()) return;
         const ssize_t put = write(to_.master, arrived_.data(), arrived_.size());
@@ -205,11 +343,13 @@ public:
     std::uint64_t Carried() const { return carried_; }
     std::optional<Clock::time_point> First() const { return first_; }
     Clock::time_point Last() const { return last_; }
+    const Faults& InjectedFaults() const { return faults_; }
 
 private:
     End& from_;
     End& to_;
     Clock::duration byteTime_;
+    Faults faults_;
     std::string sending_; // taken, still on the wire
     std::string arrived_; // off the wire, not yet taken by the receiving tty
     Clock::time_point lineFree_{};
@@ -220,7 +360,10 @@ private:
 
 void Reap(End& end) {
     if (end.ended || end.pid <= 0) return;
-    if (waitpid(end.pid, &end.status, WNOHANG) == end.pid) end.ended = true;
+    if (waitpid(end.pid, &end.status, WNOHANG) == end.pid) {
+        end.ended = true;
+        end.endedAt = Clock::now();
+    }
 }
 
 int ExitStatus(const End& end) {
@@ -228,19 +371,39 @@ int ExitStatus(const End& end) {
     if (!end.ended) return 1;
     return WIFEXITED(end.status) ? WEXITSTATUS(end.status) : 128 + WTERMSIG(end.status);
 }
+
+// Ends a command that is still running: SIGTERM to its process group (it leads one of its own),
+// then SIGKILL if it has not gone within kTermGrace.
+void Stop(End& end) {
+    if (end.ended || end.pid <= 0) return;
+    kill(-end.pid, SIGTERM);
+    const auto deadline = Clock::now() + kTermGrace;
+    while (Clock::now() < deadline) {
+        Reap(end);
+        if (end.ended) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(-end.pid, SIGKILL);
+    waitpid(end.pid, &end.status, 0);
+    end.ended = true;
+    end.endedAt = Clock::now();
+}
 } // namespace
 
 int main(int argc, char** argv) {
     const std::optional<Options> options = ParseOptions(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: kvtw_line_pacer [--baud N] (--link PATH | --run-a \"COMMAND\" "
-                             "[--cwd-a DIR]) [--cwd DIR] -- COMMAND ARGS...\n");
+        std::fprintf(stderr,
+                     "usage: kvtw_line_pacer [--baud N] [--drop|--flip|--noise[-a-to-b|-b-to-a] "
+                     "RATE]... [--seed N] [--timeout S] (--link PATH | --run-a \"COMMAND\" "
+                     "[--cwd-a DIR]) [--cwd DIR] -- COMMAND ARGS...\n");
         return 2;
     }
     std::signal(SIGTERM, RequestStop);
     std::signal(SIGINT, RequestStop);
     std::signal(SIGPIPE, SIG_IGN);
 
+    const auto started = Clock::now();
     End a, b;
     if (!OpenEnd(a) || !OpenEnd(b)) {
         std::perror("kvtw_line_pacer: openpty");
@@ -259,11 +422,22 @@ int main(int argc, char** argv) {
 
     const auto byteTime = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(double(kBitsPerByte) / double(options->baud)));
-    Wire toB(a, b, byteTime), toA(b, a, byteTime);
+    Wire toB(a, b, byteTime, Faults(options->toB, options->seed, 0));
+    Wire toA(b, a, byteTime, Faults(options->toA, options->seed, 1));
+    const auto deadline =
+        options->timeoutSeconds > 0
+            ? started + std::chrono::duration_cast<Clock::duration>(
+                            std::chrono::duration<double>(options->timeoutSeconds))
+            : Clock::time_point::max();
+    bool hung = false;
     // Since when the line has been done (commands ended, line empty); max() while it is not.
     Clock::time_point doneSince = Clock::time_point::max();
     while (!stopRequested) {
         const auto now = Clock::now();
+        if (now >= deadline) {
+            hung = true;
+            break;
+        }
         for (Wire* wire : {&toB, &toA}) {
             wire->Take(now);
             wire->Deliver(now);
@@ -282,6 +456,11 @@ int main(int argc, char** argv) {
         }
 
         int timeoutMs = kIdlePollMs;
+        if (deadline != Clock::time_point::max())
+            timeoutMs = std::min<int>(
+                timeoutMs,
+                int(std::max<long long>(
+                    0, std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count())));
         for (const Wire* wire : {&toB, &toA})
             if (const auto due = wire->NextDue())
                 timeoutMs = std::min<int>(
@@ -296,12 +475,9 @@ int main(int argc, char** argv) {
     }
 
     if (!options->link.empty()) unlink(options->link.c_str());
-    for (End* end : {&a, &b}) {
-        if (end->ended) continue;
-        kill(end->pid, SIGTERM);
-        waitpid(end->pid, &end->status, 0);
-        end->ended = true;
-    }
+    const auto stopped = Clock::now();
+    for (End* end : {&a, &b})
+        Stop(*end);
     std::optional<Clock::time_point> first;
     Clock::time_point last{};
     for (const Wire* wire : {&toB, &toA}) {
@@ -310,8 +486,33 @@ int main(int argc, char** argv) {
     }
     const double span = first ? std::chrono::duration<double>(last - *first).count() : 0.0;
     const int status = ExitStatus(b) != 0 ? ExitStatus(b) : ExitStatus(a);
-    std::printf("span_s=%.3f a_to_b=%llu b_to_a=%llu status=%d\n", span,
+    std::printf("span_s=%.3f a_to_b=%llu b_to_a=%llu ", span,
                 static_cast<unsigned long long>(toB.Carried()),
-                static_cast<unsigned long long>(toA.Carried()), status);
-    return status;
+                static_cast<unsigned long long>(toA.Carried()));
+    if (hung)
+        std::printf("status=hang");
+    else
+        std::printf("status=%d", status);
+    if (options->longReport) {
+        const Faults& one = toB.InjectedFaults();
+        const Faults& other = toA.InjectedFaults();
+        const auto seconds = [started](Clock::time_point t) {
+            return std::chrono::duration<double>(t - started).count();
+        };
+        const auto endOf = [&](const End& end) {
+            char text[32] = "-";
+            if (end.pid > 0) std::snprintf(text, sizeof text, "%.3f", seconds(end.endedAt));
+            return std::string(text);
+        };
+        std::printf(" dropped=%llu flipped=%llu inserted=%llu exit_a=%s exit_b=%d end_a_s=%s "
+                    "end_b_s=%s quiet_s=%.3f",
+                    static_cast<unsigned long long>(one.Dropped() + other.Dropped()),
+                    static_cast<unsigned long long>(one.Flipped() + other.Flipped()),
+                    static_cast<unsigned long long>(one.Inserted() + other.Inserted()),
+                    a.pid > 0 ? std::to_string(ExitStatus(a)).c_str() : "-", ExitStatus(b),
+                    endOf(a).c_str(), endOf(b).c_str(),
+                    std::chrono::duration<double>(stopped - (first ? last : started)).count());
+    }
+    std::printf("\n");
+    return hung ? kHangStatus : status;
 }

@@ -3,6 +3,7 @@
 #include "transfer/BlockFormat.h"
 #include "transfer/HeaderBlock.h"
 #include "transfer/TransferAbort.h"
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -25,6 +26,11 @@ constexpr std::uint16_t kEotRepeatTicks = 3000 / TimerInterval::Upload;    // 3 
 constexpr std::uint16_t kQuietGiveUpTicks = 30000 / TimerInterval::Upload; // 30 s
 // Two CAN bytes in a row from the receiver: it has given up the transfer.
 constexpr std::uint8_t kCancelBytes = 2;
+// A 1024-byte block refused this many times is sent again as 128-byte blocks, and so is the
+// rest of the file: on a line noisy enough to spoil most long blocks, short ones still pass.
+// Every receiver takes both sizes, mixed.
+constexpr std::uint8_t kSendsBeforeSmallBlocks = 3;
+constexpr std::uint16_t kSmallDataFieldSize = kShortBlockLength - kBlockOverhead;
 } // namespace
 
 SenderCore::Outcome SenderCore::Step(const std::uint8_t* bytes, std::size_t count) {
@@ -108,20 +114,43 @@ bool SenderCore::PrepareHeaderBlock() {
 }
 
 bool SenderCore::PrepareDataBlock() {
-    t_.Retries = 0;
+    TransferState& t = t_;
+    t.Retries = 0;
     sentThisStep_ = false;
-    std::uint8_t* block = t_.BlockBuffer;
-    ++t_.BlockNumber; // wraps from 255 to 0
-    t_.BlockLength = kLongBlockLength;
-    StartBlock(block, Control::STX, t_.BlockNumber);
-    const long read = effects_.ReadFile(block + kDataOffset, kDataFieldSize);
-    if (read < 0) return FileFailed("read");
-    t_.DataCount = std::uint16_t(read);
-    if (t_.DataCount > 0) {
-        std::memset(block + kDataOffset + read, kPadByte, kDataFieldSize - std::size_t(read));
-        StoreBlockCrc(block, kLongBlockLength);
+    std::uint8_t* block = t.BlockBuffer;
+    ++t.BlockNumber; // wraps from 255 to 0
+    const std::uint16_t size = t.SmallBlocks ? kSmallDataFieldSize : kDataFieldSize;
+    t.BlockLength = std::uint16_t(size + kBlockOverhead);
+    StartBlock(block, t.SmallBlocks ? Control::SOH : Control::STX, t.BlockNumber);
+    // The bytes of a refused long block first, then the file.
+    std::uint16_t have = std::min(size, t.CarryLength);
+    std::memcpy(block + kDataOffset, t.Carry + t.CarryStart, have);
+    t.CarryStart = std::uint16_t(t.CarryStart + have);
+    t.CarryLength = std::uint16_t(t.CarryLength - have);
+    if (have < size) {
+        const long read = effects_.ReadFile(block + kDataOffset + have, size - have);
+        if (read < 0) return FileFailed("read");
+        have = std::uint16_t(have + read);
+    }
+    t.DataCount = have;
+    if (t.DataCount > 0) {
+        std::memset(block + kDataOffset + have, kPadByte, size - std::size_t(have));
+        StoreBlockCrc(block, t.BlockLength);
     }
     return true;
+}
+
+// The long block just refused, and the rest of the file, go out as 128-byte blocks, the first
+// under the refused block's number.
+bool SenderCore::ShrinkBlocks() {
+    TransferState& t = t_;
+    std::memcpy(t.Carry, t.BlockBuffer + kDataOffset, t.DataCount);
+    t.CarryStart = 0;
+    t.CarryLength = t.DataCount;
+    t.SmallBlocks = true;
+    --t.BlockNumber;
+    if (!PrepareDataBlock()) return false;
+    return SendPreparedBlock();
 }
 
 bool SenderCore::SendPreparedBlock() {
@@ -179,6 +208,9 @@ bool SenderCore::ActOn(std::uint8_t byte) {
 bool SenderCore::OnNak() {
     TransferState& t = t_;
     effects_.Beep();
+    if (!t.EotSent && !t.HeaderPending && !t.SmallBlocks && t.DataCount > 0 &&
+        t.Retries >= kSendsBeforeSmallBlocks)
+        return ShrinkBlocks();
     if (!t.EotSent) return SendPreparedBlock();
     if (t.EotSends >= kMaxSends)
         return Abort("the receiver refused the end of the file " + std::to_string(kMaxSends) +
@@ -209,7 +241,7 @@ bool SenderCore::OnAck() {
         return true;
     }
     if (t_.DataCount > 0) {
-        t_.ByteCount += kDataFieldSize;
+        t_.ByteCount += std::uint32_t(t_.BlockLength - kBlockOverhead);
         effects_.ShowProgress();
         if (!PrepareDataBlock()) return false;
     }

@@ -115,6 +115,9 @@ void TransferControl::CmUpload() {
     transfer_.EotSent = false;
     transfer_.BlockReady = false;
     transfer_.CancelCount = 0;
+    transfer_.SmallBlocks = false;
+    transfer_.CarryStart = 0;
+    transfer_.CarryLength = 0;
     transfer_.Retries = 0;
     transfer_.QuietTicks = 0;
     // A receiver started first has asked already, and the terminal showed its request: the

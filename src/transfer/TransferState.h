@@ -52,6 +52,12 @@ struct TransferState {
     bool RequestWaiting = false;  // sender: the receiver's first request came before the upload
     std::uint32_t StepCount = 0;  // steps since the transfer began
     std::uint64_t TotalBytes = 0; // the file's length when known (0: not known)
-    bool EotSent = false;         // sender: EOT written, not yet acknowledged
-    bool BlockReady = false;      // sender: the buffer holds a prepared block
+    // Sender: blocks of 128 bytes from here on (a noisy line refused a 1024-byte one), with the
+    // file's bytes already read for the refused block waiting in Carry.
+    bool SmallBlocks = false;
+    std::uint8_t Carry[kLongBlockLength - kBlockOverhead] = {};
+    std::uint16_t CarryStart = 0;
+    std::uint16_t CarryLength = 0;
+    bool EotSent = false;    // sender: EOT written, not yet acknowledged
+    bool BlockReady = false; // sender: the buffer holds a prepared block
 };

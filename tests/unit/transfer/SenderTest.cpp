@@ -209,9 +209,40 @@ TEST_F(SenderTest, TheReceiverCancellingEndsTheUpload) {
     EXPECT_EQ(Messages(), std::vector<std::string>{"TRANSFER ABORT: the receiver cancelled"});
 }
 
+// On a line that spoils most long blocks, short ones still pass: a 1024-byte block refused three
+// times goes out again as 128-byte blocks, under its own number first, and so does the rest.
+TEST_F(SenderTest, ALongBlockRefusedThreeTimesGoesOutAsShortBlocks) {
+    const std::string content = Pattern(1024 + 300);
+    StartUpload(files.Write("data.bin", content), true);
+    const std::string block = Answer("C");
+    ASSERT_EQ(Answer(kNak), block);
+    ASSERT_EQ(Answer(kNak), block);
+    std::string small = Answer(kNak);
+    std::string received;
+    for (int number = 1; number <= 11; ++number) {
+        SCOPED_TRACE(number);
+        ASSERT_EQ(small.size(), kShortBlockLength);
+        EXPECT_EQ(std::uint8_t(small[0]), Control::SOH);
+        EXPECT_EQ(std::uint8_t(small[1]), number);
+        EXPECT_TRUE(BlockCrcMatches(Bytes(small), kShortBlockLength));
+        received += small.substr(3, 128);
+        small = Answer(kAck);
+    }
+    EXPECT_EQ(small, kEot) << "11 short blocks hold the 1324 bytes";
+    EXPECT_EQ(received.substr(0, content.size()), content);
+    EXPECT_EQ(received.substr(content.size()),
+              std::string(received.size() - content.size(), '\x1a'));
+    EXPECT_EQ(Answer(kAck), "");
+    ExpectEnded();
+}
+
 TEST_F(SenderTest, ABlockRefusedTenTimesEndsTheUpload) {
     StartUpload(files.Write("small.txt", Pattern(5000)), true);
-    const std::string block = Answer("C");
+    Answer("C");
+    Answer(kNak);
+    Answer(kNak);
+    const std::string block = Answer(kNak); // now a short block
+    ASSERT_EQ(block.size(), kShortBlockLength);
     for (int i = 2; i <= 10; ++i)
         ASSERT_EQ(Answer(kNak), block) << "send " << i;
     EXPECT_EQ(Answer(kNak), kAbortSequence);

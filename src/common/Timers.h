@@ -15,6 +15,6 @@ inline constexpr unsigned Redial = 1000; // the redial one second after BUSY or 
 // A transfer's steps come often: each answers what has arrived, so a block never waits long
 // for its ACK, nor an ACK for the next block (every time limit of a transfer is in
 // milliseconds and does not depend on this).
-inline constexpr unsigned Download = 10;
-inline constexpr unsigned Upload = 10;
+inline constexpr unsigned Download = 5;
+inline constexpr unsigned Upload = 5;
 } // namespace TimerInterval

@@ -43,11 +43,12 @@ protected:
 class ReceiverCore {
 public:
     // Quiet steps, TimerInterval::Download each. A block that stops arriving part way is
-    // dropped and asked for again after kPartBlockTimeout: a lost byte costs a second, not the
-    // rest of a silence. Between blocks the request ("C" or NAK) is repeated every
-    // kRepeatInterval, which also recovers an answer of ours that the sender never got; after
-    // kGiveUp the transfer ends.
-    static constexpr std::uint16_t kPartBlockTimeout = 1000 / TimerInterval::Download;
+    // dropped and asked for again after kPartBlockTimeout: a sender writes a block in one go,
+    // so a pause inside one is a lost byte (at 300 baud bytes still come every 33 ms), and it
+    // costs 300 ms, not the rest of a silence. Between blocks the request ("C" or NAK) is
+    // repeated every kRepeatInterval, which also recovers an answer of ours that the sender
+    // never got; after kGiveUp the transfer ends.
+    static constexpr std::uint16_t kPartBlockTimeout = 300 / TimerInterval::Download;
     static constexpr std::uint16_t kRepeatInterval = 3000 / TimerInterval::Download;
     static constexpr std::uint16_t kGiveUp = 30000 / TimerInterval::Download;
 

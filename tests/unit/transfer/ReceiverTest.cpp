@@ -508,10 +508,10 @@ TEST_F(ReceiverTest, SilenceInsideAFileAsksAgainDropsThePartBlockAndKeepsThePart
     EXPECT_EQ(Exchange(Block(1, Field(1, 128))), kAck);
     Send(Block(2, Field(2, 128)).substr(0, 60)); // half a block, then the sender falls silent
     Steps();
-    host.Advance(1000 - kStepMs);
+    host.Advance(300 - kStepMs);
     EXPECT_EQ(line.TakeSent(), "");
     Steps();
-    EXPECT_EQ(line.TakeSent(), kNak) << "a block that stops part way is asked for after 1 s";
+    EXPECT_EQ(line.TakeSent(), kNak) << "a block that stops part way is asked for after 300 ms";
     EXPECT_EQ(host.CountOf(Kind::MessageBeep), 1u);
     // The part block was dropped: the block sent again whole is taken as it is.
     EXPECT_EQ(Exchange(Block(2, Field(2, 128))), kAck);

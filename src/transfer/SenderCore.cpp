@@ -140,6 +140,16 @@ bool SenderCore::PrepareDataBlock() {
     return true;
 }
 
+// The receiver asked for the prepared block (again): a long one refused often enough goes out
+// in short blocks from here on.
+bool SenderCore::SendAgain() {
+    const TransferState& t = t_;
+    if (!t.HeaderPending && !t.SmallBlocks && t.DataCount > 0 &&
+        t.Retries >= kSendsBeforeSmallBlocks)
+        return ShrinkBlocks();
+    return SendPreparedBlock();
+}
+
 // The long block just refused, and the rest of the file, go out as 128-byte blocks, the first
 // under the refused block's number.
 bool SenderCore::ShrinkBlocks() {
@@ -194,8 +204,9 @@ bool SenderCore::ActOn(std::uint8_t byte) {
             // next header has taken the EOT, and its ACK was lost: the empty header goes out.
             if (xmodem_) return true;
             t.EotSent = false;
+            return SendPreparedBlock();
         }
-        return SendPreparedBlock();
+        return SendAgain(); // a receiver that never got block 1 asks again with "C"
     case Control::ACK:
         // Nothing sent yet for the prepared block: an ACK cannot be for it.
         if (!t.EotSent && t.Retries == 0) return true;
@@ -208,10 +219,7 @@ bool SenderCore::ActOn(std::uint8_t byte) {
 bool SenderCore::OnNak() {
     TransferState& t = t_;
     effects_.Beep();
-    if (!t.EotSent && !t.HeaderPending && !t.SmallBlocks && t.DataCount > 0 &&
-        t.Retries >= kSendsBeforeSmallBlocks)
-        return ShrinkBlocks();
-    if (!t.EotSent) return SendPreparedBlock();
+    if (!t.EotSent) return SendAgain();
     if (t.EotSends >= kMaxSends)
         return Abort("the receiver refused the end of the file " + std::to_string(kMaxSends) +
                      " times");

@@ -53,6 +53,7 @@ private:
     bool PrepareHeaderBlock();
     bool PrepareDataBlock();
     bool SendPreparedBlock();
+    bool SendAgain();
     bool ShrinkBlocks();
     bool EndOfFile();
     bool ActOn(std::uint8_t byte);

@@ -236,6 +236,17 @@ TEST_F(SenderTest, ALongBlockRefusedThreeTimesGoesOutAsShortBlocks) {
     ExpectEnded();
 }
 
+// A receiver that never got block 1 asks again with "C", not NAK: the same rule holds.
+TEST_F(SenderTest, RequestsAgainForALongBlockAlsoBringShortBlocks) {
+    StartUpload(files.Write("data.bin", Pattern(2000)), true);
+    const std::string block = Answer("C");
+    ASSERT_EQ(Answer("C"), block);
+    ASSERT_EQ(Answer("C"), block);
+    const std::string small = Answer("C");
+    ASSERT_EQ(small.size(), kShortBlockLength);
+    EXPECT_EQ(std::uint8_t(small[1]), 1);
+}
+
 TEST_F(SenderTest, ABlockRefusedTenTimesEndsTheUpload) {
     StartUpload(files.Write("small.txt", Pattern(5000)), true);
     Answer("C");

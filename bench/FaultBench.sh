@@ -103,7 +103,7 @@ if [ -z "$pacer" ] || [ -z "$driver" ]; then
 fi
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KVTW_FAULT_BENCH_KEEP:-}" ] || rm -rf "$work"' EXIT
 mkdir -p "$work/results"
 
 # The same bytes on every run and every machine: AES-128-CTR of zeros under a fixed key.

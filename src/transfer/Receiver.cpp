@@ -49,34 +49,33 @@ constexpr int kReadChunk = 2048;
 
 Receiver::Receiver(TransferEndSink& end, Host& host, CommDriver& comm, const TermState& state,
                    TransferState& transfer)
-    : port_{end, host, comm, state, transfer}, host_(host), comm_(comm), state_(state),
-      transfer_(transfer) {}
+    : port_{end, host, comm, state, transfer} {}
 
 void Receiver::DownloadStep() {
     ReceiveOnPort effects(port_);
-    ReceiverCore core(transfer_, effects, state_.ProtocolXmodem);
+    ReceiverCore core(port_.transfer, effects, port_.state.ProtocolXmodem);
     // The Abort command is acted on at the next step, whatever the line does; with no port
     // open nothing can be said to the sender, but the transfer ends all the same.
-    if (state_.AbortRequested) {
-        host_.KillTimer(TimerId::Download);
+    if (port_.state.AbortRequested) {
+        port_.host.KillTimer(TimerId::Download);
         core.Stop();
         return;
     }
-    if (state_.PortId < 0) return; // the timer stays set; the transfer waits where it is
-    host_.KillTimer(TimerId::Download);
-    ++transfer_.StepCount;
+    if (port_.state.PortId < 0) return; // the timer stays set; the transfer waits where it is
+    port_.host.KillTimer(TimerId::Download);
+    ++port_.transfer.StepCount;
 
     // Everything that has arrived goes to the core in this step.
     bool received = false;
     for (;;) {
         COMSTAT status;
-        if (comm_.GetCommError(state_.PortId, &status) != 0 || status.cbInQue == 0) break;
+        if (port_.comm.GetCommError(port_.state.PortId, &status) != 0 || status.cbInQue == 0) break;
         std::uint8_t bytes[kReadChunk];
-        const int got = comm_.ReadComm(state_.PortId, bytes, kReadChunk);
+        const int got = port_.comm.ReadComm(port_.state.PortId, bytes, kReadChunk);
         if (got <= 0) break; // a failed read delivers nothing
         received = true;
         if (core.Receive(bytes, std::size_t(got)) == ReceiverCore::Outcome::Ended) return;
     }
     if (!received && core.Quiet() == ReceiverCore::Outcome::Ended) return;
-    host_.SetTimer(TimerId::Download, kStepIntervalMs);
+    port_.host.SetTimer(TimerId::Download, kStepIntervalMs);
 }

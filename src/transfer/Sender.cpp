@@ -33,28 +33,27 @@ constexpr int kReadChunk = 256;
 
 Sender::Sender(TransferEndSink& end, Host& host, CommDriver& comm, const TermState& state,
                TransferState& transfer)
-    : port_{end, host, comm, state, transfer}, host_(host), comm_(comm), state_(state),
-      transfer_(transfer) {}
+    : port_{end, host, comm, state, transfer} {}
 
 void Sender::UploadStep() {
     SendOnPort effects(port_);
-    SenderCore core(transfer_, effects, state_.ProtocolXmodem);
+    SenderCore core(port_.transfer, effects, port_.state.ProtocolXmodem);
     // The Abort command ends the upload at the next step, also while no port is open.
-    if (state_.AbortRequested) {
-        host_.KillTimer(TimerId::Upload);
+    if (port_.state.AbortRequested) {
+        port_.host.KillTimer(TimerId::Upload);
         core.Stop();
         return;
     }
-    if (state_.PortId < 0) return; // the timer stays set; the upload waits for a port
-    host_.KillTimer(TimerId::Upload);
-    ++transfer_.StepCount;
+    if (port_.state.PortId < 0) return; // the timer stays set; the upload waits for a port
+    port_.host.KillTimer(TimerId::Upload);
+    ++port_.transfer.StepCount;
 
     std::uint8_t answers[kReadChunk];
     int got = 0;
     COMSTAT status;
-    if (comm_.GetCommError(state_.PortId, &status) == 0 && status.cbInQue > 0)
-        got = comm_.ReadComm(state_.PortId, answers, kReadChunk);
+    if (port_.comm.GetCommError(port_.state.PortId, &status) == 0 && status.cbInQue > 0)
+        got = port_.comm.ReadComm(port_.state.PortId, answers, kReadChunk);
     if (got < 0) got = 0; // a failed read delivers nothing
     if (core.Step(answers, std::size_t(got)) == SenderCore::Outcome::Ended) return;
-    host_.SetTimer(TimerId::Upload, kStepIntervalMs);
+    port_.host.SetTimer(TimerId::Upload, kStepIntervalMs);
 }

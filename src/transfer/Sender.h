@@ -23,8 +23,4 @@ public:
 
 private:
     TransferPort port_;
-    Host& host_;
-    CommDriver& comm_;
-    const TermState& state_;
-    TransferState& transfer_;
 };

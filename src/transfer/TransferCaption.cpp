@@ -17,9 +17,8 @@ void ShowTransferProgress(Host& host, const TransferState& transfer) {
     std::snprintf(caption, sizeof caption, "%s (%lu)", transfer.CaptionBase,
                   static_cast<unsigned long>(transfer.ByteCount));
     host.SetWindowText(caption);
-    int percent = -1;
-    const std::string text = ProgressText(transfer, percent);
-    host.ShowProgress(percent, text.c_str());
+    const TransferProgress progress = ProgressText(transfer);
+    host.ShowProgress(progress.percent, progress.text);
 }
 
 void ShowTransferWaiting(Host& host, const char* text) {
@@ -32,41 +31,41 @@ constexpr double kStepSeconds = TimerInterval::Download / 1000.0;
 static_assert(TimerInterval::Download == TimerInterval::Upload);
 
 // A byte count as people read it: 512 bytes, 1.5 KB, 12 KB, 3.4 MB.
-std::string Amount(double bytes) {
-    char text[32];
-    if (bytes < 1024)
-        std::snprintf(text, sizeof text, "%.0f bytes", bytes);
-    else if (bytes < 10 * 1024)
-        std::snprintf(text, sizeof text, "%.1f KB", bytes / 1024);
-    else if (bytes < 1024.0 * 1024)
-        std::snprintf(text, sizeof text, "%.0f KB", bytes / 1024);
-    else
-        std::snprintf(text, sizeof text, "%.1f MB", bytes / (1024.0 * 1024));
-    return text;
-}
+struct Amount {
+    explicit Amount(double bytes) {
+        if (bytes < 1024)
+            std::snprintf(text, sizeof text, "%.0f bytes", bytes);
+        else if (bytes < 10 * 1024)
+            std::snprintf(text, sizeof text, "%.1f KB", bytes / 1024);
+        else if (bytes < 1024.0 * 1024)
+            std::snprintf(text, sizeof text, "%.0f KB", bytes / 1024);
+        else
+            std::snprintf(text, sizeof text, "%.1f MB", bytes / (1024.0 * 1024));
+    }
+    char text[24];
+};
 } // namespace
 
-std::string ProgressText(const TransferState& t, int& percent) {
+TransferProgress ProgressText(const TransferState& t) {
+    TransferProgress progress;
     // The last block is counted whole; the file ends at its length.
     const double total = double(t.TotalBytes);
     const double done = t.TotalBytes > 0 ? std::min(double(t.ByteCount), total) : t.ByteCount;
     const double seconds = t.StepCount * kStepSeconds;
     const double rate = seconds > 0 ? done / seconds : 0;
     char rateText[32] = "";
-    if (rate > 0) std::snprintf(rateText, sizeof rateText, ", %s/s", Amount(rate).c_str());
-    char text[128];
+    if (rate > 0) std::snprintf(rateText, sizeof rateText, ", %s/s", Amount(rate).text);
     if (t.TotalBytes == 0) {
-        percent = -1;
-        std::snprintf(text, sizeof text, "%s%s", Amount(done).c_str(), rateText);
-        return text;
+        std::snprintf(progress.text, sizeof progress.text, "%s%s", Amount(done).text, rateText);
+        return progress;
     }
-    percent = int(done * 100 / total);
+    progress.percent = int(done * 100 / total);
     char left[32] = "";
     if (rate > 0) {
         const long secondsLeft = long((total - done) / rate + 0.5);
         std::snprintf(left, sizeof left, ", %ld:%02ld left", secondsLeft / 60, secondsLeft % 60);
     }
-    std::snprintf(text, sizeof text, "%d%% %s of %s%s%s", percent, Amount(done).c_str(),
-                  Amount(total).c_str(), rateText, left);
-    return text;
+    std::snprintf(progress.text, sizeof progress.text, "%d%% %s of %s%s%s", progress.percent,
+                  Amount(done).text, Amount(total).text, rateText, left);
+    return progress;
 }

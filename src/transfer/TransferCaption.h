@@ -1,7 +1,6 @@
 #pragma once
 #include "platform/Host.h"
 #include "transfer/TransferState.h"
-#include <string>
 
 // The window caption while a transfer runs: what it does, the file, the bytes so far.
 
@@ -12,9 +11,13 @@ void ShowTransferCaption(Host& host, TransferState& transfer, const char* what);
 // progress display (ProgressText).
 void ShowTransferProgress(Host& host, const TransferState& transfer);
 
-// The progress display's text for the bytes so far: with a known total "18% 12 of 64 KB,
+// The progress display for the bytes so far: percent 0..100, or -1 without a total, and a text
+// of fixed capacity (it is made after every block): with a known total "18% 12 of 64 KB,
 // 3.2 KB/s, 0:15 left", otherwise "12 KB, 3.2 KB/s"; the rate from the steps since the start.
-// percent: 0..100, or -1 without a total.
-std::string ProgressText(const TransferState& transfer, int& percent);
+struct TransferProgress {
+    int percent = -1;
+    char text[96] = "";
+};
+TransferProgress ProgressText(const TransferState& transfer);
 // The progress display while the transfer waits for the other side to begin.
 void ShowTransferWaiting(Host& host, const char* text);

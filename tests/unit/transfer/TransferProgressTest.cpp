@@ -29,9 +29,9 @@ TEST(TransferProgress, TextAndPercent) {
         t.ByteCount = c.bytes;
         t.TotalBytes = c.total;
         t.StepCount = c.ms / TimerInterval::Download;
-        int percent = 0;
-        EXPECT_EQ(ProgressText(t, percent), c.text);
-        EXPECT_EQ(percent, c.percent);
+        const TransferProgress progress = ProgressText(t);
+        EXPECT_STREQ(progress.text, c.text);
+        EXPECT_EQ(progress.percent, c.percent);
     }
 }
 

@@ -91,15 +91,17 @@ bool SenderCore::Abort(const std::string& reason) {
 
 bool SenderCore::PrepareBlock() {
     const bool prepared = t_.HeaderPending ? PrepareHeaderBlock() : PrepareDataBlock();
-    if (prepared) {
-        t_.BlockReady = true;
-        t_.Retries = 0;
-        sentThisStep_ = false;
-    }
+    if (prepared) t_.BlockReady = true;
     return prepared;
 }
 
+void SenderCore::StartNewBlock() {
+    t_.Retries = 0;
+    sentThisStep_ = false;
+}
+
 bool SenderCore::PrepareHeaderBlock() {
+    StartNewBlock();
     std::uint64_t length = 0;
     if (!t_.FileName.empty()) {
         const long long measured = effects_.FileLength();
@@ -115,8 +117,7 @@ bool SenderCore::PrepareHeaderBlock() {
 
 bool SenderCore::PrepareDataBlock() {
     TransferState& t = t_;
-    t.Retries = 0;
-    sentThisStep_ = false;
+    StartNewBlock();
     std::uint8_t* block = t.BlockBuffer;
     ++t.BlockNumber; // wraps from 255 to 0
     const std::uint16_t size = t.SmallBlocks ? kSmallDataFieldSize : kDataFieldSize;
@@ -234,7 +235,7 @@ bool SenderCore::OnAck() {
             effects_.Finish("");
             return false;
         }
-        // The empty header block, prepared at the step after the EOT, waits for the next "C".
+        // The empty header block, prepared as soon as the EOT went out, waits for the next "C".
         t_.EotSent = false;
         return true;
     }
@@ -243,7 +244,7 @@ bool SenderCore::OnAck() {
             effects_.Finish(""); // the empty header block was accepted: the batch is done
             return false;
         }
-        // Block 1 is prepared at the next step and goes out on the receiver's "C".
+        // Block 1 is prepared at once and goes out on the receiver's "C".
         t_.HeaderPending = false;
         t_.BlockReady = false;
         return true;

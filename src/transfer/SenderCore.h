@@ -50,6 +50,8 @@ public:
 private:
     bool Steps(const std::uint8_t* bytes, std::size_t count);
     bool PrepareBlock();
+    // A block is being prepared: nothing of it has been sent yet.
+    void StartNewBlock();
     bool PrepareHeaderBlock();
     bool PrepareDataBlock();
     bool SendPreparedBlock();

@@ -91,16 +91,8 @@ for number in "$seeds" "$size" "$clean_size" "$timeout" "$jobs"; do
   [[ "$number" =~ ^[1-9][0-9]*$ ]] || { echo "not a positive whole number: $number" >&2; exit 2; }
 done
 
-pacer="${KVTW_LINE_PACER:-}"
-driver="${KVTW_TRANSFER_DRIVER:-}"
-if [ -z "$pacer" ] || [ -z "$driver" ]; then
-  scripts/setup.sh test
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKVTW_GUI=OFF -DKVTW_TESTS=OFF \
-    -DKVTW_BENCH=ON >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target kvtw_line_pacer kvtw_transfer_driver >/dev/null
-  pacer="$PWD/$build/bench/kvtw_line_pacer"
-  driver="$PWD/$build/bench/kvtw_transfer_driver"
-fi
+# shellcheck source=bench/TransferTools.sh
+. bench/TransferTools.sh
 
 work="$(mktemp -d)"
 trap '[ -n "${KVTW_FAULT_BENCH_KEEP:-}" ] || rm -rf "$work"' EXIT

@@ -16,16 +16,8 @@ build="${1:-build-transfer-bench}"
 baud=38400
 size=65536
 
-pacer="${KVTW_LINE_PACER:-}"
-driver="${KVTW_TRANSFER_DRIVER:-}"
-if [ -z "$pacer" ] || [ -z "$driver" ]; then
-  scripts/setup.sh test
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKVTW_GUI=OFF -DKVTW_TESTS=OFF \
-    -DKVTW_BENCH=ON >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target kvtw_line_pacer kvtw_transfer_driver >/dev/null
-  pacer="$PWD/$build/bench/kvtw_line_pacer"
-  driver="$PWD/$build/bench/kvtw_transfer_driver"
-fi
+# shellcheck source=bench/TransferTools.sh
+. bench/TransferTools.sh
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

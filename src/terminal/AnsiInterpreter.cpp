@@ -12,10 +12,6 @@ constexpr int kParamDigitLimit = 3;
 // The first parameter byte, after ESC and the introducer.
 constexpr std::uint8_t kFirstParamIndex = 2;
 
-bool IsDigit(std::uint8_t b) {
-    return b >= '0' && b <= '9';
-}
-
 // The colour numbers of the ANSI colours black, red, green, yellow, blue, magenta, cyan, white.
 constexpr std::int16_t kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -177,7 +173,7 @@ std::int16_t TAnsiWindow::GetParam(std::uint8_t finalByte) {
     const std::uint8_t length = EscBuffer.Length;
     bool anyDigit = false;
     for (std::uint8_t i = kFirstParamIndex; i < length; ++i)
-        anyDigit = anyDigit || IsDigit(EscBuffer[i]);
+        anyDigit = anyDigit || AnsiRecognition::IsDigit(EscBuffer[i]);
     if (!anyDigit) return -1;
 
     auto removeParamBytes = [this](std::uint8_t count) {
@@ -193,7 +189,7 @@ std::int16_t TAnsiWindow::GetParam(std::uint8_t finalByte) {
     int digits = 0;
     int value = 0;
     while (kFirstParamIndex + digits < length && digits < kParamDigitLimit &&
-           IsDigit(EscBuffer[kFirstParamIndex + digits])) {
+           AnsiRecognition::IsDigit(EscBuffer[kFirstParamIndex + digits])) {
         value = value * 10 + (EscBuffer[kFirstParamIndex + digits] - '0');
         ++digits;
     }

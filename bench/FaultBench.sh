@@ -24,6 +24,11 @@
 # XMODEM downloads, YMODEM and XMODEM uploads) and sb_rb sbk_rb sx_rx sxk_rx (lrzsz's); all unless
 # given. --raw keeps one line per run: baud row fault rate seed class seconds span still-moving.
 #
+# Recovery: each transfer also runs on a --clean-size file with exactly one byte lost, once a data
+# byte (the 30000th byte the sender puts on the line) and once an answer (the receiver's 20th
+# byte), and the time it took beyond its clean run is its recovery time (--no-recovery skips
+# these runs).
+#
 # It prints one Markdown table per baud rate (the clean line, and all fault runs together) and one
 # with a cell per fault and rate. --quick is a smoke run of a minute or two: 4 KiB files, one
 # seed, the higher rate only, a 45-second timeout. The runs go side by side, --jobs at a time
@@ -42,12 +47,17 @@ jobs=24
 rates="1e-3 5e-3"
 faults="drop flip noise"
 raw=""
+recovery=yes
 all_rows="ydown ykdown xdown yup xup sb_rb sbk_rb sx_rx sxk_rx"
 rows="$all_rows"
 while [ $# -gt 0 ]; do
   case "$1" in
   --quick)
     seeds=1 size=4096 clean_size=4096 timeout=45 rates=5e-3
+    shift
+    ;;
+  --no-recovery)
+    recovery=no
     shift
     ;;
   --seeds | --size | --clean-size | --timeout | --jobs | --bauds | --rates | --faults | --rows | \
@@ -131,10 +141,21 @@ field() {
   sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" "$2" | head -n 1
 }
 
-# The pacer's fault options for a run.
+# Where the one lost byte of a recovery run falls, in the way it is lost.
+lost_data_byte=30000
+lost_answer_byte=20
+
+# The pacer's fault options for a run. The sender is end B (an lrzsz program) but for the
+# program's uploads, where the program on end A sends.
 fault_options() {
-  local fault="$1" rate="$2" seed="$3"
-  [ "$fault" = clean ] || echo "--$fault $rate --seed $seed"
+  local fault="$1" rate="$2" seed="$3" row="$4" data=b-to-a answers=a-to-b
+  if [ "$row" = yup ] || [ "$row" = xup ]; then data=a-to-b answers=b-to-a; fi
+  case "$fault" in
+  clean) ;;
+  lostdata) echo "--lose-$data $lost_data_byte" ;;
+  lostanswer) echo "--lose-$answers $lost_answer_byte" ;;
+  *) echo "--$fault $rate --seed $seed" ;;
+  esac
 }
 
 # How long the line must have been quiet at the timeout for a hang to count as stuck rather than
@@ -181,7 +202,7 @@ run_program() {
     ;;
   esac
   # shellcheck disable=SC2046 # the fault options are words
-  "$pacer" --baud "$baud" --timeout $((timeout + 10)) $(fault_options "$fault" "$rate" "$seed") \
+  "$pacer" --baud "$baud" --timeout $((timeout + 10)) $(fault_options "$fault" "$rate" "$seed" "$row") \
     --link "$dir/line" --cwd "$dir/peer" -- "${peer_command[@]}" >"$dir/pacer.out" 2>"$dir/pacer.err" &
   local pacer_pid=$!
   for _ in $(seq 200); do
@@ -237,7 +258,7 @@ run_lrzsz() {
   sxk_rx) sender=(sx -q -k "$source") receiver="rx -q -c bench.bin" padding=padded ;;
   esac
   # shellcheck disable=SC2046 # the fault options are words
-  "$pacer" --baud "$baud" --timeout "$timeout" $(fault_options "$fault" "$rate" "$seed") \
+  "$pacer" --baud "$baud" --timeout "$timeout" $(fault_options "$fault" "$rate" "$seed" "$row") \
     --run-a "$receiver" --cwd-a "$dir/receiver" --cwd "$dir/sender" -- "${sender[@]}" \
     >"$dir/pacer.out" 2>"$dir/pacer.err"
   local report="$dir/pacer.out" arrived=no span
@@ -280,7 +301,11 @@ chosen() {
 }
 for baud in $bauds; do
   for row in $program_rows $lrzsz_rows; do
-    chosen "$row" && clean_runs+=("$baud $row clean 0 0")
+    chosen "$row" || continue
+    clean_runs+=("$baud $row clean 0 0")
+    if [ "$recovery" = yes ]; then
+      clean_runs+=("$baud $row lostdata 0 0" "$baud $row lostanswer 0 0")
+    fi
   done
 done
 for rate in $(tr " " "\n" <<<"$rates" | sort -gr); do
@@ -302,7 +327,8 @@ run_one() {
   set +e +o pipefail
   local number="$1" baud="$2" row="$3" fault="$4" rate="$5" seed="$6"
   local bytes="$size" out="$work/results/$number"
-  [ "$fault" = clean ] && bytes="$clean_size"
+  [ "$fault" = clean ] || [ "$fault" = lostdata ] || [ "$fault" = lostanswer ] &&
+    bytes="$clean_size"
   case " $lrzsz_rows " in
   *" $row "*) run_lrzsz "$baud" "$row" "$fault" "$rate" "$seed" "$bytes" "$out" ;;
   *) run_program "$baud" "$row" "$fault" "$rate" "$seed" "$bytes" "$out" ;;
@@ -331,7 +357,7 @@ cat "$work"/results/* >"$work/all"
 # The tables.
 awk -v bauds="$bauds" -v size="$size" -v clean_size="$clean_size" -v seeds="$seeds" \
   -v timeout="$timeout" -v rates="$rates" -v faults="$faults" -v elapsed="$elapsed" \
-  -v total="$total" -v quiet="$quiet_stuck" -v jobs="$jobs" '
+  -v total="$total" -v quiet="$quiet_stuck" -v jobs="$jobs" -v recovery="$recovery" '
 function median(list,    n, v, i, j, t) {
   n = split(list, v, " ")
   if (n == 0) return "-"
@@ -344,7 +370,11 @@ function median(list,    n, v, i, j, t) {
   baud = $1; row = $2; fault = $3; rate = $4; class = $6; seconds = $7; span = $8; moving = $9
   present[row] = 1
   if (fault == "clean") {
-    cleanclass[baud, row] = class; cleanspan[baud, row] = span
+    cleanclass[baud, row] = class; cleanspan[baud, row] = span; cleantime[baud, row] = seconds
+    next
+  }
+  if (fault == "lostdata" || fault == "lostanswer") {
+    recclass[baud, row, fault] = class; rectime[baud, row, fault] = seconds
     next
   }
   k = baud SUBSEP row
@@ -412,6 +442,26 @@ END {
           cellcount[c, "corrupted"], cellcount[c, "hang"], median(celltimes[c]))
       }
       print line
+    }
+    if (recovery == "yes") {
+      printf "\nRecovery from one lost byte (%d-byte file): the time beyond the clean run, in seconds, or how the run ended:\n\n", clean_size
+      print "| transfer | clean: time (s) | lost data byte | lost answer |"
+      print "|---|---|---|---|"
+      for (i = 1; i <= nrows; i++) for (side = 1; side <= 2; side++) {
+        row = side == 1 ? program[i] : peer[i]
+        if (!(row in present)) continue
+        clean = (baud, row) in cleanclass && cleanclass[baud, row] == "identical"
+        line = sprintf("| %s | %s |", label[row], clean ? sprintf("%.1f", cleantime[baud, row]) : "-")
+        split("lostdata lostanswer", lost, " ")
+        for (l = 1; l <= 2; l++) {
+          c = recclass[baud, row, lost[l]]
+          if (c == "identical" && clean)
+            line = line sprintf(" %+.1f |", rectime[baud, row, lost[l]] - cleantime[baud, row])
+          else
+            line = line " " (c == "" ? "-" : c) " |"
+        }
+        print line
+      }
     }
     print ""
   }

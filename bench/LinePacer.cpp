@@ -21,7 +21,9 @@
 // kind of fault, has draws of its own; --drop-a-to-b RATE, --drop-b-to-a RATE (and likewise for
 // flip and noise) set one way only. --seed N (1 unless given) seeds the draws: with the same seed
 // the faults fall on the same bytes, counted from the start of each way (which bytes those are
-// may still differ from run to run, as the programs' timing does). --timeout S ends the run
+// may still differ from run to run, as the programs' timing does). --lose-a-to-b N and
+// --lose-b-to-a N lose exactly the Nth byte (from 1) of that way: one fault at a known place, to
+// time the recovery from it. --timeout S ends the run
 // after S seconds whatever the commands are doing: they are killed and the status is "hang".
 // With any of these options the final line goes on with
 //
@@ -88,7 +90,8 @@ struct FaultRates {
     double drop = 0;
     double flip = 0;
     double noise = 0;
-    bool Any() const { return drop > 0 || flip > 0 || noise > 0; }
+    std::uint64_t loseAt = 0; // the one byte lost, counted from 1 (0: none)
+    bool Any() const { return drop > 0 || flip > 0 || noise > 0 || loseAt > 0; }
 };
 
 struct Options {
@@ -129,6 +132,14 @@ std::optional<bool> ParseFault(const std::string& arg, const std::string& value,
         double FaultRates::*rate;
     } kFaults[] = {
         {"drop", &FaultRates::drop}, {"flip", &FaultRates::flip}, {"noise", &FaultRates::noise}};
+    if (arg == "--lose-a-to-b" || arg == "--lose-b-to-a") {
+        char* end = nullptr;
+        const unsigned long long at = std::strtoull(value.c_str(), &end, 10);
+        if (end == value.c_str() || *end != '\0' || at == 0) return false;
+        (arg == "--lose-a-to-b" ? options.toB : options.toA).loseAt = at;
+        options.longReport = true;
+        return true;
+    }
     for (const auto& fault : kFaults) {
         const std::string option = std::string("--") + fault.name;
         const bool both = arg == option;
@@ -244,6 +255,10 @@ public:
     bool Any() const { return rates_.Any(); }
     // Appends to `to` what arrives of the byte that was sent as `byte`.
     void Carry(char byte, std::string& to) {
+        if (++carried_ == rates_.loseAt) {
+            ++dropped_;
+            return;
+        }
         if (rates_.noise > 0 && Chance(noiseDraws_, rates_.noise)) {
             to.push_back(char(noiseDraws_() & 0xFF));
             ++inserted_;
@@ -278,6 +293,7 @@ private:
     std::mt19937_64 dropDraws_;
     std::mt19937_64 flipDraws_;
     std::mt19937_64 noiseDraws_;
+    std::uint64_t carried_ = 0;
     std::uint64_t dropped_ = 0;
     std::uint64_t flipped_ = 0;
     std::uint64_t inserted_ = 0;
@@ -395,7 +411,7 @@ int main(int argc, char** argv) {
     if (!options) {
         std::fprintf(stderr,
                      "usage: kvtw_line_pacer [--baud N] [--drop|--flip|--noise[-a-to-b|-b-to-a] "
-                     "RATE]... [--seed N] [--timeout S] (--link PATH | --run-a \"COMMAND\" "
+                     "RATE]... [--lose-a-to-b|--lose-b-to-a N] [--seed N] [--timeout S] (--link PATH | --run-a \"COMMAND\" "
                      "[--cwd-a DIR]) [--cwd DIR] -- COMMAND ARGS...\n");
         return 2;
     }

@@ -15,6 +15,7 @@
 #include "app/MenuResource.h"
 #include "app/ProgramPaths.h"
 #include "app/TermApp.h"
+#include "common/Timers.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/posix/TermiosComm.h"
 #include "terminal/MapFile.h"
@@ -24,9 +25,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <poll.h>
 #include <stdlib.h>
 #include <string>
-#include <thread>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -138,19 +139,26 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     window.WMCommand(options->download ? MenuId::Download : MenuId::Upload);
 
-    // The clock follows real time to the millisecond; a step that comes due fires then.
+    // The clock follows real time to the millisecond; a step that comes due fires then. As on
+    // the Qt host, a step whose wake is armed fires as soon as the port has bytes waiting.
+    const unsigned step = options->download ? TimerId::Download : TimerId::Upload;
     const auto limit = start + std::chrono::seconds(options->limitSeconds);
     auto end = Clock::now();
     while (app.Records.State.TransferActive && Clock::now() < limit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pollfd wake{host.WakeHandle(step), POLLIN, 0};
+        const bool woken = poll(&wake, 1, 1) == 1 && (wake.revents & POLLIN) != 0 &&
+                           (wake.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         if (std::uint64_t(elapsed) > host.Now()) host.Advance(std::uint64_t(elapsed) - host.Now());
+        if (woken && host.WakeHandle(step) >= 0) host.FireNow(step);
         end = Clock::now();
     }
     const bool ended = !app.Records.State.TransferActive;
-    const auto boxes = host.CallsOf(HostCall::Kind::MessageBox);
-    std::string message = boxes.empty() ? "" : boxes.front().text;
+    // Every message box, in order: a transfer that ends after others were shown is told apart.
+    std::string message;
+    for (const HostCall& box : host.CallsOf(HostCall::Kind::MessageBox))
+        message += (message.empty() ? "" : " | ") + box.text;
     if (!ended) message = "the transfer did not end within the limit";
     std::printf("seconds=%.3f message=%s\n", std::chrono::duration<double>(end - start).count(),
                 message.c_str());

@@ -92,4 +92,10 @@ public:
     virtual int WriteComm(std::int16_t id, const std::uint8_t* bytes, int count) = 0;
     // Discards the received bytes not yet read (kReceiveQueue) or those not yet sent.
     virtual int FlushComm(std::int16_t id, int queue) = 0;
+    // A handle the host can wait on for received bytes of port id (Host::WakeTimerOnInput), or
+    // -1 when the port is not open or the driver has none.
+    virtual int GetCommHandle(std::int16_t id) {
+        (void)id;
+        return -1;
+    }
 };

@@ -46,6 +46,17 @@ public:
     // while the program is busy fires once; killing a timer that is not set does nothing.
     virtual void SetTimer(unsigned id, unsigned intervalMs) = 0;
     virtual void KillTimer(unsigned id) = 0;
+    // Wakes timer id early, once: the host fires it as soon as handle (a port's
+    // CommDriver::GetCommHandle) has received bytes waiting, instead of waiting for its interval.
+    // A firing (early or on time) and KillTimer use the wake up; give it again for the next.
+    // A negative handle, or one that has hung up, wakes nothing: the timer fires on time. A host
+    // without the means ignores this.
+    virtual void WakeTimerOnInput(unsigned id, int handle) {
+        (void)id;
+        (void)handle;
+    }
+    // Milliseconds since some moment of the host's, for measuring spans; wraps around.
+    virtual std::uint32_t GetTickCount() = 0;
 
     // Adds rect (nullptr: the whole client area) to the invalid region. With erase, that area is
     // filled with the class background before it is painted.

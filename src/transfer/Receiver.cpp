@@ -63,7 +63,7 @@ void Receiver::DownloadStep() {
     }
     if (port_.state.PortId < 0) return; // the timer stays set; the transfer waits where it is
     port_.host.KillTimer(TimerId::Download);
-    ++port_.transfer.StepCount;
+    port_.StepBegins();
 
     // Everything that has arrived goes to the core in this step.
     bool received = false;
@@ -77,5 +77,5 @@ void Receiver::DownloadStep() {
         if (core.Receive(bytes, std::size_t(got)) == ReceiverCore::Outcome::Ended) return;
     }
     if (!received && core.Quiet() == ReceiverCore::Outcome::Ended) return;
-    port_.host.SetTimer(TimerId::Download, kStepIntervalMs);
+    port_.NextStep(TimerId::Download, kStepIntervalMs);
 }

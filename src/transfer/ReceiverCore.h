@@ -49,7 +49,7 @@ public:
     // repeated every kRepeatInterval, which also recovers an answer of ours that the sender
     // never got; after kGiveUp the transfer ends.
     static constexpr std::uint16_t kPartBlockTimeout = 300 / TimerInterval::Download;
-    static constexpr std::uint16_t kRepeatInterval = 3000 / TimerInterval::Download;
+    static constexpr std::uint16_t kRepeatInterval = 2000 / TimerInterval::Download;
     static constexpr std::uint16_t kGiveUp = 30000 / TimerInterval::Download;
 
     enum class Outcome { GoOn, Ended };

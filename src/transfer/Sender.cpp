@@ -21,6 +21,11 @@ public:
     }
     void Abort(const std::string& message) override { port_.Abort(message, false); }
     void FileFailed(const char* operation) override { port_.FileFailed(operation); }
+    std::uint32_t QueuedOutput() override {
+        COMSTAT status;
+        if (port_.comm.GetCommError(port_.state.PortId, &status) < 0) return 0;
+        return status.cbOutQue;
+    }
 
 private:
     const TransferPort& port_;
@@ -46,7 +51,7 @@ void Sender::UploadStep() {
     }
     if (port_.state.PortId < 0) return; // the timer stays set; the upload waits for a port
     port_.host.KillTimer(TimerId::Upload);
-    ++port_.transfer.StepCount;
+    port_.StepBegins();
 
     std::uint8_t answers[kReadChunk];
     int got = 0;
@@ -55,5 +60,5 @@ void Sender::UploadStep() {
         got = port_.comm.ReadComm(port_.state.PortId, answers, kReadChunk);
     if (got < 0) got = 0; // a failed read delivers nothing
     if (core.Step(answers, std::size_t(got)) == SenderCore::Outcome::Ended) return;
-    port_.host.SetTimer(TimerId::Upload, kStepIntervalMs);
+    port_.NextStep(TimerId::Upload, kStepIntervalMs);
 }

@@ -16,13 +16,14 @@ namespace {
 constexpr std::uint8_t kPadByte = 0x1A;
 
 // Limits that keep an upload from repeating or waiting for ever. A block (or the EOT) is sent
-// at most kMaxSends times; a receiver that still refuses it will not take it. An EOT that gets
-// no answer at all is sent again every kEotRepeatTicks, kMaxEotSends times in all: its ACK may
-// have been lost while the receiver already has the whole file; so is a block. Without a byte
-// from the receiver for kQuietGiveUpTicks the upload ends.
+// at most kMaxSends times on request; a receiver that still refuses it will not take it. A
+// block or EOT that gets no answer at all is sent again every kRepeatTicks (its ACK may have
+// been lost while the receiver already has it), the EOT kMaxEotSends times in all. Silence is
+// counted from when the line has taken the last of our bytes. Without a byte from the receiver
+// for kQuietGiveUpTicks the upload ends.
 constexpr std::uint8_t kMaxSends = 10;
 constexpr std::uint8_t kMaxEotSends = 4;
-constexpr std::uint16_t kEotRepeatTicks = 3000 / TimerInterval::Upload;    // 3 s
+constexpr std::uint16_t kRepeatTicks = 2000 / TimerInterval::Upload;       // 2 s
 constexpr std::uint16_t kQuietGiveUpTicks = 30000 / TimerInterval::Upload; // 30 s
 // Two CAN bytes in a row from the receiver: it has given up the transfer.
 constexpr std::uint8_t kCancelBytes = 2;
@@ -62,8 +63,22 @@ bool SenderCore::Steps(const std::uint8_t* bytes, std::size_t count) {
 
 bool SenderCore::OnQuiet() {
     TransferState& t = t_;
+    // On a slow line a block is still going out long after it was written (a 1K block takes
+    // 4.3 s at 2400 baud, 34 s at 300): while the line keeps taking our bytes nothing is
+    // overdue. A line that takes nothing (stopped by flow control) counts as silence.
+    const std::uint32_t queued = effects_.QueuedOutput();
+    const bool moving = queued > 0 && queued != t.QueuedSeen;
+    t.QueuedSeen = queued;
+    if (moving) {
+        t.QuietTicks = 0;
+        return true;
+    }
     ++t.QuietTicks;
-    if (t.EotSent && t.QuietTicks % kEotRepeatTicks == 0) {
+    if (t.QuietTicks >= kQuietGiveUpTicks)
+        return Abort(queued > 0 ? "the line took nothing for 30 seconds"
+                                : "no answer from the receiver for 30 seconds");
+    if (queued > 0) return true; // nothing more goes into a stopped line
+    if (t.EotSent && t.QuietTicks % kRepeatTicks == 0) {
         if (t.EotSends < kMaxEotSends) {
             SendByte(Control::EOT);
             ++t.EotSends;
@@ -74,13 +89,14 @@ bool SenderCore::OnQuiet() {
                         "was acknowledged.");
         return false;
     }
-    if (t.QuietTicks >= kQuietGiveUpTicks)
-        return Abort("no answer from the receiver for 30 seconds");
     // A block that went out and got no answer at all: its ACK (or the receiver's NAK) was lost.
     // Sent again, it is taken or acknowledged as a repeat, sooner than the receiver's own
-    // time-out would bring it. Nothing goes out before the receiver has asked once.
-    if (!t.EotSent && t.Retries > 0 && t.QuietTicks % kEotRepeatTicks == 0)
-        return SendPreparedBlock();
+    // time-out would bring it. Nothing goes out before the receiver has asked once, and such
+    // a repeat is no refusal: it counts towards neither kMaxSends nor short blocks.
+    if (!t.EotSent && t.Retries > 0 && t.QuietTicks % kRepeatTicks == 0) {
+        effects_.Send(t.BlockBuffer, t.BlockLength);
+        sentThisStep_ = true;
+    }
     return true;
 }
 

@@ -24,6 +24,8 @@ public:
     virtual void Abort(const std::string& message) = 0;
     // A file operation failed: an abort whose message names the file and the system's reason.
     virtual void FileFailed(const char* operation) = 0;
+    // Bytes written that the line has not yet taken (0 when not known).
+    virtual std::uint32_t QueuedOutput() { return 0; }
 
 protected:
     ~SendEffects() = default;

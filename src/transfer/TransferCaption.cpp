@@ -26,10 +26,6 @@ void ShowTransferWaiting(Host& host, const char* text) {
 }
 
 namespace {
-// Downloads and uploads step equally often.
-constexpr double kStepSeconds = TimerInterval::Download / 1000.0;
-static_assert(TimerInterval::Download == TimerInterval::Upload);
-
 // A byte count as people read it: 512 bytes, 1.5 KB, 12 KB, 3.4 MB.
 struct Amount {
     explicit Amount(double bytes) {
@@ -51,7 +47,7 @@ TransferProgress ProgressText(const TransferState& t) {
     // The last block is counted whole; the file ends at its length.
     const double total = double(t.TotalBytes);
     const double done = t.TotalBytes > 0 ? std::min(double(t.ByteCount), total) : t.ByteCount;
-    const double seconds = t.StepCount * kStepSeconds;
+    const double seconds = t.ElapsedMs / 1000.0;
     const double rate = seconds > 0 ? done / seconds : 0;
     char rateText[32] = "";
     if (rate > 0) std::snprintf(rateText, sizeof rateText, ", %s/s", Amount(rate).text);

@@ -83,11 +83,10 @@ void TransferControl::CmDownload() {
     // Nothing of an earlier download's header may decide where this one's files end.
     transfer_.HeaderSize = 0;
     transfer_.HeaderHasLength = false;
-    transfer_.StepCount = 0;
     transfer_.TotalBytes = 0; // a YMODEM header may tell it
     ShowTransferWaiting(host_, "waiting for the sender");
     SetTransferRunning(true);
-    host_.SetTimer(TimerId::Download, TimerInterval::Download);
+    StartSteps(TimerId::Download, TimerInterval::Download);
 }
 
 void TransferControl::CmUpload() {
@@ -120,17 +119,25 @@ void TransferControl::CmUpload() {
     transfer_.CarryLength = 0;
     transfer_.Retries = 0;
     transfer_.QuietTicks = 0;
+    transfer_.QueuedSeen = 0;
     // A receiver started first has asked already, and the terminal showed its request: the
     // upload answers it at its first step instead of waiting for the receiver to ask again.
     std::uint8_t last = 0;
     transfer_.RequestWaiting =
         owner_.RecentLastByte(last) && (last == Control::CRC_REQUEST || last == Control::NAK);
-    transfer_.StepCount = 0;
     const long long length = transfer_.TransferFile.Length();
     transfer_.TotalBytes = length > 0 ? std::uint64_t(length) : 0;
     ShowTransferWaiting(host_, "waiting for the receiver");
     SetTransferRunning(true);
-    host_.SetTimer(TimerId::Upload, TimerInterval::Upload);
+    StartSteps(TimerId::Upload, TimerInterval::Upload);
+}
+
+// Steps come every interval, and at once when the other side's bytes arrive.
+void TransferControl::StartSteps(unsigned timerId, unsigned intervalMs) {
+    transfer_.StartTick = host_.GetTickCount();
+    transfer_.ElapsedMs = 0;
+    host_.SetTimer(timerId, intervalMs);
+    host_.WakeTimerOnInput(timerId, comm_.GetCommHandle(state_.PortId));
 }
 
 void TransferControl::EndTransfer() {

@@ -23,6 +23,7 @@ public:
 private:
     // TransferActive, with Download and Upload grayed while it is set.
     void SetTransferRunning(bool running);
+    void StartSteps(unsigned timerId, unsigned intervalMs);
 
     TransferOwner& owner_;
     Host& host_;

@@ -23,6 +23,13 @@ struct TransferPort {
     }
     void Beep() const { host.MessageBeep(0); }
     void ShowProgress() const { ShowTransferProgress(host, transfer); }
+    // A step has begun: the time since the transfer began is taken now.
+    void StepBegins() const { transfer.ElapsedMs = host.GetTickCount() - transfer.StartTick; }
+    // The next step comes after intervalMs, or as soon as the other side's bytes arrive.
+    void NextStep(unsigned timerId, unsigned intervalMs) const {
+        host.SetTimer(timerId, intervalMs);
+        host.WakeTimerOnInput(timerId, comm.GetCommHandle(state.PortId));
+    }
     void Abort(const std::string& message, bool discardInput) const {
         AbortTransfer(end, host, comm, state, transfer, message, discardInput);
     }

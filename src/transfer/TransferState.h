@@ -49,8 +49,10 @@ struct TransferState {
     std::uint8_t Retries = 0;     // sender: times the prepared block was sent
     std::uint8_t EotSends = 0;    // sender: times the EOT was sent
     std::uint16_t QuietTicks = 0; // sender: steps in a row without a byte from the receiver
+    std::uint32_t QueuedSeen = 0; // sender: our bytes the line had not taken at the last step
     bool RequestWaiting = false;  // sender: the receiver's first request came before the upload
-    std::uint32_t StepCount = 0;  // steps since the transfer began
+    std::uint32_t StartTick = 0;  // the host's tick count when the transfer began
+    std::uint32_t ElapsedMs = 0;  // since then, as of the last step
     std::uint64_t TotalBytes = 0; // the file's length when known (0: not known)
     // Sender: blocks of 128 bytes from here on (a noisy line refused a 1024-byte one), with the
     // file's bytes already read for the refused block waiting in Carry.

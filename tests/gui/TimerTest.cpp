@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <chrono>
 #include <thread>
+#include <unistd.h>
 
 namespace gui {
 namespace {
@@ -69,6 +70,62 @@ TEST_F(TimerTest, ATimerDueManyTimesOverWhileBusyFiresOnce) {
     QApplication::processEvents();
     host.KillTimer(1);
     EXPECT_EQ(window.Count(1), 1);
+}
+
+// A pipe stands in for a port: the wake watches its read end.
+class WakeTest : public TimerTest {
+protected:
+    void SetUp() override {
+        TimerTest::SetUp();
+        ASSERT_EQ(pipe(ends), 0);
+    }
+    void TearDown() override {
+        host.KillTimer(3);
+        host.WakeTimerOnInput(3, -1);
+        for (int& end : ends)
+            if (end >= 0) close(end);
+    }
+    void Arrive() { ASSERT_EQ(write(ends[1], "x", 1), 1); }
+    // What is waiting is read, as a step would.
+    void Take() {
+        char byte;
+        ASSERT_EQ(read(ends[0], &byte, 1), 1);
+    }
+    int ends[2] = {-1, -1};
+};
+
+TEST_F(WakeTest, InputFiresTheTimerAtOnceAndOnlyOncePerWake) {
+    host.SetTimer(3, 600000);
+    host.WakeTimerOnInput(3, ends[0]);
+    QApplication::processEvents();
+    EXPECT_EQ(window.Count(3), 0) << "nothing has arrived";
+
+    Arrive();
+    EXPECT_TRUE(WaitUntil([&] { return window.Count(3) == 1; }));
+    Take();
+    Arrive(); // the wake was used up: this waits for the timer's own interval
+    QApplication::processEvents();
+    EXPECT_EQ(window.Count(3), 1);
+
+    host.WakeTimerOnInput(3, ends[0]); // given again, it sees what already waits
+    EXPECT_TRUE(WaitUntil([&] { return window.Count(3) == 2; }));
+    Take();
+
+    host.WakeTimerOnInput(3, ends[0]);
+    host.KillTimer(3); // a killed timer is not woken
+    Arrive();
+    QApplication::processEvents();
+    EXPECT_EQ(window.Count(3), 2);
+}
+
+TEST_F(WakeTest, AHandleThatHungUpWakesNothing) {
+    host.SetTimer(3, 600000);
+    host.WakeTimerOnInput(3, ends[0]);
+    close(ends[1]);
+    ends[1] = -1;
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(window.Count(3), 0);
 }
 
 } // namespace

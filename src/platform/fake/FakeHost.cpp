@@ -72,6 +72,7 @@ void FakeHost::Advance(std::uint64_t ms) {
         const unsigned id = next->first;
         now_ = std::max(now_, next->second.due);
         next->second.due = now_ + std::max(next->second.interval, 1u);
+        wakes_.erase(id);
         if (TWindow* window = AttachedWindow()) window->WMTimer(id);
     }
     now_ = std::max(now_, target);
@@ -131,6 +132,28 @@ void FakeHost::SetTimer(unsigned id, unsigned intervalMs) {
 void FakeHost::KillTimer(unsigned id) {
     Log(MakeCall(HostCall::Kind::KillTimer, int(id)));
     timers_.erase(id);
+    wakes_.erase(id);
+}
+
+void FakeHost::WakeTimerOnInput(unsigned id, int handle) {
+    if (handle < 0)
+        wakes_.erase(id);
+    else
+        wakes_[id] = handle;
+}
+
+bool FakeHost::FireNow(unsigned id) {
+    const auto timer = timers_.find(id);
+    if (timer == timers_.end()) return false;
+    timer->second.due = now_ + std::max(timer->second.interval, 1u);
+    wakes_.erase(id);
+    if (TWindow* window = AttachedWindow()) window->WMTimer(id);
+    return true;
+}
+
+int FakeHost::WakeHandle(unsigned id) const {
+    const auto wake = wakes_.find(id);
+    return wake == wakes_.end() ? -1 : wake->second;
 }
 
 void FakeHost::InvalidateRect(const TRect* rect, bool erase) {

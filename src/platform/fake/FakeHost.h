@@ -69,6 +69,12 @@ public:
     void Advance(std::uint64_t ms);
     bool TimerSet(unsigned id) const { return timers_.count(id) != 0; }
     std::optional<unsigned> TimerInterval(unsigned id) const;
+    // The handle whose input would wake timer id early now, or -1 (no wake armed). The fake
+    // host only keeps the wake; it fires every timer on time.
+    int WakeHandle(unsigned id) const;
+    // Fires timer id now, as its wake would when input arrives: the timer restarts its interval
+    // and the wake is used up. Returns false (and fires nothing) when the timer is not set.
+    bool FireNow(unsigned id);
 
     // The log.
     const std::vector<HostCall>& Calls() const { return calls_; }
@@ -129,6 +135,8 @@ public:
     bool WindowShown() const { return shown_; }
     void SetTimer(unsigned id, unsigned intervalMs) override;
     void KillTimer(unsigned id) override;
+    void WakeTimerOnInput(unsigned id, int handle) override;
+    std::uint32_t GetTickCount() override { return std::uint32_t(now_); }
     void InvalidateRect(const TRect* rect, bool erase) override;
     void UpdateWindow() override;
     void ScrollWindow(int dx, int dy, const TRect* rect, const TRect* clip) override;
@@ -172,6 +180,7 @@ private:
     std::uint64_t now_ = 0;
     std::uint64_t timerOrder_ = 0;
     std::map<unsigned, Timer> timers_;
+    std::map<unsigned, int> wakes_;
     std::vector<HostCall> calls_;
     bool recordTextOut_ = true;
     std::deque<MessageBoxScript> messageBoxAnswers_;

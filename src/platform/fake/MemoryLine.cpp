@@ -65,7 +65,7 @@ int MemoryLine::GetCommError(std::int16_t id, COMSTAT* stat) {
     }
     if (stat != nullptr) {
         stat->cbInQue = static_cast<std::uint16_t>(std::min<std::size_t>(queued_, 65535));
-        stat->cbOutQue = 0; // written bytes reach the far end at once
+        stat->cbOutQue = outputQueued_; // written bytes reach the far end at once unless told
     }
     const int errors = pendingErrors_;
     pendingErrors_ = 0;

@@ -42,6 +42,12 @@ public:
     int ReadComm(std::int16_t id, std::uint8_t* buffer, int count) override;
     int WriteComm(std::int16_t id, const std::uint8_t* bytes, int count) override;
     int FlushComm(std::int16_t id, int queue) override;
+    // A pretend handle while the port is open (kHandle): nothing can wait on it, but a test sees
+    // which port a wake was asked for.
+    static constexpr int kHandle = 1000;
+    // The output queue GetCommError reports from now on, as on a slow line (0 unless set).
+    void SetOutputQueued(std::uint16_t bytes) { outputQueued_ = bytes; }
+    int GetCommHandle(std::int16_t id) override { return IsOpen(id) ? kHandle : -1; }
 
     // The far end. PeerSend returns how many bytes entered the receive queue.
     std::size_t PeerSend(std::string_view bytes);
@@ -84,4 +90,5 @@ private:
     int readError_ = 0;
     std::string sent_;
     CallCounts calls_;
+    std::uint16_t outputQueued_ = 0;
 };

@@ -21,6 +21,7 @@ public:
     void ShowWindow() override {}
     void SetTimer(unsigned, unsigned) override {}
     void KillTimer(unsigned) override {}
+    std::uint32_t GetTickCount() override { return 0; }
     int GetSystemMetrics(SystemMetric) override { return 0; }
     void MessageBeep(unsigned) override {}
     void CreateCaret(int, int) override {}

@@ -367,3 +367,8 @@ int TermiosComm::FlushComm(std::int16_t id, int queue) {
     }
     return tcflush(port->fd, which) == 0 ? 0 : -errno;
 }
+
+int TermiosComm::GetCommHandle(std::int16_t id) {
+    const OpenPort* port = Find(id);
+    return port == nullptr ? -1 : port->fd;
+}

@@ -53,6 +53,8 @@ public:
     int ReadComm(std::int16_t id, std::uint8_t* buffer, int count) override;
     int WriteComm(std::int16_t id, const std::uint8_t* bytes, int count) override;
     int FlushComm(std::int16_t id, int queue) override;
+    // The port's file descriptor.
+    int GetCommHandle(std::int16_t id) override;
 
     // Sets the line-setting bits of settings (speed, data bits, parity, stop bits, XON/XOFF,
     // RTS/CTS) from dcb and leaves every other bit as it is. Returns 0, or the IE_ code of the

@@ -1,8 +1,12 @@
 #include "platform/qt/HostTimers.h"
+#include <QSocketNotifier>
 #include <QTimerEvent>
 #include <climits>
+#include <poll.h>
 
 HostTimers::HostTimers(Handler handler) : handler_(std::move(handler)) {}
+
+HostTimers::~HostTimers() = default;
 
 void HostTimers::Set(unsigned id, unsigned intervalMs) {
     if (!Valid(id)) return;
@@ -12,20 +16,61 @@ void HostTimers::Set(unsigned id, unsigned intervalMs) {
 }
 
 void HostTimers::Kill(unsigned id) {
-    if (Valid(id)) timers_[id - 1].timer.stop();
+    if (!Valid(id)) return;
+    Entry& entry = timers_[id - 1];
+    entry.timer.stop();
+    if (entry.wake) entry.wake->setEnabled(false);
 }
 
 void HostTimers::KillAll() {
-    for (Entry& entry : timers_)
-        entry.timer.stop();
+    for (unsigned id = 1; id <= kMaxTimerId; ++id)
+        Kill(id);
+}
+
+void HostTimers::Wake(unsigned id, int fd) {
+    if (!Valid(id)) return;
+    Entry& entry = timers_[id - 1];
+    if (fd < 0) {
+        entry.wake.reset();
+        return;
+    }
+    if (!entry.wake || entry.wake->socket() != fd) {
+        entry.wake = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(entry.wake.get(), &QSocketNotifier::activated, this,
+                         [this, id] { WakeArrived(id); });
+    }
+    entry.wake->setEnabled(true);
+}
+
+// The notifier also reports a descriptor that hung up (a pty whose other end closed, a USB
+// adapter pulled) or failed, and would go on reporting it: such a wake is dropped, and the
+// timer keeps its interval.
+void HostTimers::WakeArrived(unsigned id) {
+    Entry& entry = timers_[id - 1];
+    if (!entry.wake) return;
+    entry.wake->setEnabled(false);
+    pollfd watch{int(entry.wake->socket()), POLLIN, 0};
+    const bool readable = poll(&watch, 1, 0) == 1 && (watch.revents & POLLIN) != 0 &&
+                          (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+    if (!readable) {
+        if (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) entry.wake.reset();
+        return;
+    }
+    if (entry.timer.isActive()) Fire(id);
+}
+
+void HostTimers::Fire(unsigned id) {
+    Entry& entry = timers_[id - 1];
+    if (entry.wake) entry.wake->setEnabled(false);
+    entry.timer.start(entry.intervalMs, Qt::PreciseTimer, this);
+    handler_(id);
 }
 
 void HostTimers::timerEvent(QTimerEvent* event) {
     for (unsigned id = 1; id <= kMaxTimerId; ++id) {
         Entry& entry = timers_[id - 1];
         if (entry.timer.isActive() && entry.timer.timerId() == event->timerId()) {
-            entry.timer.start(entry.intervalMs, Qt::PreciseTimer, this);
-            handler_(id);
+            Fire(id);
             return;
         }
     }

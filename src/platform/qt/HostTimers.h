@@ -3,6 +3,9 @@
 #include <QObject>
 #include <array>
 #include <functional>
+#include <memory>
+
+class QSocketNotifier;
 
 // The window's timers, by id 1..kMaxTimerId, on Qt's event loop, so they fire in every loop
 // that runs: the main one and those of modal dialogs and message boxes.
@@ -18,11 +21,15 @@ public:
     using Handler = std::function<void(unsigned id)>;
 
     explicit HostTimers(Handler handler);
+    ~HostTimers() override;
 
     // Ids outside 1..kMaxTimerId are ignored.
     void Set(unsigned id, unsigned intervalMs);
     void Kill(unsigned id);
     void KillAll();
+    // Fires timer id once as soon as fd has bytes to read (Host::WakeTimerOnInput); a firing
+    // and Kill use the wake up. fd < 0 drops it; so does an fd that hangs up or errs.
+    void Wake(unsigned id, int fd);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -31,8 +38,13 @@ private:
     struct Entry {
         QBasicTimer timer;
         int intervalMs = 0;
+        // Kept while the fd stays the same and only switched on and off, so a step that wakes
+        // its timer again costs no allocation.
+        std::unique_ptr<QSocketNotifier> wake;
     };
     static bool Valid(unsigned id) { return id >= 1 && id <= kMaxTimerId; }
+    void Fire(unsigned id);
+    void WakeArrived(unsigned id);
 
     Handler handler_;
     std::array<Entry, kMaxTimerId> timers_;

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -138,6 +139,16 @@ void QtHost::SetTimer(unsigned id, unsigned intervalMs) {
 
 void QtHost::KillTimer(unsigned id) {
     timers_.Kill(id);
+}
+
+void QtHost::WakeTimerOnInput(unsigned id, int handle) {
+    timers_.Wake(id, handle);
+}
+
+std::uint32_t QtHost::GetTickCount() {
+    return std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count());
 }
 
 void QtHost::FireTimer(unsigned id) {

@@ -43,6 +43,8 @@ public:
     void Attach(TWindow* window) override;
     void SetTimer(unsigned id, unsigned intervalMs) override;
     void KillTimer(unsigned id) override;
+    void WakeTimerOnInput(unsigned id, int handle) override;
+    std::uint32_t GetTickCount() override;
     void InvalidateRect(const TRect* rect, bool erase) override;
     int GetSystemMetrics(SystemMetric metric) override;
     void MessageBeep(unsigned type) override;

@@ -110,16 +110,19 @@ protected:
 TEST_F(ReceiverTest, XmodemBlocksAndARepeatedEotMakeTheFile) {
     StartXmodem();
     EXPECT_FALSE(host.TimerSet(TimerId::ReceivePoll));
+    EXPECT_EQ(host.WakeHandle(TimerId::Download), MemoryLine::kHandle) << "bytes wake the step";
     const std::string first = Field(1, 128), second = Field(2, 1024), third = Field(3, 128);
     Send(Block(1, first) + Block(2, second, kLongBlockLength) + Block(3, third) + kEot);
 
     Steps();
     EXPECT_EQ(line.TakeSent(), kAck + kAck + kAck + kNak) << "every whole block in one step";
+    EXPECT_EQ(host.WakeHandle(TimerId::Download), MemoryLine::kHandle) << "and the next one";
     EXPECT_EQ(host.WindowText(), "Downloading: " + xmodemPath + " (1280)");
     EXPECT_TRUE(state.TransferActive) << "a single EOT does not end the file";
     EXPECT_EQ(Exchange(kEot), kAck);
     EXPECT_EQ(ReadAll(xmodemPath), first + second + third) << "XMODEM keeps whole fields";
     ExpectTerminalAgain();
+    EXPECT_EQ(host.WakeHandle(TimerId::Download), -1);
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -486,16 +489,16 @@ TEST_F(ReceiverTest, HeaderNamingAFileThatCannotBeCreatedEndsTheTransfer) {
 
 TEST_F(ReceiverTest, SilenceWaitingForAHeaderRepeatsTheRequestThenGivesUp) {
     StartYmodem();
-    host.Advance(3000 - kStepMs);
+    host.Advance(2000 - kStepMs);
     EXPECT_EQ(line.TakeSent(), "");
     Steps();
-    EXPECT_EQ(line.TakeSent(), "C") << "asked again every 3 s";
+    EXPECT_EQ(line.TakeSent(), "C") << "asked again every 2 s";
     EXPECT_EQ(host.CountOf(Kind::MessageBeep), 1u);
-    host.Advance(3000);
+    host.Advance(2000);
     EXPECT_EQ(line.TakeSent(), "C");
     EXPECT_EQ(host.CountOf(Kind::MessageBeep), 2u);
-    host.Advance(24000 - kStepMs);
-    EXPECT_EQ(line.TakeSent(), std::string(7, 'C'));
+    host.Advance(26000 - kStepMs);
+    EXPECT_EQ(line.TakeSent(), std::string(12, 'C'));
     EXPECT_TRUE(state.TransferActive);
     Steps();
     EXPECT_EQ(line.TakeSent(), kCanCan);
@@ -516,9 +519,9 @@ TEST_F(ReceiverTest, SilenceInsideAFileAsksAgainDropsThePartBlockAndKeepsThePart
     // The part block was dropped: the block sent again whole is taken as it is.
     EXPECT_EQ(Exchange(Block(2, Field(2, 128))), kAck);
 
-    host.Advance(27000);
-    EXPECT_EQ(line.TakeSent(), std::string(9, '\x15')) << "between blocks, every 3 s";
-    host.Advance(3000);
+    host.Advance(29000);
+    EXPECT_EQ(line.TakeSent(), std::string(14, '\x15')) << "between blocks, every 2 s";
+    host.Advance(1000);
     EXPECT_EQ(line.TakeSent(), kCanCan);
     EXPECT_EQ(Messages(), std::vector<std::string>{kGaveUp});
     ExpectTerminalAgain();

@@ -95,7 +95,9 @@ TEST_F(SenderTest, XmodemSendsEachBlockOnceThenEot) {
     StartUpload(path, true);
     EXPECT_EQ(host.WindowText(), "Uploading: " + path);
 
+    EXPECT_EQ(host.WakeHandle(TimerId::Upload), MemoryLine::kHandle) << "answers wake the step";
     EXPECT_TRUE(IsDataBlock(Answer("C"), 1, std::string_view(content).substr(0, 1024)));
+    EXPECT_EQ(host.WakeHandle(TimerId::Upload), MemoryLine::kHandle);
     EXPECT_TRUE(IsDataBlock(Answer(kAck), 2, std::string_view(content).substr(1024, 1024)));
     EXPECT_EQ(host.WindowText(), "Uploading: " + path + " (1024)");
     EXPECT_TRUE(IsDataBlock(Answer(kAck), 3, std::string_view(content).substr(2048)));
@@ -105,6 +107,7 @@ TEST_F(SenderTest, XmodemSendsEachBlockOnceThenEot) {
 
     EXPECT_EQ(Answer(kAck), "") << "the ACK of the EOT ends the upload";
     ExpectEnded();
+    EXPECT_EQ(host.WakeHandle(TimerId::Upload), -1);
     EXPECT_TRUE(Messages().empty());
     host.Advance(500);
     EXPECT_EQ(line.TakeSent(), "");
@@ -262,25 +265,51 @@ TEST_F(SenderTest, ABlockRefusedTenTimesEndsTheUpload) {
               std::vector<std::string>{"TRANSFER ABORT: the receiver refused block 1 10 times"});
 }
 
-// A block with no answer at all is sent again every 3 s (its ACK may have been lost); 30 s
-// without any answer end the upload.
+// A block with no answer at all is sent again every 2 s (its ACK may have been lost); 30 s
+// without any answer end the upload. Repeats nobody asked for are no refusals: they do not
+// count towards the ten sends a block gets.
 TEST_F(SenderTest, ThirtySecondsWithoutAnAnswerEndTheUpload) {
     StartUpload(files.Write("small.txt", Pattern(5000)), true);
     const std::string block = Answer("C");
     ASSERT_EQ(block.size(), kLongBlockLength);
-    host.Advance(3000 - 50);
+    host.Advance(2000 - 50);
     EXPECT_EQ(line.TakeSent(), "");
     host.Advance(50);
-    EXPECT_EQ(line.TakeSent(), block) << "sent again after 3 s of silence";
+    EXPECT_EQ(line.TakeSent(), block) << "sent again after 2 s of silence";
     EXPECT_EQ(Answer(kAck).substr(0, 3), std::string("\x02\x02\xfd")) << "taken: block 2";
     host.Advance(30000 - 100);
     EXPECT_TRUE(state.TransferActive);
-    EXPECT_EQ(line.TakeSent().size(), 9u * kLongBlockLength) << "every 3 s, 9 times";
+    EXPECT_EQ(line.TakeSent().size(), 14u * kLongBlockLength) << "every 2 s, 14 times";
     host.Advance(100);
     EXPECT_EQ(line.TakeSent(), kAbortSequence);
     ExpectEnded();
     EXPECT_EQ(Messages(), std::vector<std::string>{
                               "TRANSFER ABORT: no answer from the receiver for 30 seconds"});
+}
+
+// On a slow line a long block is still going out seconds after it was written: silence counts
+// from when the line has taken it, as long as the line takes it; a line that takes nothing
+// (stopped by flow control) ends the upload after 30 s.
+TEST_F(SenderTest, SilenceCountsOnlyOnceTheLineHasTakenTheBlock) {
+    StartUpload(files.Write("small.txt", Pattern(5000)), true);
+    const std::string block = Answer("C");
+    for (std::uint16_t left = 1000; left > 0; left = std::uint16_t(left - 100)) {
+        line.SetOutputQueued(left);
+        host.Advance(1000);
+    }
+    EXPECT_EQ(line.TakeSent(), "") << "10 s going out: nothing is overdue";
+    line.SetOutputQueued(0);
+    host.Advance(2000);
+    EXPECT_EQ(line.TakeSent(), block) << "2 s after the line took it";
+
+    line.SetOutputQueued(700); // the line stops
+    host.Advance(30000 - 50);
+    EXPECT_EQ(line.TakeSent(), "") << "nothing more goes into a stopped line";
+    EXPECT_TRUE(state.TransferActive);
+    host.Advance(100); // counted from the first step that saw the line stopped
+    ExpectEnded();
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              "TRANSFER ABORT: the line took nothing for 30 seconds"});
 }
 
 // The receiver has the whole file but its ACK of the EOT was lost: the EOT is sent again a few
@@ -289,14 +318,14 @@ TEST_F(SenderTest, AnEotThatIsNeverAcknowledgedEndsTheUploadWithAMessage) {
     StartUpload(files.Write("small.txt", "hello"), true);
     EXPECT_TRUE(IsDataBlock(Answer("C"), 1, "hello"));
     EXPECT_EQ(Answer(kAck), kEot);
-    host.Advance(3000 - 50);
+    host.Advance(2000 - 50);
     EXPECT_EQ(line.TakeSent(), "");
     host.Advance(50);
-    EXPECT_EQ(line.TakeSent(), kEot) << "sent again after 3 s of silence";
-    host.Advance(6000);
+    EXPECT_EQ(line.TakeSent(), kEot) << "sent again after 2 s of silence";
+    host.Advance(4000);
     EXPECT_EQ(line.TakeSent(), kEot + kEot);
     EXPECT_TRUE(state.TransferActive);
-    host.Advance(3000);
+    host.Advance(2000);
     ExpectEnded();
     EXPECT_EQ(Messages(), std::vector<std::string>{"The receiver did not acknowledge the end of "
                                                    "the file; every block of it was "

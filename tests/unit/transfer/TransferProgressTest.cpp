@@ -28,7 +28,7 @@ TEST(TransferProgress, TextAndPercent) {
         TransferState t;
         t.ByteCount = c.bytes;
         t.TotalBytes = c.total;
-        t.StepCount = c.ms / TimerInterval::Download;
+        t.ElapsedMs = c.ms;
         const TransferProgress progress = ProgressText(t);
         EXPECT_STREQ(progress.text, c.text);
         EXPECT_EQ(progress.percent, c.percent);
@@ -41,7 +41,7 @@ TEST(TransferProgress, ShownWithTheCaption) {
     std::snprintf(t.CaptionBase, sizeof t.CaptionBase, "Downloading: a.txt");
     t.ByteCount = 1024;
     t.TotalBytes = 2048;
-    t.StepCount = 1000 / TimerInterval::Download;
+    t.ElapsedMs = 1000;
     ShowTransferProgress(host, t);
     EXPECT_EQ(host.WindowText(), "Downloading: a.txt (1024)") << "the caption stays as it was";
     EXPECT_EQ(host.ProgressText(), "50% 1.0 KB of 2.0 KB, 1.0 KB/s, 0:01 left");

@@ -411,7 +411,8 @@ int main(int argc, char** argv) {
     if (!options) {
         std::fprintf(stderr,
                      "usage: kvtw_line_pacer [--baud N] [--drop|--flip|--noise[-a-to-b|-b-to-a] "
-                     "RATE]... [--lose-a-to-b|--lose-b-to-a N] [--seed N] [--timeout S] (--link PATH | --run-a \"COMMAND\" "
+                     "RATE]... [--lose-a-to-b|--lose-b-to-a N] [--seed N] [--timeout S] (--link "
+                     "PATH | --run-a \"COMMAND\" "
                      "[--cwd-a DIR]) [--cwd DIR] -- COMMAND ARGS...\n");
         return 2;
     }

@@ -308,8 +308,8 @@ TEST_F(SenderTest, SilenceCountsOnlyOnceTheLineHasTakenTheBlock) {
     EXPECT_TRUE(state.TransferActive);
     host.Advance(100); // counted from the first step that saw the line stopped
     ExpectEnded();
-    EXPECT_EQ(Messages(), std::vector<std::string>{
-                              "TRANSFER ABORT: the line took nothing for 30 seconds"});
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"TRANSFER ABORT: the line took nothing for 30 seconds"});
 }
 
 // The receiver has the whole file but its ACK of the EOT was lost: the EOT is sent again a few

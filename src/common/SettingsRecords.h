@@ -6,7 +6,8 @@
 // per dialog control, in the order the controls are made. A check box or radio button is one
 // 16-bit word (1 checked, 0 not); an edit field is a zero-terminated text of fixed capacity.
 
-// The line settings: 26 flags; within each group exactly one is 1.
+// The line settings: 31 flags; within each group exactly one is 1. The speeds above 38400 came
+// later: they belong to the baud group but follow the first 26 flags, which keep their places.
 struct CommSettings {
     std::uint16_t Port1, Port2, Port3, Port4;
     std::uint16_t Baud300, Baud1200, Baud2400, Baud4800, Baud9600, Baud19200, Baud38400;
@@ -15,8 +16,9 @@ struct CommSettings {
     std::uint16_t StopBits1, StopBits15, StopBits2;
     std::uint16_t LocalEcho;
     std::uint16_t FlowNone, FlowXonXoff, FlowCtsRts, FlowDsrDtr;
+    std::uint16_t Baud57600, Baud115200, Baud230400, Baud460800, Baud921600;
 };
-static_assert(sizeof(CommSettings) == 26 * 2);
+static_assert(sizeof(CommSettings) == 31 * 2);
 
 // A function-key macro or modem string: at most 80 characters and the terminating zero.
 inline constexpr std::size_t kMacroCapacity = 81;

@@ -121,6 +121,10 @@ constexpr DialogControl EntryNumber(int n) {
 
 } // namespace
 
+// The speeds above 38400 continue the baud column downwards, the dialog growing with it; every
+// other control keeps its place. In the record they follow the 26 words of the rest.
+constexpr int kHigherSpeedsHeight = 5 * 12;
+
 const DialogResource& CommunicationsDialog() {
     static constexpr DialogControl controls[] = {
         GroupBox(100, "COMMUNICATIONS PORT", 8, 1, 128, 25),
@@ -128,7 +132,7 @@ const DialogResource& CommunicationsDialog() {
         Radio(102, "2", 42, 10, 20, 12),
         Radio(103, "3", 71, 10, 20, 12),
         Radio(104, "4", 100, 10, 20, 12),
-        GroupBox(200, "&Baud", 8, 28, 40, 98),
+        GroupBox(200, "&Baud", 8, 28, 40, 98 + kHigherSpeedsHeight),
         Radio(201, "300", 13, 40, 30, 10, true),
         Radio(202, "1200", 13, 52, 30, 10),
         Radio(203, "2400", 13, 64, 30, 10),
@@ -136,6 +140,11 @@ const DialogResource& CommunicationsDialog() {
         Radio(205, "9600", 13, 88, 30, 10),
         Radio(206, "19200", 13, 100, 30, 10),
         Radio(207, "38400", 13, 112, 30, 10),
+        Radio(208, "57600", 13, 124, 30, 10),
+        Radio(209, "115200", 13, 136, 34, 10),
+        Radio(210, "230400", 13, 148, 34, 10),
+        Radio(211, "460800", 13, 160, 34, 10),
+        Radio(212, "921600", 13, 172, 34, 10),
         GroupBox(300, "&Parity", 52, 28, 40, 72),
         Radio(301, "None", 57, 40, 30, 10, true),
         Radio(302, "Even", 57, 52, 30, 10),
@@ -160,9 +169,14 @@ const DialogResource& CommunicationsDialog() {
     };
     static constexpr int transfer[] = {101, 102, 103, 104, 201, 202, 203, 204, 205,
                                        206, 207, 301, 302, 303, 304, 305, 401, 402,
-                                       501, 502, 503, 600, 701, 702, 703, 704};
-    static constexpr DialogResource dialog =
-        RecordDialog("SETTINGS_COMMUNICATIONS", "Communications Settings", controls, transfer);
+                                       501, 502, 503, 600, 701, 702, 703, 704,
+                                       208, 209, 210, 211, 212};
+    static constexpr DialogResource dialog = [] {
+        DialogResource made =
+            RecordDialog("SETTINGS_COMMUNICATIONS", "Communications Settings", controls, transfer);
+        made.cy += kHigherSpeedsHeight;
+        return made;
+    }();
     return dialog;
 }
 

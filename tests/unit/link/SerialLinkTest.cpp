@@ -31,6 +31,11 @@ void Select(const LineChoice& choice, CommSettings& comm) {
     case 4800: comm.Baud4800 = 1; break;
     case 9600: comm.Baud9600 = 1; break;
     case 19200: comm.Baud19200 = 1; break;
+    case 57600: comm.Baud57600 = 1; break;
+    case 115200: comm.Baud115200 = 1; break;
+    case 230400: comm.Baud230400 = 1; break;
+    case 460800: comm.Baud460800 = 1; break;
+    case 921600: comm.Baud921600 = 1; break;
     default: comm.Baud38400 = 1; break;
     }
     switch (choice.parity) {
@@ -122,7 +127,9 @@ TEST_F(SerialLinkTest, EachSettingReachesItsDcbFieldAndNothingElseChanges) {
         {{.stopBits = 1}, 2400, 0, 8, 0, 'N'},  {{.stopBits = 15}, 2400, 0, 8, 1, 'N'},
         {{.stopBits = 2}, 2400, 0, 8, 2, 'N'},  {{.flow = 'N'}, 2400, 0, 8, 0, 'N'},
         {{.flow = 'X'}, 2400, 0, 8, 0, 'X'},    {{.flow = 'C'}, 2400, 0, 8, 0, 'C'},
-        {{.flow = 'D'}, 2400, 0, 8, 0, 'D'},
+        {{.flow = 'D'}, 2400, 0, 8, 0, 'D'},    {{.baud = 57600}, 57600, 0, 8, 0, 'N'},
+        {{.baud = 115200}, 115200, 0, 8, 0, 'N'}, {{.baud = 230400}, 230400, 0, 8, 0, 'N'},
+        {{.baud = 460800}, 460800, 0, 8, 0, 'N'}, {{.baud = 921600}, 921600, 0, 8, 0, 'N'},
     };
     line.SetInitialState(DriverDefaults());
     SetUpWindow();

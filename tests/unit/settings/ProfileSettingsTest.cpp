@@ -13,9 +13,11 @@ namespace {
 std::string Describe(const CommSettings& c) {
     std::string s;
     const std::uint16_t ports[] = {c.Port1, c.Port2, c.Port3, c.Port4};
-    const std::uint16_t bauds[] = {c.Baud300,  c.Baud1200,  c.Baud2400, c.Baud4800,
-                                   c.Baud9600, c.Baud19200, c.Baud38400};
-    const char* baudNames[] = {"300", "1200", "2400", "4800", "9600", "19200", "38400"};
+    const std::uint16_t bauds[] = {c.Baud300,    c.Baud1200,   c.Baud2400,   c.Baud4800,
+                                   c.Baud9600,   c.Baud19200,  c.Baud38400,  c.Baud57600,
+                                   c.Baud115200, c.Baud230400, c.Baud460800, c.Baud921600};
+    const char* baudNames[] = {"300",   "1200",   "2400",   "4800",   "9600",   "19200",
+                               "38400", "57600",  "115200", "230400", "460800", "921600"};
     const std::uint16_t parities[] = {c.ParityNone, c.ParityEven, c.ParityOdd, c.ParityMark,
                                       c.ParitySpace};
     const std::uint16_t data[] = {c.DataBits7, c.DataBits8};
@@ -34,7 +36,7 @@ std::string Describe(const CommSettings& c) {
             if (flags[i]) s += name(i) + " ";
     };
     one(ports, 4, [](int i) { return "COM" + std::to_string(i + 1); });
-    one(bauds, 7, [&](int i) { return std::string(baudNames[i]); });
+    one(bauds, 12, [&](int i) { return std::string(baudNames[i]); });
     one(parities, 5, [](int i) { return std::string(1, "NEOMS"[i]); });
     one(data, 2, [](int i) { return std::to_string(7 + i); });
     one(stops, 3, [&](int i) { return std::string(stopNames[i]); });
@@ -111,6 +113,10 @@ INSTANTIATE_TEST_SUITE_P(Table, CommunicationsValues,
                                            LineCase{"Baud=110", "COM1 2400 N 8 1 noecho N"},
                                            LineCase{"Baud=38400", "COM1 38400 N 8 1 noecho N"},
                                            LineCase{"Baud=300", "COM1 300 N 8 1 noecho N"},
+                                           LineCase{"Baud=57600", "COM1 57600 N 8 1 noecho N"},
+                                           LineCase{"Baud=115200", "COM1 115200 N 8 1 noecho N"},
+                                           LineCase{"Baud=921600", "COM1 921600 N 8 1 noecho N"},
+                                           LineCase{"Baud=76800", "COM1 2400 N 8 1 noecho N"},
                                            LineCase{"ComPort=5", "COM1 2400 N 8 1 noecho N"},
                                            LineCase{"ComPort=0", "COM1 2400 N 8 1 noecho N"},
                                            LineCase{"ComPort=4", "COM4 2400 N 8 1 noecho N"},
@@ -205,6 +211,18 @@ TEST_F(ProfileSettingsTest, SaveThenLoadGivesTheSameRecords) {
     EXPECT_STREQ(settings.Directory.PhoneNumber[4], "555-0105");
     EXPECT_EQ(settings.Directory.Selected[0], 1) << "only the entry Dial names is selected";
     EXPECT_EQ(SelectedEntries(), 1);
+}
+
+TEST_F(ProfileSettingsTest, AHigherSpeedIsSavedAsItsNumber) {
+    Load();
+    SettingsRecords saved = settings;
+    saved.Comm.Baud2400 = 0;
+    saved.Comm.Baud460800 = 1;
+    std::string error;
+    ASSERT_TRUE(SaveSettings(files / "kvtw.INI", saved, error)) << error;
+    EXPECT_NE(ReadAll(files / "kvtw.INI").find("Baud=460800\n"), std::string::npos);
+    Load();
+    EXPECT_EQ(Describe(settings.Comm), "COM1 460800 N 8 1 noecho N");
 }
 
 TEST_F(ProfileSettingsTest, ALongInitStringComesBackCut) {

@@ -32,6 +32,7 @@ struct ExpectedDialog {
     std::vector<ExpectedControl> controls; // in resource order
     std::vector<int> transfer;
     std::size_t recordSize;
+    int height = 134; // in dialog units; every dialog is 198 wide
 };
 void PrintTo(const ExpectedDialog& dialog, std::ostream* out) {
     *out << dialog.name;
@@ -51,7 +52,7 @@ ExpectedDialog Communications() {
              {102, R, "2", 42, 10, 20, 12, T, 0},
              {103, R, "3", 71, 10, 20, 12, T, 0},
              {104, R, "4", 100, 10, 20, 12, T, 0},
-             {200, B, "&Baud", 8, 28, 40, 98, G, 0},
+             {200, B, "&Baud", 8, 28, 40, 158, G, 0},
              {201, R, "300", 13, 40, 30, 10, G | T, 0},
              {202, R, "1200", 13, 52, 30, 10, T, 0},
              {203, R, "2400", 13, 64, 30, 10, T, 0},
@@ -59,6 +60,11 @@ ExpectedDialog Communications() {
              {205, R, "9600", 13, 88, 30, 10, T, 0},
              {206, R, "19200", 13, 100, 30, 10, T, 0},
              {207, R, "38400", 13, 112, 30, 10, T, 0},
+             {208, R, "57600", 13, 124, 30, 10, T, 0},
+             {209, R, "115200", 13, 136, 34, 10, T, 0},
+             {210, R, "230400", 13, 148, 34, 10, T, 0},
+             {211, R, "460800", 13, 160, 34, 10, T, 0},
+             {212, R, "921600", 13, 172, 34, 10, T, 0},
              {300, B, "&Parity", 52, 28, 40, 72, G, 0},
              {301, R, "None", 57, 40, 30, 10, G | T, 0},
              {302, R, "Even", 57, 52, 30, 10, T, 0},
@@ -80,9 +86,11 @@ ExpectedDialog Communications() {
              {704, R, "DSR/DTR", 145, 76, 44, 10, T, 0},
              kOk,
              kCancel},
-            {101, 102, 103, 104, 201, 202, 203, 204, 205, 206, 207, 301, 302,
-             303, 304, 305, 401, 402, 501, 502, 503, 600, 701, 702, 703, 704},
-            sizeof(CommSettings)};
+            // The speeds above 38400 follow the 26 words the record always had.
+            {101, 102, 103, 104, 201, 202, 203, 204, 205, 206, 207, 301, 302, 303, 304, 305,
+             401, 402, 501, 502, 503, 600, 701, 702, 703, 704, 208, 209, 210, 211, 212},
+            sizeof(CommSettings),
+            194};
 }
 
 ExpectedDialog Keys() {
@@ -183,7 +191,7 @@ TEST_P(SettingsDialogResourcesTest, HeaderAndGeometry) {
     EXPECT_EQ(dialog.x, 66);
     EXPECT_EQ(dialog.y, 32);
     EXPECT_EQ(dialog.cx, 198);
-    EXPECT_EQ(dialog.cy, 134);
+    EXPECT_EQ(dialog.cy, expected.height);
 }
 
 TEST_P(SettingsDialogResourcesTest, ControlsInResourceOrder) {

@@ -16,8 +16,8 @@ std::string Describe(const CommSettings& c) {
     const std::uint16_t bauds[] = {c.Baud300,    c.Baud1200,   c.Baud2400,   c.Baud4800,
                                    c.Baud9600,   c.Baud19200,  c.Baud38400,  c.Baud57600,
                                    c.Baud115200, c.Baud230400, c.Baud460800, c.Baud921600};
-    const char* baudNames[] = {"300",   "1200",   "2400",   "4800",   "9600",   "19200",
-                               "38400", "57600",  "115200", "230400", "460800", "921600"};
+    const char* baudNames[] = {"300",   "1200",  "2400",   "4800",   "9600",   "19200",
+                               "38400", "57600", "115200", "230400", "460800", "921600"};
     const std::uint16_t parities[] = {c.ParityNone, c.ParityEven, c.ParityOdd, c.ParityMark,
                                       c.ParitySpace};
     const std::uint16_t data[] = {c.DataBits7, c.DataBits8};

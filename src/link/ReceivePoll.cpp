@@ -7,28 +7,41 @@ ReceivePoller::ReceivePoller(TAnsiWindow& terminal, CaretOwner& caret, Dialer& d
 
 bool ReceivePoller::RecentLastByte(std::uint8_t& byte) const {
     byte = lastByte_;
-    return quietPolls_ < kRecentPolls;
+    return anyByte_ && std::uint32_t(host_.GetTickCount() - lastByteTick_) < kRecentMs;
+}
+
+void ReceivePoller::NextPoll() {
+    host_.SetTimer(TimerId::ReceivePoll, kPollIntervalMs);
+    host_.WakeTimerOnInput(TimerId::ReceivePoll, comm_.GetCommHandle(state_.PortId));
 }
 
 void ReceivePoller::ReceivePoll() {
     if (state_.PortId < 0) return;
-    if (quietPolls_ < kRecentPolls) ++quietPolls_;
     COMSTAT stat;
     // A reported line error costs this tick: the call has cleared it, the bytes come next time.
-    if (comm_.GetCommError(state_.PortId, &stat) != 0 || stat.cbInQue == 0) return;
+    if (comm_.GetCommError(state_.PortId, &stat) != 0 || stat.cbInQue == 0) {
+        host_.WakeTimerOnInput(TimerId::ReceivePoll, comm_.GetCommHandle(state_.PortId));
+        return;
+    }
     host_.KillTimer(TimerId::ReceivePoll);
     if (!state_.ModalActive) host_.DestroyCaret();
 
-    std::uint8_t buffer[kMaxRead];
-    int count = comm_.ReadComm(state_.PortId, buffer, kMaxRead);
-    if (count < 0 || count > kMaxRead) count = 0; // an error delivers no bytes
-    terminal_.AnsiBuf(std::uint16_t(count), buffer);
-    if (count > 0) {
-        lastByte_ = buffer[count - 1];
-        quietPolls_ = 0;
+    for (int batch = 0; batch < kMaxBatches; ++batch) {
+        if (batch > 0 && (comm_.GetCommError(state_.PortId, &stat) != 0 || stat.cbInQue == 0))
+            break;
+        std::uint8_t buffer[kMaxRead];
+        int count = comm_.ReadComm(state_.PortId, buffer, kMaxRead);
+        if (count < 0 || count > kMaxRead) count = 0; // an error delivers no bytes
+        terminal_.AnsiBuf(std::uint16_t(count), buffer);
+        if (count > 0) {
+            lastByte_ = buffer[count - 1];
+            anyByte_ = true;
+            lastByteTick_ = host_.GetTickCount();
+        }
+        if (state_.Dialing) dialer_.MatchAnswers(buffer, count);
+        if (count == 0) break;
     }
-    if (state_.Dialing) dialer_.MatchAnswers(buffer, count);
 
     if (!state_.ModalActive) caret_.ShowCursorCaret();
-    host_.SetTimer(TimerId::ReceivePoll, kPollIntervalMs);
+    NextPoll();
 }

@@ -7,13 +7,17 @@
 #include "platform/Host.h"
 #include "terminal/AnsiWindow.h"
 
-// The receive poll every 50 ms: what the port holds goes to the terminal's interpreter in one
-// batch, and to the dialer while a dialing runs.
+// The receive poll: every 50 ms, and at once when bytes arrive. What the port holds goes to the
+// terminal's interpreter in batches of at most kMaxRead bytes, each shown (painted) as a whole,
+// and to the dialer while a dialing runs.
 class ReceivePoller {
 public:
     static constexpr unsigned kPollIntervalMs = TimerInterval::ReceivePoll;
-    // One poll reads at most this much; more stays queued for the next ticks.
+    // One batch reads at most this much.
     static constexpr int kMaxRead = 511;
+    // Batches one poll takes before it lets the window answer keys and paint again; the rest
+    // is taken by the next poll, which comes at once. 4 KB is 45 ms of a 921600-baud line.
+    static constexpr int kMaxBatches = 8;
 
     ReceivePoller(TAnsiWindow& terminal, CaretOwner& caret, Dialer& dialer, Host& host,
                   CommDriver& comm, const TermState& state);
@@ -21,12 +25,15 @@ public:
     // Timer 1: reads what the port holds, shows it, and hands it to the dialer while dialing.
     void ReceivePoll();
 
-    // The last byte received, when it came within the last kRecentPolls polls: true with the
-    // byte in byte. (A file transfer started just then takes it for the other side's request.)
+    // The last byte received, when it came within the last kRecentMs: true with the byte in
+    // byte. (A file transfer started just then takes it for the other side's request.)
     bool RecentLastByte(std::uint8_t& byte) const;
-    static constexpr std::uint16_t kRecentPolls = 200; // 10 s
+    static constexpr std::uint32_t kRecentMs = 10000;
 
 private:
+    // The next poll: after the interval, or as soon as bytes arrive.
+    void NextPoll();
+
     TAnsiWindow& terminal_;
     CaretOwner& caret_;
     Dialer& dialer_;
@@ -34,5 +41,6 @@ private:
     CommDriver& comm_;
     const TermState& state_;
     std::uint8_t lastByte_ = 0;
-    std::uint16_t quietPolls_ = kRecentPolls; // polls since the last byte, up to kRecentPolls
+    bool anyByte_ = false;         // a byte has been received
+    std::uint32_t lastByteTick_ = 0; // the host's tick count when it came
 };

@@ -32,29 +32,50 @@ TEST_F(ReceivePollTest, ALineErrorCostsOneTickAndTheBytesComeAtTheNext) {
     EXPECT_EQ(Text(0), "abc");
 }
 
-TEST_F(ReceivePollTest, OneTickReadsAtMost511Bytes) {
-    // 20 lines of 59 letters and a line feed; each line its own letter, so the cut shows.
+// 20 lines of 59 letters and a line feed; each line its own letter, so a cut shows.
+std::string Lines(int count) {
     std::string data;
-    for (int n = 0; n < 20; ++n)
-        data += std::string(59, char('A' + n)) + "\n";
+    for (int n = 0; n < count; ++n)
+        data += std::string(59, char('A' + n % 26)) + "\n";
+    return data;
+}
+
+TEST_F(ReceivePollTest, OneTickTakesWhatWaitsIn511ByteBatches) {
+    const std::string data = Lines(20);
     ASSERT_EQ(data.size(), 1200u);
     line.PeerSend(data);
-    const auto lettersIn = [&](std::size_t n) {
-        return int(
-            std::count_if(data.begin(), data.begin() + long(n), [](char c) { return c != '\n'; }));
-    };
-    for (std::size_t shown : {511u, 1022u, 1200u}) {
-        SCOPED_TRACE(shown);
-        const int readsBefore = line.Calls().readComm;
-        host.Advance(50);
-        EXPECT_EQ(line.Calls().readComm, readsBefore + 1);
-        EXPECT_EQ(line.QueuedCount(), 1200 - shown);
-        EXPECT_EQ(NonBlankCells(), lettersIn(shown));
-        if (shown == 511) {
-            EXPECT_EQ(Text(8), std::string(31, 'I')) << "31 letters into line 9";
-        }
-    }
+    const int readsBefore = line.Calls().readComm;
+    host.Advance(50);
+    EXPECT_EQ(line.Calls().readComm, readsBefore + 3) << "511, 511 and 178 bytes";
+    EXPECT_EQ(line.QueuedCount(), 0u);
     EXPECT_EQ(Text(19), std::string(59, 'T'));
+    EXPECT_EQ(host.WakeHandle(TimerId::ReceivePoll), MemoryLine::kHandle)
+        << "the next poll comes as soon as bytes arrive";
+}
+
+TEST_F(ReceivePollTest, AFloodIsTakenAFewBatchesAPollSoKeysAreAnsweredBetween) {
+    const std::string data = Lines(80); // 4800 bytes: more than one poll takes
+    line.PeerSend(data);
+    host.Advance(50);
+    const std::size_t taken = std::size_t(ReceivePoller::kMaxBatches) * ReceivePoller::kMaxRead;
+    EXPECT_EQ(line.QueuedCount(), data.size() - taken);
+    EXPECT_TRUE(host.FireNow(TimerId::ReceivePoll)) << "as its wake would";
+    EXPECT_EQ(line.QueuedCount(), 0u);
+    EXPECT_EQ(Text(23), std::string(59, char('A' + 79 % 26))) << "the last line, scrolled up";
+}
+
+// How long a byte counts as the last one just received is time, however often the poll runs.
+TEST_F(ReceivePollTest, TheLastByteIsRecentForTenSeconds) {
+    std::uint8_t byte = 0;
+    EXPECT_FALSE(window.Poller.RecentLastByte(byte)) << "nothing received yet";
+    Receive("xC");
+    for (int i = 0; i < 50; ++i)
+        host.FireNow(TimerId::ReceivePoll);
+    host.Advance(ReceivePoller::kRecentMs - 100);
+    EXPECT_TRUE(window.Poller.RecentLastByte(byte));
+    EXPECT_EQ(byte, 'C');
+    host.Advance(100);
+    EXPECT_FALSE(window.Poller.RecentLastByte(byte));
 }
 
 TEST_F(ReceivePollTest, TheCaretGoesAroundEachReadUnlessADialogHasIt) {

@@ -41,6 +41,6 @@ private:
     CommDriver& comm_;
     const TermState& state_;
     std::uint8_t lastByte_ = 0;
-    bool anyByte_ = false;         // a byte has been received
+    bool anyByte_ = false;           // a byte has been received
     std::uint32_t lastByteTick_ = 0; // the host's tick count when it came
 };

@@ -167,10 +167,9 @@ const DialogResource& CommunicationsDialog() {
         kOkButton,
         kCancelButton,
     };
-    static constexpr int transfer[] = {101, 102, 103, 104, 201, 202, 203, 204, 205,
-                                       206, 207, 301, 302, 303, 304, 305, 401, 402,
-                                       501, 502, 503, 600, 701, 702, 703, 704,
-                                       208, 209, 210, 211, 212};
+    static constexpr int transfer[] = {101, 102, 103, 104, 201, 202, 203, 204, 205, 206, 207,
+                                       301, 302, 303, 304, 305, 401, 402, 501, 502, 503, 600,
+                                       701, 702, 703, 704, 208, 209, 210, 211, 212};
     static constexpr DialogResource dialog = [] {
         DialogResource made =
             RecordDialog("SETTINGS_COMMUNICATIONS", "Communications Settings", controls, transfer);

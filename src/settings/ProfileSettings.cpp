@@ -37,10 +37,10 @@ constexpr NumberChoice kPorts[] = {{&CommSettings::Port1, 1, "1"},
                                    {&CommSettings::Port3, 3, "3"},
                                    {&CommSettings::Port4, 4, "4"}};
 constexpr NumberChoice kBauds[] = {
-    {&CommSettings::Baud300, 300, "300"},      {&CommSettings::Baud1200, 1200, "1200"},
-    {&CommSettings::Baud2400, 2400, "2400"},   {&CommSettings::Baud4800, 4800, "4800"},
-    {&CommSettings::Baud9600, 9600, "9600"},   {&CommSettings::Baud19200, 19200, "19200"},
-    {&CommSettings::Baud38400, 38400, "38400"},   {&CommSettings::Baud57600, 57600, "57600"},
+    {&CommSettings::Baud300, 300, "300"},          {&CommSettings::Baud1200, 1200, "1200"},
+    {&CommSettings::Baud2400, 2400, "2400"},       {&CommSettings::Baud4800, 4800, "4800"},
+    {&CommSettings::Baud9600, 9600, "9600"},       {&CommSettings::Baud19200, 19200, "19200"},
+    {&CommSettings::Baud38400, 38400, "38400"},    {&CommSettings::Baud57600, 57600, "57600"},
     {&CommSettings::Baud115200, 115200, "115200"}, {&CommSettings::Baud230400, 230400, "230400"},
     {&CommSettings::Baud460800, 460800, "460800"}, {&CommSettings::Baud921600, 921600, "921600"}};
 constexpr NumberChoice kDataBits[] = {{&CommSettings::DataBits7, 7, "7"},

@@ -24,10 +24,10 @@ int SelectedPort(const CommSettings& s) {
 
 void ApplyCommSettings(const CommSettings& s, DCB& dcb) {
     const std::pair<std::uint16_t, std::uint32_t> bauds[] = {
-        {s.Baud300, 300},   {s.Baud1200, 1200},   {s.Baud2400, 2400},  {s.Baud4800, 4800},
-        {s.Baud9600, 9600}, {s.Baud19200, 19200}, {s.Baud38400, 38400}, {s.Baud57600, 57600},
-        {s.Baud115200, 115200}, {s.Baud230400, 230400}, {s.Baud460800, 460800},
-        {s.Baud921600, 921600}};
+        {s.Baud300, 300},       {s.Baud1200, 1200},     {s.Baud2400, 2400},
+        {s.Baud4800, 4800},     {s.Baud9600, 9600},     {s.Baud19200, 19200},
+        {s.Baud38400, 38400},   {s.Baud57600, 57600},   {s.Baud115200, 115200},
+        {s.Baud230400, 230400}, {s.Baud460800, 460800}, {s.Baud921600, 921600}};
     for (const auto& [flag, rate] : bauds)
         if (flag) {
             dcb.BaudRate = rate;

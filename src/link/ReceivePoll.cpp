@@ -1,4 +1,5 @@
 #include "link/ReceivePoll.h"
+#include "common/ProgramMessage.h"
 
 ReceivePoller::ReceivePoller(TAnsiWindow& terminal, CaretOwner& caret, Dialer& dialer, Host& host,
                              CommDriver& comm, const TermState& state)
@@ -10,6 +11,27 @@ bool ReceivePoller::RecentLastByte(std::uint8_t& byte) const {
     return anyByte_ && std::uint32_t(host_.GetTickCount() - lastByteTick_) < kRecentMs;
 }
 
+// Once until the line has taken everything again: a host that floods requests and reads
+// nothing would otherwise bring a box for every answer.
+void ReceivePoller::ReportLostOutput() {
+    if (!outputRefused_) return;
+    outputRefused_ = false;
+    if (lostOutputReported_) return;
+    lostOutputReported_ = true;
+    ShowProgramMessage(host_, "Data to send was lost: the line is not taking it (the other "
+                              "side reads nothing, or flow control holds the line).");
+}
+
+int ReceivePoller::LineErrors(COMSTAT& stat) {
+    const int errors = comm_.GetCommError(state_.PortId, &stat);
+    if (errors < 0) return errors;
+    if ((errors & CE_TXFULL) != 0)
+        outputRefused_ = true;
+    else if (stat.cbOutQue == 0)
+        lostOutputReported_ = false; // the line has taken everything again
+    return errors & ~CE_TXFULL;
+}
+
 void ReceivePoller::NextPoll() {
     host_.SetTimer(TimerId::ReceivePoll, kPollIntervalMs);
     host_.WakeTimerOnInput(TimerId::ReceivePoll, comm_.GetCommHandle(state_.PortId));
@@ -19,16 +41,16 @@ void ReceivePoller::ReceivePoll() {
     if (state_.PortId < 0) return;
     COMSTAT stat;
     // A reported line error costs this tick: the call has cleared it, the bytes come next time.
-    if (comm_.GetCommError(state_.PortId, &stat) != 0 || stat.cbInQue == 0) {
+    if (LineErrors(stat) != 0 || stat.cbInQue == 0) {
         host_.WakeTimerOnInput(TimerId::ReceivePoll, comm_.GetCommHandle(state_.PortId));
+        ReportLostOutput();
         return;
     }
     host_.KillTimer(TimerId::ReceivePoll);
     if (!state_.ModalActive) host_.DestroyCaret();
 
     for (int batch = 0; batch < kMaxBatches; ++batch) {
-        if (batch > 0 && (comm_.GetCommError(state_.PortId, &stat) != 0 || stat.cbInQue == 0))
-            break;
+        if (batch > 0 && (LineErrors(stat) != 0 || stat.cbInQue == 0)) break;
         std::uint8_t buffer[kMaxRead];
         int count = comm_.ReadComm(state_.PortId, buffer, kMaxRead);
         if (count < 0 || count > kMaxRead) count = 0; // an error delivers no bytes
@@ -44,4 +66,5 @@ void ReceivePoller::ReceivePoll() {
 
     if (!state_.ModalActive) caret_.ShowCursorCaret();
     NextPoll();
+    ReportLostOutput(); // after the poll is done: the box runs a loop in which polls go on
 }

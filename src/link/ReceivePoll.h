@@ -33,6 +33,10 @@ public:
 private:
     // The next poll: after the interval, or as soon as bytes arrive.
     void NextPoll();
+    // A write was refused since the last report (the line is not taking data): says so.
+    void ReportLostOutput();
+    // GetCommError of the port, a refused write noted for ReportLostOutput and left out.
+    int LineErrors(COMSTAT& stat);
 
     TAnsiWindow& terminal_;
     CaretOwner& caret_;
@@ -41,6 +45,8 @@ private:
     CommDriver& comm_;
     const TermState& state_;
     std::uint8_t lastByte_ = 0;
-    bool anyByte_ = false;           // a byte has been received
-    std::uint32_t lastByteTick_ = 0; // the host's tick count when it came
+    bool anyByte_ = false;            // a byte has been received
+    std::uint32_t lastByteTick_ = 0;  // the host's tick count when it came
+    bool outputRefused_ = false;      // a write was refused, not yet reported
+    bool lostOutputReported_ = false; // since the line last took everything
 };

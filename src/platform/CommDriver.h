@@ -20,6 +20,7 @@ inline constexpr std::uint16_t CE_OVERRUN = 0x0002;  // receiver overrun
 inline constexpr std::uint16_t CE_RXPARITY = 0x0004; // parity error
 inline constexpr std::uint16_t CE_FRAME = 0x0008;    // framing error
 inline constexpr std::uint16_t CE_BREAK = 0x0010;    // break received
+inline constexpr std::uint16_t CE_TXFULL = 0x0100;   // a write found the transmit queue full
 
 // Parity values.
 inline constexpr std::uint8_t NOPARITY = 0;

@@ -8,6 +8,7 @@
 #include "settings/ProfileSettings.h"
 #include "support/ModemProcess.h"
 #include "support/ProgramFiles.h"
+#include "support/RawPty.h"
 #include "support/TempDir.h"
 #include <chrono>
 #include <fcntl.h>
@@ -181,5 +182,59 @@ TEST(LinkOpenFailures, HeldMissingAndForbiddenDevices) {
                   "OpenComm error = " + std::to_string(IE_ACCESS) + ": COM1");
         chmod(modem.Device().c_str(), 0620);
     }
+}
+// A host that asks for the cursor position without end and reads nothing: the answers fill the
+// line's buffers, and the window must go on answering (no write waits for the line), say once
+// that data to send was lost, and show what arrives.
+TEST(LinkWithAHostThatReadsNothing, TheWindowNeverWaitsForTheLine) {
+    int master = -1, slave = -1;
+    std::string device;
+    ASSERT_TRUE(OpenRawPty(master, slave, device));
+    TempDir dir;
+    CurrentDirectoryGuard keep;
+    FakeHost host{FakeHost::TestFont()};
+    TermiosComm comm;
+    TTermApp app{host, comm};
+    app.Records.Paths = MakeProgramDirectory(dir.Path());
+    dir.Write("kvtw.INI", "[PORTS]\nCOM1=" + device + "\n[MODEM]\nInitString=\n");
+    app.LoadProfile();
+    comm.SetDevicePath(1, device);
+    app.Start("");
+    ASSERT_GE(app.Records.State.PortId, 0);
+
+    // The requests go in as fast as the line takes them, the program's clock stepping along.
+    const std::string request = "\x1b[6n";
+    std::string flood;
+    for (int i = 0; i < 20000; ++i)
+        flood += request;
+    flood += "done";
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t sent = 0;
+    while (sent < flood.size() &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        const ssize_t put = write(master, flood.data() + sent, flood.size() - sent);
+        if (put > 0) sent += std::size_t(put);
+        host.Advance(50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(sent, flood.size());
+    for (int i = 0; i < 20; ++i) {
+        host.Advance(50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto spent = std::chrono::steady_clock::now() - start;
+    // 20000 answers of 8 bytes, far beyond the pty's buffers and the driver's queue. Before, each
+    // answer that found the line full waited up to 2 s: this took hours.
+    EXPECT_LT(spent, std::chrono::seconds(15));
+    const auto boxes = host.CallsOf(HostCall::Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("Data to send was lost"), std::string::npos);
+    std::string screen;
+    for (int r = 0; r < kScreenRows; ++r)
+        screen.append(reinterpret_cast<const char*>(app.MainWindow().ScreenChars[r]), 80);
+    EXPECT_NE(screen.find("done"), std::string::npos);
+    app.MainWindow().CanClose();
+    close(master);
+    close(slave);
 }
 } // namespace

@@ -217,31 +217,41 @@ TEST_F(TermiosCommTest, OneWriteOf1029BytesReachesTheLineWhole) {
     EXPECT_EQ(line_.Receive(1029), block);
 }
 
-TEST_F(TermiosCommTest, AWriteLargerThanTheKernelBufferArrivesInOrderAsTheFarEndReads) {
+// Nobody reads the far end: the pty's buffer fills and stays full. Writes never wait: what
+// the kernel does not take is queued in the driver, and goes out, in order, once the far end
+// reads; a write that does not fit beside the queue is refused whole and reported.
+TEST_F(TermiosCommTest, WritesTheLineDoesNotTakeAreQueuedNeverWaitedFor) {
     const std::int16_t id = OpenCom1();
     ASSERT_GE(id, 0);
-    const std::string bytes = Pattern(300000);
+    std::string sent;
+    int chunks = 0;
+    const auto start = Clock::now();
+    for (;; ++chunks) {
+        std::string chunk = Pattern(1029);
+        chunk[0] = char(chunks); // each write tells itself apart
+        const int written = comm_.WriteComm(id, Bytes(chunk), 1029);
+        if (written == 0) break;
+        ASSERT_EQ(written, 1029) << "a write is queued whole or not at all";
+        sent += chunk;
+        ASSERT_LT(chunks, 1000) << "the queue is bounded";
+    }
+    EXPECT_LT(Clock::now() - start, kDeliveryLimit) << "no write waited for the line";
+    COMSTAT stat;
+    EXPECT_EQ(comm_.GetCommError(id, &stat) & CE_TXFULL, CE_TXFULL);
+    EXPECT_EQ(comm_.GetCommError(id, &stat) & CE_TXFULL, 0) << "reported once";
+    EXPECT_GT(stat.cbOutQue, TermiosComm::kTransmitQueueSize - 1029);
+
+    // The far end reads; each driver call moves the queue on.
     std::string received;
-    std::thread farEnd([&] { received = line_.Receive(bytes.size()); });
-    const int written = comm_.WriteComm(id, Bytes(bytes), static_cast<int>(bytes.size()));
-    farEnd.join();
-    EXPECT_EQ(written, static_cast<int>(bytes.size()));
-    EXPECT_TRUE(received == bytes) << "received " << received.size() << " bytes";
-}
-
-TEST_F(TermiosCommTest, AWriteTheLineNeverTakesEndsWithTheCountOfWhatWasSent) {
-    TermiosComm comm(50ms);
-    comm.SetDevicePath(1, line_.Path());
-    const std::int16_t id = comm.OpenComm("COM1", 2048, 1024);
-    ASSERT_GE(id, 0);
-
-    // Nobody reads the master: the pty's buffer fills and stays full.
-    const std::string bytes = Pattern(300000);
-    const int written = comm.WriteComm(id, Bytes(bytes), static_cast<int>(bytes.size()));
-    ASSERT_GT(written, 0);
-    ASSERT_LT(written, static_cast<int>(bytes.size()));
-    EXPECT_TRUE(line_.Receive(static_cast<std::size_t>(written)) == bytes.substr(0, written));
-    EXPECT_EQ(line_.Pending(), 0);
+    const auto deadline = Clock::now() + kDeliveryLimit;
+    while (received.size() < sent.size() && Clock::now() < deadline) {
+        if (const int waiting = line_.Pending(); waiting > 0)
+            received += line_.Receive(std::size_t(waiting));
+        comm_.GetCommError(id, &stat);
+    }
+    EXPECT_TRUE(received == sent) << "in order, nothing lost: " << received.size();
+    EXPECT_EQ(comm_.GetCommError(id, &stat), 0);
+    EXPECT_EQ(stat.cbOutQue, 0);
 }
 
 TEST_F(TermiosCommTest, ReadCommTakesAtMostCountOldestFirst) {

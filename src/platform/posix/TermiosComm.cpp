@@ -16,10 +16,6 @@
 
 namespace {
 
-// While the transmit buffer is full, WriteComm tries again at least this often: poll reports
-// room only once a tty's buffer has drained well below full, long after the first bytes fit.
-constexpr int kWriteRetryMs = 10;
-
 // The /dev/ttyS* devices: major 4, minors from 64 (whatever path names them).
 constexpr unsigned kLegacySerialMajor = 4;
 constexpr unsigned kLegacySerialFirstMinor = 64;
@@ -115,8 +111,7 @@ bool IsHungUp(int fd) {
 
 } // namespace
 
-TermiosComm::TermiosComm(std::chrono::milliseconds writeWaitLimit)
-    : writeWaitLimit_(writeWaitLimit) {
+TermiosComm::TermiosComm() {
     for (int i = 0; i < kComPorts; ++i)
         devicePaths_[i] = "/dev/ttyS" + std::to_string(i);
 }
@@ -216,8 +211,11 @@ void TermiosComm::ReleaseDevice(int fd) {
 int TermiosComm::CloseComm(std::int16_t id) {
     OpenPort* port = Find(id);
     if (port == nullptr) return IE_NOPEN;
+    Drain(*port); // what the kernel takes now still goes out; the rest is dropped
     ReleaseDevice(port->fd);
+    std::unique_ptr<std::uint8_t[]> out = std::move(port->out);
     *port = OpenPort{};
+    port->out = std::move(out); // kept for the next open: no allocation per open
     return 0;
 }
 
@@ -303,18 +301,23 @@ int TermiosComm::GetCommError(std::int16_t id, COMSTAT* stat) {
         if (now.buf_overrun != seen.bufferOverrun) errors |= CE_RXOVER;
         seen = {now.frame, now.parity, now.overrun, now.brk, now.buf_overrun};
     }
+    Drain(*port);
+    if (port->refused) errors |= CE_TXFULL;
+    port->refused = false;
     if (stat != nullptr) {
         stat->cbInQue = QueueCount(port->fd, FIONREAD);
-        stat->cbOutQue = QueueCount(port->fd, TIOCOUTQ);
+        stat->cbOutQue = static_cast<std::uint16_t>(
+            std::min<std::size_t>(QueueCount(port->fd, TIOCOUTQ) + port->outCount, kMaxQueueCount));
     }
     return errors;
 }
 
 int TermiosComm::ReadComm(std::int16_t id, std::uint8_t* buffer, int count) {
-    const OpenPort* port = Find(id);
+    OpenPort* port = Find(id);
     if (port == nullptr) return IE_NOPEN;
     if (count <= 0) return 0;
     if (buffer == nullptr) return -EINVAL;
+    Drain(*port);
     for (;;) {
         const ssize_t got = read(port->fd, buffer, static_cast<std::size_t>(count));
         if (got > 0) return static_cast<int>(got);
@@ -325,43 +328,64 @@ int TermiosComm::ReadComm(std::int16_t id, std::uint8_t* buffer, int count) {
     }
 }
 
+void TermiosComm::Drain(OpenPort& port) {
+    while (port.outCount > 0) {
+        const std::size_t run = std::min(port.outCount, kTransmitQueueSize - port.outHead);
+        const ssize_t put = write(port.fd, port.out.get() + port.outHead, run);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return; // the kernel's buffer is full (or the device failed): later
+        port.outHead = (port.outHead + std::size_t(put)) % kTransmitQueueSize;
+        port.outCount -= std::size_t(put);
+    }
+    port.outHead = 0;
+}
+
 int TermiosComm::WriteComm(std::int16_t id, const std::uint8_t* bytes, int count) {
-    const OpenPort* port = Find(id);
+    OpenPort* port = Find(id);
     if (port == nullptr) return IE_NOPEN;
     if (count <= 0) return 0;
     if (bytes == nullptr) return -EINVAL;
+    Drain(*port);
 
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + writeWaitLimit_;
-    int written = 0;
-    while (written < count) {
-        const ssize_t put =
-            write(port->fd, bytes + written, static_cast<std::size_t>(count - written));
+    std::size_t written = 0;
+    const std::size_t total = static_cast<std::size_t>(count);
+    // Straight to the kernel while nothing waits before these bytes.
+    while (port->outCount == 0 && written < total) {
+        const ssize_t put = write(port->fd, bytes + written, total - written);
         if (put > 0) {
-            written += static_cast<int>(put);
+            written += static_cast<std::size_t>(put);
             continue;
         }
         if (put < 0 && errno == EINTR) continue;
         if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            return written > 0 ? written : -errno;
-
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) break;
-        pollfd watch{port->fd, POLLOUT, 0};
-        poll(&watch, 1, static_cast<int>(std::min<long long>(left, kWriteRetryMs)));
+            return written > 0 ? static_cast<int>(written) : -errno;
+        break;
     }
-    return written;
+    const std::size_t rest = total - written;
+    if (rest == 0) return count;
+    if (!port->out) port->out = std::make_unique<std::uint8_t[]>(kTransmitQueueSize);
+    if (rest > kTransmitQueueSize - port->outCount) {
+        port->refused = true;
+        return static_cast<int>(written); // a write already part-sent keeps what went out
+    }
+    const std::size_t tail = (port->outHead + port->outCount) % kTransmitQueueSize;
+    const std::size_t first = std::min(rest, kTransmitQueueSize - tail);
+    std::memcpy(port->out.get() + tail, bytes + written, first);
+    std::memcpy(port->out.get(), bytes + written + first, rest - first);
+    port->outCount += rest;
+    return count;
 }
 
 int TermiosComm::FlushComm(std::int16_t id, int queue) {
-    const OpenPort* port = Find(id);
+    OpenPort* port = Find(id);
     if (port == nullptr) return IE_NOPEN;
     int which = 0;
     if (queue == kReceiveQueue) {
         which = TCIFLUSH;
-    } else if (queue == kTransmitQueue) {
+    } else if (queue == ::kTransmitQueue) {
         which = TCOFLUSH;
+        port->outCount = 0;
+        port->outHead = 0;
     } else {
         return -EINVAL;
     }

@@ -2,7 +2,8 @@
 #include "platform/CommDriver.h"
 
 #include <array>
-#include <chrono>
+#include <cstddef>
+#include <memory>
 #include <string>
 
 struct termios;
@@ -24,13 +25,12 @@ class TermiosComm : public CommDriver {
 public:
     // Each COM name can be open once, so one slot per name is enough.
     static constexpr int kMaxOpenPorts = kComPorts;
-    // The longest one WriteComm waits for the line to take its bytes. Output waits only when
-    // the kernel's transmit buffer is full: the line is stopped by flow control or much slower
-    // than the program. The program runs on one thread, so it must never hang there; bytes not
-    // taken by then are dropped and the returned count says so.
-    static constexpr std::chrono::milliseconds kWriteWaitLimit{2000};
+    // Bytes the driver holds for the line beyond what the kernel's buffer took: the program
+    // runs on one thread and never waits for a slow or stopped line. 16 KB is almost nine
+    // minutes of a 300-baud line, and more than any one write of the program (a block is 1029).
+    static constexpr std::size_t kTransmitQueueSize = 16 * 1024;
 
-    explicit TermiosComm(std::chrono::milliseconds writeWaitLimit = kWriteWaitLimit);
+    TermiosComm();
     ~TermiosComm() override;
     TermiosComm(const TermiosComm&) = delete;
     TermiosComm& operator=(const TermiosComm&) = delete;
@@ -49,8 +49,14 @@ public:
     int SetCommState(const DCB& dcb) override;
     // Line errors are the rises of the driver's framing, parity, overrun, break and buffer
     // overrun counters, counted from the open on; a device without counters (a pty) has none.
+    // CE_TXFULL: a write was refused since the last call. cbOutQue counts the kernel's bytes
+    // and the driver's queue.
     int GetCommError(std::int16_t id, COMSTAT* stat) override;
     int ReadComm(std::int16_t id, std::uint8_t* buffer, int count) override;
+    // Never waits: what the kernel does not take at once is queued in the driver and goes out
+    // as the line takes it (each call of the driver on the port moves it on). A write that does
+    // not fit whole beside what is queued is not sent at all: it returns 0 and GetCommError
+    // reports CE_TXFULL. Order is kept.
     int WriteComm(std::int16_t id, const std::uint8_t* bytes, int count) override;
     int FlushComm(std::int16_t id, int queue) override;
     // The port's file descriptor.
@@ -77,13 +83,19 @@ private:
         DCB dcb;
         bool countsKept = false; // the device keeps line error counters (a UART, not a pty)
         LineErrorCounts counts;
+        // The transmit queue: a ring of kTransmitQueueSize bytes, made when first needed and kept.
+        std::unique_ptr<std::uint8_t[]> out;
+        std::size_t outHead = 0;  // oldest byte not yet written
+        std::size_t outCount = 0; // bytes queued
+        bool refused = false;     // a write was refused since the last GetCommError
     };
 
     OpenPort* Find(std::int16_t id);
+    // Writes as much of the queue as the kernel takes now.
+    static void Drain(OpenPort& port);
     std::int16_t SetUpDevice(int fd, OpenPort& port);
     static void ReleaseDevice(int fd);
 
     std::array<std::string, kComPorts> devicePaths_;
     std::array<OpenPort, kMaxOpenPorts> ports_;
-    std::chrono::milliseconds writeWaitLimit_;
 };

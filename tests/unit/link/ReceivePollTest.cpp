@@ -64,6 +64,26 @@ TEST_F(ReceivePollTest, AFloodIsTakenAFewBatchesAPollSoKeysAreAnsweredBetween) {
     EXPECT_EQ(Text(23), std::string(59, char('A' + 79 % 26))) << "the last line, scrolled up";
 }
 
+// A write the driver refused (the line is not taking data) is said once, until the line has
+// taken everything again; the bytes that arrived are shown in the same tick.
+TEST_F(ReceivePollTest, LostOutputIsSaidOnceUntilTheLineTakesDataAgain) {
+    const std::string kLost = "Data to send was lost: the line is not taking it (the other side "
+                              "reads nothing, or flow control holds the line).";
+    line.SetOutputQueued(16000);
+    line.InjectLineError(CE_TXFULL);
+    Receive("ab");
+    EXPECT_EQ(Text(0), "ab");
+    EXPECT_EQ(Messages(), std::vector<std::string>{kLost});
+    line.InjectLineError(CE_TXFULL);
+    host.Advance(50);
+    EXPECT_EQ(Messages().size(), 1u) << "not again while the line holds the queue";
+    line.SetOutputQueued(0);
+    host.Advance(50);
+    line.InjectLineError(CE_TXFULL);
+    host.Advance(50);
+    EXPECT_EQ(Messages().size(), 2u);
+}
+
 // How long a byte counts as the last one just received is time, however often the poll runs.
 TEST_F(ReceivePollTest, TheLastByteIsRecentForTenSeconds) {
     std::uint8_t byte = 0;

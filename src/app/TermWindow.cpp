@@ -30,7 +30,7 @@ TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
     : TAnsiWindow(host, *this, records.Maps),
       Link(*this, host, comm, records.State, records.Settings.Comm),
       Dialing(host, comm, records.State, records.Settings),
-      Poller(*this, *this, Dialing, host, comm, records.State),
+      Poller(*this, *this, Dialing, Link, host, comm, records.State),
       Output(*this, Dialing, host, comm, records.State, records.Settings),
       Download(*this, host, comm, records.State, Transfer),
       Upload(*this, host, comm, records.State, Transfer),

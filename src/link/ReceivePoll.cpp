@@ -1,10 +1,10 @@
 #include "link/ReceivePoll.h"
 #include "common/ProgramMessage.h"
 
-ReceivePoller::ReceivePoller(TAnsiWindow& terminal, CaretOwner& caret, Dialer& dialer, Host& host,
-                             CommDriver& comm, const TermState& state)
-    : terminal_(terminal), caret_(caret), dialer_(dialer), host_(host), comm_(comm), state_(state) {
-}
+ReceivePoller::ReceivePoller(TAnsiWindow& terminal, CaretOwner& caret, Dialer& dialer,
+                             SerialLink& link, Host& host, CommDriver& comm, const TermState& state)
+    : terminal_(terminal), caret_(caret), dialer_(dialer), link_(link), host_(host), comm_(comm),
+      state_(state) {}
 
 bool ReceivePoller::RecentLastByte(std::uint8_t& byte) const {
     byte = lastByte_;
@@ -38,10 +38,16 @@ void ReceivePoller::NextPoll() {
 }
 
 void ReceivePoller::ReceivePoll() {
+    link_.WatchPort();
     if (state_.PortId < 0) return;
     COMSTAT stat;
+    const int errors = LineErrors(stat);
+    if (errors > 0 && (errors & CE_IOE) != 0 && stat.cbInQue == 0) {
+        link_.PortLost(); // what it still held has been shown
+        return;
+    }
     // A reported line error costs this tick: the call has cleared it, the bytes come next time.
-    if (LineErrors(stat) != 0 || stat.cbInQue == 0) {
+    if ((errors & ~CE_IOE) != 0 || stat.cbInQue == 0) {
         host_.WakeTimerOnInput(TimerId::ReceivePoll, comm_.GetCommHandle(state_.PortId));
         ReportLostOutput();
         return;
@@ -50,7 +56,7 @@ void ReceivePoller::ReceivePoll() {
     if (!state_.ModalActive) host_.DestroyCaret();
 
     for (int batch = 0; batch < kMaxBatches; ++batch) {
-        if (batch > 0 && (LineErrors(stat) != 0 || stat.cbInQue == 0)) break;
+        if (batch > 0 && ((LineErrors(stat) & ~CE_IOE) != 0 || stat.cbInQue == 0)) break;
         std::uint8_t buffer[kMaxRead];
         int count = comm_.ReadComm(state_.PortId, buffer, kMaxRead);
         if (count < 0 || count > kMaxRead) count = 0; // an error delivers no bytes

@@ -3,6 +3,7 @@
 #include "common/Timers.h"
 #include "link/CaretOwner.h"
 #include "link/Dialer.h"
+#include "link/SerialLink.h"
 #include "platform/CommDriver.h"
 #include "platform/Host.h"
 #include "terminal/AnsiWindow.h"
@@ -19,10 +20,11 @@ public:
     // is taken by the next poll, which comes at once. 4 KB is 45 ms of a 921600-baud line.
     static constexpr int kMaxBatches = 8;
 
-    ReceivePoller(TAnsiWindow& terminal, CaretOwner& caret, Dialer& dialer, Host& host,
-                  CommDriver& comm, const TermState& state);
+    ReceivePoller(TAnsiWindow& terminal, CaretOwner& caret, Dialer& dialer, SerialLink& link,
+                  Host& host, CommDriver& comm, const TermState& state);
 
     // Timer 1: reads what the port holds, shows it, and hands it to the dialer while dialing.
+    // A port whose device failed is handed to the link, which tries it again.
     void ReceivePoll();
 
     // The last byte received, when it came within the last kRecentMs: true with the byte in
@@ -41,6 +43,7 @@ private:
     TAnsiWindow& terminal_;
     CaretOwner& caret_;
     Dialer& dialer_;
+    SerialLink& link_;
     Host& host_;
     CommDriver& comm_;
     const TermState& state_;

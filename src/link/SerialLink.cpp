@@ -73,12 +73,23 @@ void SerialLink::SetPortMenuText(bool open) {
     host_.DrawMenuBar();
 }
 
-void SerialLink::OpenPort() {
-    const WindowClass::Cursor previous = host_.SetCursor(WindowClass::Cursor::Wait);
+bool SerialLink::OpenAndSetUp() {
     if (state_.PortId >= 0) comm_.CloseComm(state_.PortId);
     std::snprintf(DeviceName, sizeof DeviceName, "COM%d", SelectedPort(settings_));
     state_.PortId = comm_.OpenComm(DeviceName, kReceiveQueueSize, kTransmitQueueSize);
-    if (state_.PortId < 0) {
+    if (state_.PortId < 0) return false;
+    comm_.GetCommState(state_.PortId, Dcb);
+    ApplyCommSettings(settings_, Dcb);
+    comm_.SetCommState(Dcb);
+    return true;
+}
+
+void SerialLink::OpenPort() {
+    const WindowClass::Cursor previous = host_.SetCursor(WindowClass::Cursor::Wait);
+    // The user (or the settings) decide about the port now; a lost one is no longer awaited.
+    if (lost_ || backShown_) host_.SetWindowText(kProgramCaption);
+    lost_ = backShown_ = false;
+    if (!OpenAndSetUp()) {
         host_.DestroyCaret();
         SetPortMenuText(false);
         char text[82];
@@ -87,15 +98,49 @@ void SerialLink::OpenPort() {
         host_.MessageBox(text, kProgramCaption, MB_OK);
         return;
     }
-    comm_.GetCommState(state_.PortId, Dcb);
-    ApplyCommSettings(settings_, Dcb);
-    comm_.SetCommState(Dcb);
     caret_.ShowCursorCaret();
     SetPortMenuText(true);
     host_.SetCursor(previous);
 }
 
+void SerialLink::ShowPortCaption(const char* what, const char* reason) {
+    char caption[160];
+    std::snprintf(caption, sizeof caption, "%s - %s %s: %s%s%s", kProgramCaption, DeviceName, what,
+                  comm_.GetCommDevice(DeviceName), *reason != '\0' ? ": " : "", reason);
+    host_.SetWindowText(caption);
+}
+
+void SerialLink::PortLost() {
+    if (state_.PortId < 0) return;
+    ShowPortCaption("lost", comm_.GetCommFailure(state_.PortId));
+    comm_.CloseComm(state_.PortId);
+    state_.PortId = -1;
+    host_.DestroyCaret();
+    SetPortMenuText(false);
+    lost_ = true;
+    backShown_ = false;
+    sinceTick_ = host_.GetTickCount();
+}
+
+void SerialLink::WatchPort() {
+    const std::uint32_t now = host_.GetTickCount();
+    if (backShown_ && std::uint32_t(now - sinceTick_) >= kBackShownMs) {
+        backShown_ = false;
+        host_.SetWindowText(kProgramCaption);
+    }
+    if (!lost_ || std::uint32_t(now - sinceTick_) < kRetryMs) return;
+    sinceTick_ = now;
+    if (!OpenAndSetUp()) return;
+    lost_ = false;
+    backShown_ = true;
+    ShowPortCaption("back", "");
+    if (!state_.ModalActive) caret_.ShowCursorCaret();
+    SetPortMenuText(true);
+}
+
 void SerialLink::CmPort() {
+    if (lost_ || backShown_) host_.SetWindowText(kProgramCaption);
+    lost_ = backShown_ = false;
     if (state_.PortId >= 0) {
         comm_.CloseComm(state_.PortId);
         state_.PortId = -1;

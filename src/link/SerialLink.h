@@ -22,6 +22,17 @@ public:
     void OpenPort();
     // The Port command: closes an open port, or opens one.
     void CmPort();
+    // The open port's device failed (unplugged, hung up): the port is closed, the caption
+    // says so, and from then on WatchPort opens it again, with the same settings, once a
+    // second until the device is back.
+    void PortLost();
+    // On every receive poll: opens a lost port again when its time has come, and takes the
+    // caption that said it is back away after a few seconds.
+    void WatchPort();
+    bool PortIsLost() const { return lost_; }
+    // How often a lost port is tried, and how long the caption says it is back.
+    static constexpr std::uint32_t kRetryMs = 1000;
+    static constexpr std::uint32_t kBackShownMs = 5000;
     // Before a transfer takes the port over: with Xon/Xoff flow control chosen, the port runs
     // without it (the flow-control bytes are data in a binary transfer); it comes back at the
     // next open. Any other flow control stays as it is.
@@ -34,12 +45,20 @@ public:
 
 private:
     void SetPortMenuText(bool open);
+    // Opens the port the settings name with their line settings; false (PortId negative) when
+    // it does not open.
+    bool OpenAndSetUp();
+    // "KVTW 1.01 - COM1 lost: /dev/ttyUSB0: hung up" and the like.
+    void ShowPortCaption(const char* what, const char* reason);
 
     CaretOwner& caret_;
     Host& host_;
     CommDriver& comm_;
     TermState& state_;
     const CommSettings& settings_;
+    bool lost_ = false;           // the port was lost and is being tried again
+    bool backShown_ = false;      // the caption says the port is back
+    std::uint32_t sinceTick_ = 0; // the host's tick count of the last try, or of the return
 };
 
 // The line settings the records ask for, applied to dcb (all other fields are kept): speed,

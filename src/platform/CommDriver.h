@@ -21,6 +21,7 @@ inline constexpr std::uint16_t CE_RXPARITY = 0x0004; // parity error
 inline constexpr std::uint16_t CE_FRAME = 0x0008;    // framing error
 inline constexpr std::uint16_t CE_BREAK = 0x0010;    // break received
 inline constexpr std::uint16_t CE_TXFULL = 0x0100;   // a write found the transmit queue full
+inline constexpr std::uint16_t CE_IOE = 0x0400;      // the device failed or went away
 
 // Parity values.
 inline constexpr std::uint8_t NOPARITY = 0;
@@ -93,6 +94,16 @@ public:
     virtual int WriteComm(std::int16_t id, const std::uint8_t* bytes, int count) = 0;
     // Discards the received bytes not yet read (kReceiveQueue) or those not yet sent.
     virtual int FlushComm(std::int16_t id, int queue) = 0;
+    // Why port id reported CE_IOE, in a few words ("hung up"), for a message.
+    virtual const char* GetCommFailure(std::int16_t id) {
+        (void)id;
+        return "the device failed";
+    }
+    // The device "COM1".."COM4" name opens, for messages; "" when not known.
+    virtual const char* GetCommDevice(const char* name) {
+        (void)name;
+        return "";
+    }
     // A handle the host can wait on for received bytes of port id (Host::WakeTimerOnInput), or
     // -1 when the port is not open or the driver has none.
     virtual int GetCommHandle(std::int16_t id) {

@@ -69,7 +69,9 @@ void Receiver::DownloadStep() {
     bool received = false;
     for (;;) {
         COMSTAT status;
-        if (port_.comm.GetCommError(port_.state.PortId, &status) != 0 || status.cbInQue == 0) break;
+        const int errors = port_.comm.GetCommError(port_.state.PortId, &status);
+        if (port_.EndedByLostPort(errors)) return;
+        if (errors != 0 || status.cbInQue == 0) break;
         std::uint8_t bytes[kReadChunk];
         const int got = port_.comm.ReadComm(port_.state.PortId, bytes, kReadChunk);
         if (got <= 0) break; // a failed read delivers nothing

@@ -56,7 +56,9 @@ void Sender::UploadStep() {
     std::uint8_t answers[kReadChunk];
     int got = 0;
     COMSTAT status;
-    if (port_.comm.GetCommError(port_.state.PortId, &status) == 0 && status.cbInQue > 0)
+    const int errors = port_.comm.GetCommError(port_.state.PortId, &status);
+    if (port_.EndedByLostPort(errors)) return;
+    if (errors == 0 && status.cbInQue > 0)
         got = port_.comm.ReadComm(port_.state.PortId, answers, kReadChunk);
     if (got < 0) got = 0; // a failed read delivers nothing
     if (core.Step(answers, std::size_t(got)) == SenderCore::Outcome::Ended) return;

@@ -33,6 +33,15 @@ struct TransferPort {
     void Abort(const std::string& message, bool discardInput) const {
         AbortTransfer(end, host, comm, state, transfer, message, discardInput);
     }
+    // The port's device failed (unplugged, hung up): the transfer ends as an abort saying so.
+    // True when it did.
+    bool EndedByLostPort(int lineErrors) const {
+        if (lineErrors <= 0 || (lineErrors & CE_IOE) == 0) return false;
+        Abort(
+            AbortText(std::string("the port was lost (") + comm.GetCommFailure(state.PortId) + ")"),
+            false);
+        return true;
+    }
     void FileFailed(const char* operation) const {
         AbortOnFileFailure(end, host, comm, state, transfer, operation);
     }

@@ -237,4 +237,55 @@ TEST(LinkWithAHostThatReadsNothing, TheWindowNeverWaitsForTheLine) {
     close(master);
     close(slave);
 }
+// The far end of the line goes away (as a USB adapter pulled: the program's tty hangs up) and
+// comes back under the same name: the program closes the port, says so, and opens it again by
+// itself with the same settings.
+TEST(LinkWithAPortThatComesAndGoes, ThePortIsReopenedWhenItsDeviceReturns) {
+    TempDir dir;
+    CurrentDirectoryGuard keep;
+    int master = -1, slave = -1;
+    std::string device;
+    ASSERT_TRUE(OpenRawPty(master, slave, device));
+    const std::string name = dir / "ttyUSB0";
+    ASSERT_EQ(symlink(device.c_str(), name.c_str()), 0);
+    FakeHost host{FakeHost::TestFont()};
+    TermiosComm comm;
+    TTermApp app{host, comm};
+    app.Records.Paths = MakeProgramDirectory(dir.Path());
+    dir.Write("kvtw.INI",
+              "[PORTS]\nCOM1=" + name + "\n[COMMUNICATIONS]\nBaud=115200\n[MODEM]\nInitString=\n");
+    app.LoadProfile();
+    comm.SetDevicePath(1, name);
+    app.Start("");
+    ASSERT_GE(app.Records.State.PortId, 0);
+    const auto runFor = [&](int ms) {
+        for (int t = 0; t < ms; t += 50) {
+            host.Advance(50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+
+    close(master); // pulled
+    close(slave);
+    runFor(200);
+    EXPECT_EQ(app.Records.State.PortId, -1);
+    EXPECT_EQ(host.WindowText(), "KVTW 1.01 - COM1 lost: " + name + ": hung up");
+
+    ASSERT_TRUE(OpenRawPty(master, slave, device)); // plugged in again
+    ASSERT_EQ(unlink(name.c_str()), 0);
+    ASSERT_EQ(symlink(device.c_str(), name.c_str()), 0);
+    runFor(1500);
+    ASSERT_GE(app.Records.State.PortId, 0);
+    EXPECT_EQ(host.WindowText(), "KVTW 1.01 - COM1 back: " + name);
+    termios settings{};
+    ASSERT_EQ(tcgetattr(slave, &settings), 0);
+    EXPECT_EQ(cfgetospeed(&settings), speed_t{B115200}) << "the same settings";
+    ASSERT_EQ(write(master, "hello", 5), 5);
+    runFor(200);
+    std::string row(reinterpret_cast<const char*>(app.MainWindow().ScreenChars[0]), 80);
+    EXPECT_EQ(row.substr(0, 5), "hello");
+    app.MainWindow().CanClose();
+    close(master);
+    close(slave);
+}
 } // namespace

@@ -31,7 +31,7 @@ public:
         : TAnsiWindow(host, *this, records.Maps),
           Link(*this, host, comm, records.State, records.Settings.Comm),
           Dialing(host, comm, records.State, records.Settings),
-          Poller(*this, *this, Dialing, host, comm, records.State),
+          Poller(*this, *this, Dialing, Link, host, comm, records.State),
           Output(*this, Dialing, host, comm, records.State, records.Settings), comm_(comm),
           state_(records.State) {}
 

@@ -24,6 +24,7 @@ std::int16_t MemoryLine::OpenComm(const char* name, std::uint16_t receiveQueue,
     const std::int16_t result = openResults_[comNumber - 1];
     if (result < 0) return result;
     openId_ = result;
+    deviceFailed_ = false;
     state_ = initialState_;
     state_.Id = result;
     return result;
@@ -67,7 +68,7 @@ int MemoryLine::GetCommError(std::int16_t id, COMSTAT* stat) {
         stat->cbInQue = static_cast<std::uint16_t>(std::min<std::size_t>(queued_, 65535));
         stat->cbOutQue = outputQueued_; // written bytes reach the far end at once unless told
     }
-    const int errors = pendingErrors_;
+    const int errors = pendingErrors_ | (deviceFailed_ ? CE_IOE : 0);
     pendingErrors_ = 0;
     return errors;
 }

@@ -64,6 +64,11 @@ public:
     void SetInitialState(const DCB& dcb) { initialState_ = dcb; }
     // The next GetCommError of the open device reports these CE_ bits too.
     void InjectLineError(std::uint16_t ceBits) { pendingErrors_ |= ceBits; }
+    // While set, GetCommError of the open device reports CE_IOE (its device went away);
+    // opening it again clears it.
+    void SetDeviceFailed(bool failed) { deviceFailed_ = failed; }
+    const char* GetCommFailure(std::int16_t) override { return "unplugged"; }
+    const char* GetCommDevice(const char*) override { return "/dev/ttyUSB0"; }
     // The next ReadComm of the open device returns result (negative) and delivers nothing.
     void ScriptReadError(int result) { readError_ = result < 0 ? result : 0; }
 
@@ -91,4 +96,5 @@ private:
     std::string sent_;
     CallCounts calls_;
     std::uint16_t outputQueued_ = 0;
+    bool deviceFailed_ = false;
 };

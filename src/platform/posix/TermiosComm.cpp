@@ -304,6 +304,10 @@ int TermiosComm::GetCommError(std::int16_t id, COMSTAT* stat) {
     Drain(*port);
     if (port->refused) errors |= CE_TXFULL;
     port->refused = false;
+    int waiting = 0;
+    if (port->failure == 0 && IsHungUp(port->fd)) port->failure = EIO;
+    if (port->failure == 0 && ioctl(port->fd, FIONREAD, &waiting) != 0) port->failure = errno;
+    if (port->failure != 0) errors |= CE_IOE;
     if (stat != nullptr) {
         stat->cbInQue = QueueCount(port->fd, FIONREAD);
         stat->cbOutQue = static_cast<std::uint16_t>(
@@ -321,9 +325,14 @@ int TermiosComm::ReadComm(std::int16_t id, std::uint8_t* buffer, int count) {
     for (;;) {
         const ssize_t got = read(port->fd, buffer, static_cast<std::size_t>(count));
         if (got > 0) return static_cast<int>(got);
-        if (got == 0) return IsHungUp(port->fd) ? -EIO : 0;
+        if (got == 0) {
+            if (!IsHungUp(port->fd)) return 0;
+            port->failure = EIO;
+            return -EIO;
+        }
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        port->failure = errno;
         return -errno;
     }
 }
@@ -395,4 +404,16 @@ int TermiosComm::FlushComm(std::int16_t id, int queue) {
 int TermiosComm::GetCommHandle(std::int16_t id) {
     const OpenPort* port = Find(id);
     return port == nullptr ? -1 : port->fd;
+}
+
+const char* TermiosComm::GetCommFailure(std::int16_t id) {
+    const OpenPort* port = Find(id);
+    if (port == nullptr) return "not open";
+    if (port->failure == EIO) return "hung up";
+    return port->failure != 0 ? std::strerror(port->failure) : "no failure";
+}
+
+const char* TermiosComm::GetCommDevice(const char* name) {
+    const int comNumber = ComPortNumber(name);
+    return comNumber == 0 ? "" : devicePaths_[comNumber - 1].c_str();
 }

@@ -49,8 +49,10 @@ public:
     int SetCommState(const DCB& dcb) override;
     // Line errors are the rises of the driver's framing, parity, overrun, break and buffer
     // overrun counters, counted from the open on; a device without counters (a pty) has none.
-    // CE_TXFULL: a write was refused since the last call. cbOutQue counts the kernel's bytes
-    // and the driver's queue.
+    // CE_TXFULL: a write was refused since the last call. CE_IOE, on every call from then on:
+    // the device hung up (a USB adapter pulled, the far end of a pty closed) or fails (reads
+    // or its queue counts end in an error); GetCommFailure says which. cbOutQue counts the
+    // kernel's bytes and the driver's queue.
     int GetCommError(std::int16_t id, COMSTAT* stat) override;
     int ReadComm(std::int16_t id, std::uint8_t* buffer, int count) override;
     // Never waits: what the kernel does not take at once is queued in the driver and goes out
@@ -61,6 +63,8 @@ public:
     int FlushComm(std::int16_t id, int queue) override;
     // The port's file descriptor.
     int GetCommHandle(std::int16_t id) override;
+    const char* GetCommFailure(std::int16_t id) override;
+    const char* GetCommDevice(const char* name) override;
 
     // Sets the line-setting bits of settings (speed, data bits, parity, stop bits, XON/XOFF,
     // RTS/CTS) from dcb and leaves every other bit as it is. Returns 0, or the IE_ code of the
@@ -88,6 +92,7 @@ private:
         std::size_t outHead = 0;  // oldest byte not yet written
         std::size_t outCount = 0; // bytes queued
         bool refused = false;     // a write was refused since the last GetCommError
+        int failure = 0;          // the errno that showed the device failed (EIO: hung up)
     };
 
     OpenPort* Find(std::int16_t id);

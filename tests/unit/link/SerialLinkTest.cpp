@@ -290,4 +290,58 @@ TEST_F(SerialLinkTest, PortCommandAfterAFailedOpenTriesAgain) {
     EXPECT_EQ(state.PortId, 0);
     EXPECT_EQ(host.MenuText(MenuId::Port), "&Port [on]");
 }
+// A port whose device goes away (a USB adapter pulled) is closed and said to be lost; it is
+// tried again once a second with the same settings and, when it is back, said so for a few
+// seconds. What it still held when it failed is shown first.
+TEST_F(SerialLinkTest, ALostPortIsClosedAndOpenedAgainWhenItsDeviceReturns) {
+    Select({.baud = 115200}, records.Settings.Comm);
+    SetUpWindow();
+    ASSERT_EQ(state.PortId, 0);
+    host.ClearCalls();
+    line.PeerSend("last words");
+    line.SetDeviceFailed(true);
+    host.Advance(50);
+    EXPECT_EQ(Text(0), "last words");
+    host.Advance(50);
+    EXPECT_EQ(state.PortId, -1);
+    EXPECT_EQ(line.OpenId(), -1) << "closed";
+    EXPECT_EQ(host.WindowText(), "KVTW 1.01 - COM1 lost: /dev/ttyUSB0: unplugged");
+    EXPECT_EQ(host.MenuText(MenuId::Port), "&Port [off]");
+    EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), 0u) << "no box to close";
+
+    line.ScriptOpenResult("COM1", IE_HARDWARE); // not back yet
+    const int opensBefore = line.Calls().openComm;
+    host.Advance(3000);
+    EXPECT_EQ(line.Calls().openComm, opensBefore + 3) << "once a second";
+    EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), 0u);
+
+    line.ScriptOpenResult("COM1", 0);
+    host.Advance(1000);
+    EXPECT_EQ(state.PortId, 0);
+    EXPECT_EQ(line.LastSetState().BaudRate, 115200u) << "the same settings";
+    EXPECT_EQ(host.WindowText(), "KVTW 1.01 - COM1 back: /dev/ttyUSB0");
+    EXPECT_EQ(host.MenuText(MenuId::Port), "&Port [on]");
+    line.PeerSend("again");
+    host.Advance(50);
+    EXPECT_EQ(Text(0), "last wordsagain");
+    host.Advance(SerialLink::kBackShownMs);
+    EXPECT_EQ(host.WindowText(), "KVTW 1.01");
+}
+
+// The Port command while a port is lost: the user decides, and it is no longer awaited.
+TEST_F(SerialLinkTest, ThePortCommandEndsTheWaitForALostPort) {
+    SetUpWindow();
+    line.SetDeviceFailed(true);
+    host.Advance(50);
+    ASSERT_EQ(state.PortId, -1);
+    line.ScriptOpenResult("COM1", IE_HARDWARE);
+    window.CmPort();
+    EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), 1u) << "an open the user asked for";
+    EXPECT_EQ(host.WindowText(), "KVTW 1.01");
+    line.ScriptOpenResult("COM1", 0);
+    const int opensBefore = line.Calls().openComm;
+    host.Advance(3000);
+    EXPECT_EQ(line.Calls().openComm, opensBefore);
+    EXPECT_EQ(state.PortId, IE_HARDWARE);
+}
 } // namespace

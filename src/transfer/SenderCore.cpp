@@ -23,7 +23,10 @@ constexpr std::uint8_t kPadByte = 0x1A;
 // for kQuietGiveUpTicks the upload ends.
 constexpr std::uint8_t kMaxSends = 10;
 constexpr std::uint8_t kMaxEotSends = 4;
-constexpr std::uint16_t kRepeatTicks = 2000 / TimerInterval::Upload;       // 2 s
+// 2.5 s: long enough that a receiver that lost part of a block asks for it again first (rb and
+// rx wait a second for the rest, then for a second of quiet line, then NAK: a repeat of ours in
+// that second would only make them wait longer), short enough that a lost ACK costs under 3 s.
+constexpr std::uint16_t kRepeatTicks = 2500 / TimerInterval::Upload;
 constexpr std::uint16_t kQuietGiveUpTicks = 30000 / TimerInterval::Upload; // 30 s
 // Two CAN bytes in a row from the receiver: it has given up the transfer.
 constexpr std::uint8_t kCancelBytes = 2;

@@ -265,21 +265,21 @@ TEST_F(SenderTest, ABlockRefusedTenTimesEndsTheUpload) {
               std::vector<std::string>{"TRANSFER ABORT: the receiver refused block 1 10 times"});
 }
 
-// A block with no answer at all is sent again every 2 s (its ACK may have been lost); 30 s
+// A block with no answer at all is sent again every 2.5 s (its ACK may have been lost); 30 s
 // without any answer end the upload. Repeats nobody asked for are no refusals: they do not
 // count towards the ten sends a block gets.
 TEST_F(SenderTest, ThirtySecondsWithoutAnAnswerEndTheUpload) {
     StartUpload(files.Write("small.txt", Pattern(5000)), true);
     const std::string block = Answer("C");
     ASSERT_EQ(block.size(), kLongBlockLength);
-    host.Advance(2000 - 50);
+    host.Advance(2500 - 50);
     EXPECT_EQ(line.TakeSent(), "");
     host.Advance(50);
-    EXPECT_EQ(line.TakeSent(), block) << "sent again after 2 s of silence";
+    EXPECT_EQ(line.TakeSent(), block) << "sent again after 2.5 s of silence";
     EXPECT_EQ(Answer(kAck).substr(0, 3), std::string("\x02\x02\xfd")) << "taken: block 2";
     host.Advance(30000 - 100);
     EXPECT_TRUE(state.TransferActive);
-    EXPECT_EQ(line.TakeSent().size(), 14u * kLongBlockLength) << "every 2 s, 14 times";
+    EXPECT_EQ(line.TakeSent().size(), 11u * kLongBlockLength) << "every 2.5 s, 11 times";
     host.Advance(100);
     EXPECT_EQ(line.TakeSent(), kAbortSequence);
     ExpectEnded();
@@ -299,8 +299,8 @@ TEST_F(SenderTest, SilenceCountsOnlyOnceTheLineHasTakenTheBlock) {
     }
     EXPECT_EQ(line.TakeSent(), "") << "10 s going out: nothing is overdue";
     line.SetOutputQueued(0);
-    host.Advance(2000);
-    EXPECT_EQ(line.TakeSent(), block) << "2 s after the line took it";
+    host.Advance(2500);
+    EXPECT_EQ(line.TakeSent(), block) << "2.5 s after the line took it";
 
     line.SetOutputQueued(700); // the line stops
     host.Advance(30000 - 50);
@@ -318,14 +318,14 @@ TEST_F(SenderTest, AnEotThatIsNeverAcknowledgedEndsTheUploadWithAMessage) {
     StartUpload(files.Write("small.txt", "hello"), true);
     EXPECT_TRUE(IsDataBlock(Answer("C"), 1, "hello"));
     EXPECT_EQ(Answer(kAck), kEot);
-    host.Advance(2000 - 50);
+    host.Advance(2500 - 50);
     EXPECT_EQ(line.TakeSent(), "");
     host.Advance(50);
-    EXPECT_EQ(line.TakeSent(), kEot) << "sent again after 2 s of silence";
-    host.Advance(4000);
+    EXPECT_EQ(line.TakeSent(), kEot) << "sent again after 2.5 s of silence";
+    host.Advance(5000);
     EXPECT_EQ(line.TakeSent(), kEot + kEot);
     EXPECT_TRUE(state.TransferActive);
-    host.Advance(2000);
+    host.Advance(2500);
     ExpectEnded();
     EXPECT_EQ(Messages(), std::vector<std::string>{"The receiver did not acknowledge the end of "
                                                    "the file; every block of it was "

@@ -57,20 +57,18 @@ std::string ReadFile(const std::string& path) {
     return bytes;
 }
 
-// Lines as the reader cuts them: at LF, a CR before the LF dropped, no empty line after a
-// final LF.
+// Lines as the reader cuts them: at LF, CR LF or a CR alone, no empty line after a final end.
 std::vector<std::string_view> Lines(std::string_view text) {
     std::vector<std::string_view> lines;
     while (!text.empty()) {
-        const std::size_t newline = text.find('\n');
-        if (newline == text.npos) {
+        const std::size_t end = text.find_first_of("\r\n");
+        if (end == text.npos) {
             lines.push_back(text);
             break;
         }
-        std::string_view line = text.substr(0, newline);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        lines.push_back(line);
-        text.remove_prefix(newline + 1);
+        lines.push_back(text.substr(0, end));
+        const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        text.remove_prefix(end + (crlf ? 2 : 1));
     }
     return lines;
 }
@@ -116,7 +114,7 @@ struct Lookup {
 std::optional<std::string> FindValue(const ProfileFile& profile, const Lookup& lookup) {
     const std::string* value = profile.Find(lookup.section, lookup.key);
     if (!value) return std::nullopt;
-    Check(value->find('\n') == value->npos);
+    Check(value->find_first_of("\r\n") == value->npos);
     return *value;
 }
 
@@ -139,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const std::size_t close = input.find(']', open + 1); close != input.npos)
             section = std::string(Trim(input.substr(open + 1, close - open - 1)));
     if (const std::size_t equals = input.find('='); equals != input.npos) {
-        const std::size_t lineStart = input.rfind('\n', equals);
+        const std::size_t lineStart = input.find_last_of("\r\n", equals);
         const std::size_t from = lineStart == input.npos ? 0 : lineStart + 1;
         key = std::string(Trim(input.substr(from, equals - from)));
     }

@@ -59,6 +59,7 @@ int ReportDamage(int argc, char** argv, const std::string& programPath, const st
     if (HasDisplay()) {
         previousHandler = qInstallMessageHandler(StartupMessageHandler);
         QApplication application(argc, argv);
+        const TerminationSignals termination; // a signal closes the box; the program ends as now
         QMessageBox::critical(nullptr, kProgramCaption, QString::fromUtf8(text.c_str()));
     }
     return kExitDamaged;
@@ -80,6 +81,9 @@ int main(int argc, char** argv) {
     previousHandler = qInstallMessageHandler(StartupMessageHandler);
     QApplication application(argc, argv);
     qInstallMessageHandler(previousHandler);
+    // From here on a termination signal ends the program the ordinary way, also while a box
+    // of the start is open.
+    TerminationSignals termination;
 
     // When a font other than the one asked for is in use, the user is told why.
     std::string notice;
@@ -88,16 +92,20 @@ int main(int argc, char** argv) {
     if (fellBack) std::fprintf(stderr, "kvtw: %s\n", notice.c_str());
 
     QtHost host(std::move(font), MainMenu(), ProgramIcons());
+    termination.SetMainWindow(&host.Window());
     TermiosComm comm;
     TTermApp app(host, comm);
     app.Records.Paths = paths;
     app.LoadProfile();
-    const std::array<std::string, kComPorts> devices = ReadPortDevices(app.Records.Profile);
-    for (int i = 0; i < kComPorts; ++i)
-        if (!devices[std::size_t(i)].empty()) comm.SetDevicePath(i + 1, devices[std::size_t(i)]);
-    app.Start(JoinArguments(argc, argv));
-    const TerminationSignals termination(host.Window());
-    application.exec();
+    // A signal during the profile's message box: the program ends before it opens a port.
+    if (!termination.Requested()) {
+        const std::array<std::string, kComPorts> devices = ReadPortDevices(app.Records.Profile);
+        for (int i = 0; i < kComPorts; ++i)
+            if (!devices[std::size_t(i)].empty())
+                comm.SetDevicePath(i + 1, devices[std::size_t(i)]);
+        app.Start(JoinArguments(argc, argv));
+    }
+    termination.Exec();
     host.Attach(nullptr); // the window object ends before the host that shows it
     return 0;
 }

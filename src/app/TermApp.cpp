@@ -1,6 +1,7 @@
 #include "app/TermApp.h"
 #include "app/CommandLine.h"
 #include "common/Caption.h"
+#include "common/ProgramMessage.h"
 #include "settings/ProfileSettings.h"
 
 TTermApp::TTermApp(Host& host, CommDriver& comm) : host_(host), comm_(comm) {}
@@ -13,9 +14,13 @@ void TTermApp::InitMainWindow() {
 }
 
 void TTermApp::LoadProfile() {
-    std::string unreadable; // an unreadable profile gives every default
-    Records.Profile.Load(Records.Paths.ProfilePath, unreadable);
     profileLoaded_ = true;
+    std::string unreadable;
+    if (Records.Profile.Load(Records.Paths.ProfilePath, unreadable)) return;
+    // The profile reads as empty, so every setting takes its default; the user is told, or the
+    // program would quietly use a port and an initialisation string nobody chose.
+    ShowProgramMessage(host_,
+                       "Profile not read: " + unreadable + ". Every setting takes its default.");
 }
 
 void TTermApp::Start(const std::string& commandLine) {

@@ -11,7 +11,9 @@ public:
 
     // Reads the profile file at Records.Paths.ProfilePath into Records.Profile, once: every
     // reader at start takes its keys from there. A missing or unreadable file reads as empty,
-    // so every setting takes its default. Start reads it when this was not called before.
+    // so every setting takes its default; one that exists but cannot be used (too large, not a
+    // regular file, unreadable) is reported in a message box that names it and the reason.
+    // Start reads it when this was not called before.
     void LoadProfile();
 
     // The program's start, after its paths are known and the program file was checked: the

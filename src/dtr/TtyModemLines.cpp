@@ -67,6 +67,10 @@ std::string AddressText(std::uint16_t address) {
 
 } // namespace
 
+bool HoldsLinesOverClose(std::uint8_t value) {
+    return (value & (kMcrDtr | kMcrRts)) != 0;
+}
+
 TtyModemLines::TtyModemLines(DevicePathOf devicePathOf) : devicePathOf_(std::move(devicePathOf)) {}
 
 TtyModemLines::~TtyModemLines() {
@@ -149,7 +153,7 @@ std::string TtyModemLines::Write(std::uint16_t address, std::uint8_t value) {
         return portLabel_ + ": cannot switch the modem lines: " + ErrorText(error);
     }
 
-    if ((value & (kMcrDtr | kMcrRts)) != 0) return HoldOverClose();
+    if (HoldsLinesOverClose(value)) return HoldOverClose();
     return {};
 }
 

@@ -18,10 +18,15 @@
 //   earlier state of DTR cannot be seen. A port whose speed is 0 is opened without touching
 //   the lines, and its reads are the line's own state.
 // - The last close of a port with HUPCL set drops DTR and RTS. A write that leaves DTR or RTS
-//   on clears HUPCL, so that the line holds after the command; HUPCL stays cleared for the
-//   programs that use the port later, until one sets it again.
+//   on clears HUPCL (HoldsLinesOverClose), so that the line holds after the command; HUPCL
+//   stays cleared for the programs that use the port later, until one sets it again. That
+//   includes "off" while RTS is on: only DTR may change, and the close would drop RTS too.
 // - A device whose driver has no modem lines (a pseudo-terminal), no serial controller behind
 //   it, no such device, no permission: the access fails and says why.
+// Whether writing the register value must keep the lines over the port's last close (clear
+// HUPCL): when it leaves DTR or RTS on, which the close would otherwise drop.
+bool HoldsLinesOverClose(std::uint8_t value);
+
 class TtyModemLines final : public ModemControlRegister {
 public:
     // The device path of COM portNumber (1..4).

@@ -12,8 +12,9 @@
 // - Lines before the first section header belong to no section and are never found.
 // - When a section name occurs twice, only the first section counts; within it only the first
 //   line of a key counts. Writing changes that same line.
-// - Lines end with LF or CR LF; the last line may have no end. A UTF-8 byte order mark at the
-//   start is skipped when reading and kept when writing. There is no encoding conversion.
+// - Lines end with LF, CR LF or CR alone (as older editors wrote them); the last line may have
+//   no end. A UTF-8 byte order mark at the start is skipped when reading and kept when writing.
+//   There is no encoding conversion.
 #include "platform/Profile.h"
 
 #include <algorithm>
@@ -239,21 +240,39 @@ bool ProfileFile::Load(const std::string& path, std::string& error) {
 
     std::size_t start = 0;
     while (start < data.size()) {
-        const std::size_t newline = data.find('\n', start);
-        if (newline == data.npos) {
+        const std::size_t end = data.find_first_of("\r\n", start);
+        if (end == data.npos) {
             lines_.push_back(data.substr(start));
             ends_.push_back(LineEnd::None);
             break;
         }
-        const bool crlf = newline > start && data[newline - 1] == '\r';
-        lines_.push_back(data.substr(start, newline - start - (crlf ? 1 : 0)));
-        ends_.push_back(crlf ? LineEnd::CrLf : LineEnd::Lf);
-        start = newline + 1;
+        lines_.push_back(data.substr(start, end - start));
+        if (data[end] == '\n') {
+            ends_.push_back(LineEnd::Lf);
+            start = end + 1;
+        } else if (end + 1 < data.size() && data[end + 1] == '\n') {
+            ends_.push_back(LineEnd::CrLf);
+            start = end + 2;
+        } else {
+            ends_.push_back(LineEnd::Cr);
+            start = end + 1;
+        }
     }
-    if (!ends_.empty() && ends_.front() == LineEnd::CrLf) newEnd_ = LineEnd::CrLf;
+    // New lines follow the file's first line end.
+    if (!ends_.empty() && ends_.front() != LineEnd::None) newEnd_ = ends_.front();
     Index();
     loaded_ = true;
     return true;
+}
+
+std::string_view ProfileFile::EndText(LineEnd end) {
+    switch (end) {
+    case LineEnd::Lf: return "\n";
+    case LineEnd::CrLf: return "\r\n";
+    case LineEnd::Cr: return "\r";
+    case LineEnd::None: break;
+    }
+    return {};
 }
 
 void ProfileFile::Index() {
@@ -310,9 +329,7 @@ const std::string* ProfileFile::Find(std::string_view section, std::string_view 
 std::size_t ProfileFile::TextSize() const {
     std::size_t size = 0;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        size += lines_[i].size();
-        if (ends_[i] == LineEnd::CrLf) size += 2;
-        if (ends_[i] == LineEnd::Lf) size += 1;
+        size += lines_[i].size() + EndText(ends_[i]).size();
     }
     return size;
 }
@@ -322,8 +339,7 @@ std::string ProfileFile::Text() const {
     text.reserve(TextSize());
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         text += lines_[i];
-        if (ends_[i] == LineEnd::CrLf) text += "\r\n";
-        if (ends_[i] == LineEnd::Lf) text += '\n';
+        text += EndText(ends_[i]);
     }
     return text;
 }

@@ -36,7 +36,9 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
-    enum class LineEnd : unsigned char { None, Lf, CrLf };
+    enum class LineEnd : unsigned char { None, Lf, CrLf, Cr };
+    // The bytes of a line end as it is written back.
+    static std::string_view EndText(LineEnd end);
 
     struct Key {
         std::string name;       // trimmed, as spelled in the file
@@ -60,7 +62,7 @@ private:
     bool loaded_ = false;            // Save refuses to replace a file that could not be read
     std::vector<std::string> lines_; // the file's bytes cut at its line ends, without them
     std::vector<LineEnd> ends_;      // each line's own end, so unchanged lines stay byte-exact
-    LineEnd newEnd_ = LineEnd::Lf;   // what new lines get: CR LF when the first line had it
+    LineEnd newEnd_ = LineEnd::Lf;   // what new lines get: the first line's end, if it has one
     std::vector<Section> sections_;  // built from lines_ after every change
 };
 

@@ -3,6 +3,7 @@
 // the tests; what Linux does there is described in TtyModemLines.h.
 #include "dtr/TtyModemLines.h"
 #include "dtr/DtrCommand.h"
+#include "dtr/PortBase.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,26 @@ TEST(TtyModemLines, PseudoTerminalHasNoModemLines) {
     EXPECT_EQ(after.c_cflag, before.c_cflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+// The close after a write drops DTR and RTS while HUPCL is set; the write keeps them by clearing
+// it whenever it leaves either on. "off" writes the register as found less DTR, so with RTS on
+// it clears HUPCL too: RTS must stay as found.
+TEST(TtyModemLines, HupclIsClearedWhenDtrOrRtsStaysOn) {
+    const struct {
+        const char* what;
+        std::uint8_t written;
+        bool holds;
+    } rows[] = {
+        {"on, RTS on", kMcrDtr | kMcrRts, true},
+        {"on, RTS off", kMcrDtr, true},
+        {"off, RTS on", kMcrRts, true},
+        {"off, RTS on, OUT2 on", kMcrRts | kMcrOut2, true},
+        {"off, RTS off", 0, false},
+        {"off, RTS off, OUT1 and OUT2 on", kMcrOut1 | kMcrOut2, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(HoldsLinesOverClose(row.written), row.holds) << row.what;
 }
 
 TEST(TtyModemLines, MissingDeviceIsOneLineAndNoState) {

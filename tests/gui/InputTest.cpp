@@ -42,6 +42,14 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"PoundSign", Qt::Key_sterling, Qt::NoModifier, QString(QChar(0xA3)), {0x9C}},
         TypedCase{"NotInCodePage437", Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x20AC)), {}},
         TypedCase{"CursorKey", Qt::Key_Left, Qt::NoModifier, "", {}},
+        // X gives Delete the text DEL; an editing key still sends nothing.
+        TypedCase{"Delete", Qt::Key_Delete, Qt::NoModifier, "\x7f", {}},
+        TypedCase{"KeypadDelete", Qt::Key_Delete, Qt::KeypadModifier, "\x7f", {}},
+        TypedCase{"DeleteWithControl", Qt::Key_Delete, Qt::ControlModifier, "\x7f", {}},
+        TypedCase{"Insert", Qt::Key_Insert, Qt::NoModifier, "", {}},
+        TypedCase{"Home", Qt::Key_Home, Qt::NoModifier, "", {}},
+        // A typed DEL character from any other key is a character like the rest.
+        TypedCase{"DelCharacter", Qt::Key_unknown, Qt::NoModifier, "\x7f", {0x7F}},
         TypedCase{"FunctionKey", Qt::Key_F1, Qt::NoModifier, "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

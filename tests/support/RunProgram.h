@@ -1,10 +1,12 @@
 #pragma once
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -16,18 +18,31 @@ struct ProgramRun {
     std::string errorOutput;
 };
 
-// Runs program with args, with the environment less the variables named in unset, standard
-// input from /dev/null, and waits for it.
-inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                             const std::vector<std::string>& unset) {
+// The environment with the variables named in unset left out and those in set (NAME=value)
+// put in.
+inline std::vector<std::string> EnvironmentFor(const std::vector<std::string>& unset,
+                                               const std::vector<std::string>& set = {}) {
     std::vector<std::string> environment;
+    const auto named = [](const char* entry, const std::string& name) {
+        return std::strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=';
+    };
     for (char** e = environ; *e; ++e) {
         bool keep = true;
         for (const std::string& name : unset)
-            keep = keep &&
-                   !(std::strncmp(*e, name.c_str(), name.size()) == 0 && (*e)[name.size()] == '=');
+            keep = keep && !named(*e, name);
+        for (const std::string& entry : set)
+            keep = keep && !named(*e, entry.substr(0, entry.find('=')));
         if (keep) environment.emplace_back(*e);
     }
+    environment.insert(environment.end(), set.begin(), set.end());
+    return environment;
+}
+
+// Starts program with args and the given environment, standard input from /dev/null and
+// standard error into a pipe whose read end goes to errorOutput. Returns its process id, or -1.
+inline pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& args,
+                          std::vector<std::string> environment, int& errorOutput) {
+    errorOutput = -1;
     std::vector<char*> envp, argv;
     for (std::string& e : environment)
         envp.push_back(e.data());
@@ -40,7 +55,7 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     argv.push_back(nullptr);
 
     int pipeFds[2];
-    if (pipe(pipeFds) != 0) return {};
+    if (pipe(pipeFds) != 0) return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -51,17 +66,88 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
         posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
-    ProgramRun run;
     if (spawned != 0) {
         close(pipeFds[0]);
-        return run;
+        return -1;
     }
+    errorOutput = pipeFds[0];
+    return pid;
+}
+
+// Runs program with args, with the environment less the variables named in unset, standard
+// input from /dev/null, and waits for it.
+inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                             const std::vector<std::string>& unset) {
+    ProgramRun run;
+    int errorOutput = -1;
+    const pid_t pid = SpawnProgram(program, args, EnvironmentFor(unset), errorOutput);
+    if (pid < 0) return run;
     char buffer[4096];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t n; (n = read(errorOutput, buffer, sizeof buffer)) > 0;)
         run.errorOutput.append(buffer, std::size_t(n));
-    close(pipeFds[0]);
+    close(errorOutput);
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     return run;
 }
+
+// A program left running while the test acts on it (signals it). One still running when this
+// ends, or when Wait's bound passes, is killed, so no test leaves a program behind.
+class RunningProgram {
+public:
+    RunningProgram(const std::string& program, const std::vector<std::string>& args,
+                   std::vector<std::string> environment)
+        : pid_(SpawnProgram(program, args, std::move(environment), errorOutput_)) {
+        if (errorOutput_ >= 0) fcntl(errorOutput_, F_SETFL, O_NONBLOCK);
+    }
+    ~RunningProgram() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (errorOutput_ >= 0) close(errorOutput_);
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    pid_t Pid() const { return pid_; }
+
+    // Waits until the program has ended, at most boundMs of real time (a watchdog, not a
+    // measure): exitCode is -1 when it was killed by a signal or had to be killed at the bound.
+    ProgramRun Wait(int boundMs) {
+        ProgramRun run;
+        for (int waited = 0; pid_ > 0; waited += kPollMs) {
+            Drain(run.errorOutput);
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+                break;
+            }
+            if (waited >= boundMs) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+                pid_ = -1;
+                run.errorOutput +=
+                    "[killed: still running after " + std::to_string(boundMs) + " ms]";
+                break;
+            }
+            usleep(kPollMs * 1000);
+        }
+        Drain(run.errorOutput);
+        return run;
+    }
+
+private:
+    static constexpr int kPollMs = 10;
+
+    void Drain(std::string& into) {
+        char buffer[4096];
+        for (ssize_t n; errorOutput_ >= 0 && (n = read(errorOutput_, buffer, sizeof buffer)) > 0;)
+            into.append(buffer, std::size_t(n));
+    }
+
+    int errorOutput_ = -1;
+    pid_t pid_ = -1;
+};

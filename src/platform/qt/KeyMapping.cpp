@@ -24,7 +24,18 @@ constexpr KeyCode kVirtualKeys[] = {
     {Qt::Key_Right, 0x27},     {Qt::Key_Down, 0x28},     {Qt::Key_Insert, 0x2D},
     {Qt::Key_Delete, 0x2E},
 };
+
+constexpr int kKeysWithoutCharacter[] = {
+    Qt::Key_Insert, Qt::Key_Delete, Qt::Key_Home,  Qt::Key_End,  Qt::Key_PageUp, Qt::Key_PageDown,
+    Qt::Key_Left,   Qt::Key_Up,     Qt::Key_Right, Qt::Key_Down, Qt::Key_Clear,
+};
 } // namespace
+
+bool TypesNoCharacter(int qtKey) {
+    for (int key : kKeysWithoutCharacter)
+        if (key == qtKey) return true;
+    return false;
+}
 
 unsigned ScanCodeForKey(int qtKey) {
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F10)

@@ -14,6 +14,12 @@ unsigned ScanCodeForKey(int qtKey);
 // upper-case ASCII code, F1..F12 0x70..0x7B, and the editing and cursor keys; 0 for the rest.
 unsigned VirtualKeyForKey(int qtKey);
 
+// Whether a key types no character, whatever text its event carries: the cursor and editing
+// keys (Insert, Delete, Home, End, Page Up, Page Down, the arrows, the keypad's Clear). X gives
+// Delete the text DEL (0x7F); these keys send nothing, only typed characters and the function
+// keys do.
+bool TypesNoCharacter(int qtKey);
+
 // The byte a typed character stands for: ASCII and control characters as themselves; any other
 // character as the code page 437 code whose glyph it is (é is 0x82, ü 0x81, £ 0x9C, ░ 0xB0);
 // nothing for characters code page 437 does not have (€).

@@ -170,6 +170,7 @@ void TerminalWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 void TerminalWidget::SendTypedText(const QKeyEvent& event) {
+    if (TypesNoCharacter(event.key())) return;
     QString text = event.text();
     if (text.isEmpty()) {
         const int byte = ByteOfTextlessKey(event.key());

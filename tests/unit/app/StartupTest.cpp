@@ -9,6 +9,10 @@
 #include "support/LoadedProfile.h"
 #include "support/ProgramFiles.h"
 #include "support/TempDir.h"
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -117,6 +121,49 @@ TEST_F(StartupTest, TheModemsAnswerToTheInitStringShowsAtTheFirstPolls) {
     line.PeerSend("\r\nOK\r\n");
     host.Advance(50);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(Window().ScreenChars[1]), 2), "OK");
+}
+
+TEST_F(StartupTest, AProfileThatCannotBeUsedIsSaidAndTheDefaultsApply) {
+    const std::string profile = files / "kvtw.INI";
+    const std::string chosen = "[MODEM]\nInitString=ATX1|\n[COMMUNICATIONS]\nComPort=2\n";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string reason;
+    } rows[] = {
+        {"larger than 1 MiB",
+         [&] { files.Write("kvtw.INI", chosen + std::string(std::size_t(1) << 20, ';')); },
+         "larger than 1 MiB, not a profile"},
+        {"a directory", [&] { std::filesystem::create_directory(profile); }, std::strerror(EISDIR)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(profile);
+        row.make();
+        FakeHost host{FakeHost::TestFont()};
+        MemoryLine line;
+        TTermApp app(host, line);
+        app.Records.Paths = paths;
+        app.Start("");
+
+        const std::vector<HostCall> boxes = host.CallsOf(HostCall::Kind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Profile not read: " + profile + ": " + row.reason +
+                                     ". Every setting takes its default.");
+        EXPECT_EQ(boxes[0].caption, "KVTW 1.01");
+        EXPECT_EQ(unsigned(boxes[0].a), MB_OK | MB_ICONEXCLAMATION);
+        EXPECT_TRUE(host.WindowShown()) << "the program goes on";
+        EXPECT_EQ(app.Records.State.PortId, 0) << "COM1, the default, not the profile's COM2";
+        EXPECT_EQ(line.TakeSent(), "ATQ0V1X3\r") << "the default initialisation string";
+    }
+}
+
+TEST_F(StartupTest, AProfileWithCarriageReturnLineEndsIsRead) {
+    WriteProfile("[MODEM]\rInitString=ATX1|\r[COMMUNICATIONS]\rComPort=2\r");
+    app.Start("");
+    EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), 0u);
+    EXPECT_EQ(app.Records.State.PortId, 1) << "COM2";
+    EXPECT_EQ(line.TakeSent(), "ATX1\r");
 }
 
 TEST_F(StartupTest, CanCloseStopsEverythingAndConsents) {

@@ -1,4 +1,6 @@
 #include "platform/posix/TermiosComm.h"
+#include "platform/posix/UucpLock.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -139,12 +142,37 @@ bool HeldExclusive(int fd) {
     return exclusive != 0;
 }
 
+// Whether another program could take the device's flock now.
+bool FlockFree(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return free;
+}
+
+// A process id that named a process a moment ago and names none now: that of a program that
+// was killed.
+pid_t EndedProcessId() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
 class TermiosCommTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(line_.Ready());
+        UseTestLocks(comm_);
         comm_.SetDevicePath(1, line_.Path());
     }
+
+    // Every driver of these tests keeps its lock files in the test's own directory.
+    void UseTestLocks(TermiosComm& comm) const { comm.SetLockDirectories({locks_.Path()}); }
+    // The pty's lock file, where the drivers of these tests look for it.
+    std::string LockPath() const { return locks_ / UucpLock::FileName(line_.Path()); }
 
     std::int16_t OpenCom1() { return comm_.OpenComm("COM1", 2048, 1024); }
 
@@ -166,6 +194,7 @@ protected:
     }
 
     Pty line_;
+    TempDir locks_; // outlives the driver, which removes its lock files from it
     TermiosComm comm_;
 };
 
@@ -231,6 +260,7 @@ TEST_F(TermiosCommTest, AWriteLargerThanTheKernelBufferArrivesInOrderAsTheFarEnd
 
 TEST_F(TermiosCommTest, AWriteTheLineNeverTakesEndsWithTheCountOfWhatWasSent) {
     TermiosComm comm(50ms);
+    UseTestLocks(comm);
     comm.SetDevicePath(1, line_.Path());
     const std::int16_t id = comm.OpenComm("COM1", 2048, 1024);
     ASSERT_GE(id, 0);
@@ -395,15 +425,19 @@ TEST_F(TermiosCommTest, AnOpenPortIsRefusedToEveryOtherOpener) {
     const std::int16_t id = OpenCom1();
     ASSERT_GE(id, 0);
     EXPECT_TRUE(HeldExclusive(line_.Slave()));
+    const std::string ours = UucpLock::Contents(getpid());
+    EXPECT_EQ(ReadAll(LockPath()), ours);
 
     EXPECT_EQ(comm_.OpenComm("COM1", 2048, 1024), IE_OPEN);
-    // Another name for the same device, and another driver: only the lock can tell (the test
-    // may run as root, whom TIOCEXCL does not stop).
+    // Another name for the same device, and another driver: only the flock can tell (the lock
+    // file names this process, and the test may run as root, whom TIOCEXCL does not stop).
     comm_.SetDevicePath(2, line_.Path());
     EXPECT_EQ(comm_.OpenComm("COM2", 2048, 1024), IE_OPEN);
     TermiosComm other;
+    UseTestLocks(other);
     other.SetDevicePath(1, line_.Path());
     EXPECT_EQ(other.OpenComm("COM1", 2048, 1024), IE_OPEN);
+    EXPECT_EQ(ReadAll(LockPath()), ours) << "the refused opens leave the lock file to its owner";
 
     // The first opener still has its line.
     EXPECT_EQ(comm_.WriteComm(id, Bytes("ok"), 2), 2);
@@ -411,7 +445,75 @@ TEST_F(TermiosCommTest, AnOpenPortIsRefusedToEveryOtherOpener) {
 
     EXPECT_EQ(comm_.CloseComm(id), 0);
     EXPECT_FALSE(HeldExclusive(line_.Slave()));
+    EXPECT_FALSE(std::filesystem::exists(LockPath()));
     EXPECT_GE(other.OpenComm("COM1", 2048, 1024), 0);
+    EXPECT_EQ(ReadAll(LockPath()), ours);
+}
+
+TEST_F(TermiosCommTest, OpeningTakesTheLockFileAndClosingOrEndingRemovesIt) {
+    // A pty's device file name is only its number.
+    const std::string number = line_.Path().substr(line_.Path().rfind('/') + 1);
+    ASSERT_EQ(UucpLock::FileName(line_.Path()), "LCK..pts_" + number);
+
+    const std::int16_t id = OpenCom1();
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(ReadAll(LockPath()), UucpLock::Contents(getpid()));
+    EXPECT_EQ(comm_.CloseComm(id), 0);
+    EXPECT_FALSE(std::filesystem::exists(LockPath()));
+
+    {
+        TermiosComm scoped;
+        UseTestLocks(scoped);
+        scoped.SetDevicePath(4, line_.Path());
+        ASSERT_GE(scoped.OpenComm("COM4", 2048, 1024), 0);
+        EXPECT_TRUE(std::filesystem::exists(LockPath()));
+    }
+    EXPECT_FALSE(std::filesystem::exists(LockPath())) << "the driver's end closes the port";
+}
+
+TEST_F(TermiosCommTest, ALockFileOfALiveProgramKeepsTheDeviceClosedByAnyName) {
+    const std::string theirs = UucpLock::Contents(getppid());
+    locks_.Write(UucpLock::FileName(line_.Path()), theirs);
+    const TempDir links;
+    std::filesystem::create_symlink(line_.Path(), links / "by-id-modem");
+    comm_.SetDevicePath(2, links / "by-id-modem");
+
+    for (const char* name : {"COM1", "COM2"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(comm_.OpenComm(name, 2048, 1024), IE_OPEN);
+        EXPECT_EQ(ReadAll(LockPath()), theirs);
+        EXPECT_FALSE(HeldExclusive(line_.Slave())) << "a refused open leaves the device as it was";
+        EXPECT_TRUE(FlockFree(line_.Path()));
+    }
+}
+
+TEST_F(TermiosCommTest, AStaleLockFileIsReplacedByOurs) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"of a program that ended", UucpLock::Contents(EndedProcessId())},
+        {"of this process, left from an earlier one that had its id", UucpLock::Contents(getpid())},
+    };
+    for (const auto& [what, contents] : cases) {
+        SCOPED_TRACE(what);
+        locks_.Write(UucpLock::FileName(line_.Path()), contents);
+        const std::int16_t id = OpenCom1();
+        ASSERT_GE(id, 0);
+        EXPECT_EQ(ReadAll(LockPath()), UucpLock::Contents(getpid()));
+        EXPECT_EQ(comm_.CloseComm(id), 0);
+        EXPECT_FALSE(std::filesystem::exists(LockPath()));
+    }
+}
+
+TEST_F(TermiosCommTest, WithoutALockDirectoryToWriteToThePortOpensAllTheSame) {
+    const std::vector<std::vector<std::string>> cases = {{locks_ / "missing"}, {}};
+    for (const std::vector<std::string>& directories : cases) {
+        SCOPED_TRACE(directories.size());
+        comm_.SetLockDirectories(directories);
+        const std::int16_t id = OpenCom1();
+        ASSERT_GE(id, 0);
+        EXPECT_TRUE(std::filesystem::is_empty(locks_.Path()));
+        EXPECT_FALSE(FlockFree(line_.Path())) << "the flock still keeps others out";
+        EXPECT_EQ(comm_.CloseComm(id), 0);
+    }
 }
 
 TEST_F(TermiosCommTest, ADeviceLockedByAnotherProgramIsRefused) {

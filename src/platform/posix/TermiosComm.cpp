@@ -131,6 +131,10 @@ void TermiosComm::SetDevicePath(int comNumber, std::string path) {
     devicePaths_[comNumber - 1] = std::move(path);
 }
 
+void TermiosComm::SetLockDirectories(std::vector<std::string> directories) {
+    lockDirectories_ = std::move(directories);
+}
+
 TermiosComm::OpenPort* TermiosComm::Find(std::int16_t id) {
     if (id < 0 || id >= kMaxOpenPorts || ports_[id].fd < 0) return nullptr;
     return &ports_[id];
@@ -151,8 +155,12 @@ std::int16_t TermiosComm::OpenComm(const char* name, std::uint16_t receiveQueue,
     }
     if (freeSlot < 0) return IE_MEMORY;
 
-    const int fd =
-        open(devicePaths_[comNumber - 1].c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // Released again (by its destructor) whenever the open fails.
+    const std::string& path = devicePaths_[comNumber - 1];
+    UucpLock lock;
+    if (lock.Take(lockDirectories_, path) == UucpLock::Outcome::Held) return IE_OPEN;
+
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return OpenErrorCode(errno);
 
     OpenPort& port = ports_[freeSlot];
@@ -161,6 +169,8 @@ std::int16_t TermiosComm::OpenComm(const char* name, std::uint16_t receiveQueue,
         close(fd); // also drops the flock if it was taken
         return result;
     }
+    lock.Keep();
+    port.lock = std::move(lock);
     port.fd = fd;
     port.comNumber = comNumber;
     port.dcb.Id = static_cast<std::int16_t>(freeSlot);
@@ -217,6 +227,7 @@ int TermiosComm::CloseComm(std::int16_t id) {
     OpenPort* port = Find(id);
     if (port == nullptr) return IE_NOPEN;
     ReleaseDevice(port->fd);
+    port->lock.Release(); // after the device: the next program to see the file gone finds it free
     *port = OpenPort{};
     return 0;
 }

@@ -1,9 +1,11 @@
 #pragma once
 #include "platform/CommDriver.h"
+#include "platform/posix/UucpLock.h"
 
 #include <array>
 #include <chrono>
 #include <string>
+#include <vector>
 
 struct termios;
 
@@ -13,10 +15,13 @@ struct termios;
 // otherwise). An open port is a non-blocking file descriptor in raw mode: every byte passes
 // unchanged both ways. Ids index a fixed table of open ports.
 //
-// Exclusive access: OpenComm takes an advisory flock(LOCK_EX) on the device, the lock other
-// serial programs take and test for, and sets TIOCEXCL, which makes the kernel refuse further
-// opens of the tty by anyone but root. A device that is already flocked or set exclusive
-// elsewhere is IE_OPEN. UUCP lock files are not used.
+// Exclusive access: before it opens the device, OpenComm takes its UUCP lock file (UucpLock,
+// in the first lock directory that can be written to; without one it goes on with the other
+// two locks). Then it takes an advisory flock(LOCK_EX) on the device, the lock other serial
+// programs take and test for, and sets TIOCEXCL, which makes the kernel refuse further opens of
+// the tty by anyone but root. A device whose lock file names a live process other than this one,
+// or that is flocked or set exclusive elsewhere, is IE_OPEN. CloseComm and the destructor
+// release all three.
 //
 // Results: IE_NOPEN for an id that is negative or not open; the negated errno for a failing
 // system call; 0 or a count on success.
@@ -37,6 +42,9 @@ public:
 
     // Makes "COM<comNumber>" (1..4) name path from the next open on; other numbers are ignored.
     void SetDevicePath(int comNumber, std::string path);
+    // The directories to look in for lock files, first one that can be written to, from the
+    // next open on (UucpLock::DefaultDirectories() unless set); none: no lock files.
+    void SetLockDirectories(std::vector<std::string> directories);
 
     std::int16_t OpenComm(const char* name, std::uint16_t receiveQueue,
                           std::uint16_t transmitQueue) override;
@@ -77,6 +85,7 @@ private:
         DCB dcb;
         bool countsKept = false; // the device keeps line error counters (a UART, not a pty)
         LineErrorCounts counts;
+        UucpLock lock;
     };
 
     OpenPort* Find(std::int16_t id);
@@ -84,6 +93,7 @@ private:
     static void ReleaseDevice(int fd);
 
     std::array<std::string, kComPorts> devicePaths_;
+    std::vector<std::string> lockDirectories_ = UucpLock::DefaultDirectories();
     std::array<OpenPort, kMaxOpenPorts> ports_;
     std::chrono::milliseconds writeWaitLimit_;
 };

@@ -529,13 +529,59 @@ TEST_F(TermiosCommTest, ADeviceLockedByAnotherProgramIsRefused) {
     close(holder);
 }
 
-TEST_F(TermiosCommTest, ADeviceSetExclusiveByAnotherProgramIsRefused) {
+TEST_F(TermiosCommTest, ADeviceSetExclusiveByAProgramHoldingALockIsRefused) {
     ASSERT_EQ(ioctl(line_.Slave(), TIOCEXCL), 0);
-    EXPECT_EQ(OpenCom1(), IE_OPEN);
-    EXPECT_TRUE(HeldExclusive(line_.Slave())) << "the other program's claim stays";
+    const int holder = open(line_.Path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (holder < 0) {
+        // Not root: the kernel itself keeps the device closed.
+        EXPECT_EQ(OpenCom1(), IE_OPEN);
+        return;
+    }
+    struct Holding {
+        const char* what;
+        bool flock;
+        bool lockFile;
+    };
+    for (const Holding& row :
+         {Holding{"its flock", true, false}, Holding{"its lock file", false, true}}) {
+        SCOPED_TRACE(row.what);
+        if (row.flock) {
+            ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+        if (row.lockFile) {
+            locks_.Write(UucpLock::FileName(line_.Path()), UucpLock::Contents(getppid()));
+        }
+        EXPECT_EQ(OpenCom1(), IE_OPEN);
+        EXPECT_TRUE(HeldExclusive(line_.Slave())) << "the other program's claim stays";
+        flock(holder, LOCK_UN);
+        std::filesystem::remove(LockPath());
+    }
+    close(holder);
 
     ASSERT_EQ(ioctl(line_.Slave(), TIOCNXCL), 0);
     EXPECT_GE(OpenCom1(), 0);
+}
+
+// A program killed with SIGKILL while another process kept the tty open leaves TIOCEXCL set
+// (only the last close clears it) and its lock file behind; its flock ended with it.
+TEST_F(TermiosCommTest, AnExclusiveFlagLeftByAProgramThatEndedIsTakenOver) {
+    ASSERT_EQ(ioctl(line_.Slave(), TIOCEXCL), 0); // the test holds the slave open throughout
+    locks_.Write(UucpLock::FileName(line_.Path()), UucpLock::Contents(EndedProcessId()));
+    if (geteuid() != 0) {
+        EXPECT_EQ(OpenCom1(), IE_OPEN) << "only root may open a tty set exclusive";
+        return;
+    }
+
+    const std::int16_t id = OpenCom1();
+    ASSERT_GE(id, 0);
+    EXPECT_TRUE(HeldExclusive(line_.Slave())) << "set again, now ours";
+    EXPECT_EQ(ReadAll(LockPath()), UucpLock::Contents(getpid()));
+    EXPECT_EQ(comm_.WriteComm(id, Bytes("mine"), 4), 4);
+    EXPECT_EQ(line_.Receive(4), "mine");
+
+    EXPECT_EQ(comm_.CloseComm(id), 0);
+    EXPECT_FALSE(HeldExclusive(line_.Slave()));
+    EXPECT_FALSE(std::filesystem::exists(LockPath()));
 }
 
 TEST_F(TermiosCommTest, ClosingReleasesTheDevice) {

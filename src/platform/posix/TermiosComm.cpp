@@ -182,11 +182,14 @@ std::int16_t TermiosComm::OpenComm(const char* name, std::uint16_t receiveQueue,
 std::int16_t TermiosComm::SetUpDevice(int fd, OpenPort& port) {
     if (!isatty(fd)) return IE_HARDWARE;
 
-    // Root opens a tty even when another program set TIOCEXCL; ask, so that root respects it
-    // too.
-    int heldExclusive = 0;
-    if (ioctl(fd, TIOCGEXCL, &heldExclusive) == 0 && heldExclusive != 0) return IE_OPEN;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? IE_OPEN : IE_DEFAULT;
+    // Only root (CAP_SYS_ADMIN) gets this far on a tty set exclusive (TIOCEXCL) by someone
+    // else. With the lock file and the flock both free, the flag is taken for one left behind:
+    // the program that set it has ended (its flock ended with it, its lock file names no live
+    // process), and the flag outlived it because another process kept the tty open (the kernel
+    // clears it only at the last close). Setting it again below makes it ours. A program that
+    // sets TIOCEXCL and takes neither lock loses the device to root here.
+    //
     // Best effort: the flock already keeps out the programs that ask; this keeps out the
     // non-root programs that do not.
     const bool exclusive = ioctl(fd, TIOCEXCL) == 0;

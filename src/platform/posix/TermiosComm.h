@@ -20,8 +20,10 @@ struct termios;
 // two locks). Then it takes an advisory flock(LOCK_EX) on the device, the lock other serial
 // programs take and test for, and sets TIOCEXCL, which makes the kernel refuse further opens of
 // the tty by anyone but root. A device whose lock file names a live process other than this one,
-// or that is flocked or set exclusive elsewhere, is IE_OPEN. CloseComm and the destructor
-// release all three.
+// or that is flocked elsewhere, is IE_OPEN; so is one set exclusive elsewhere, except for root.
+// Root takes a TIOCEXCL found set when both locks are free for one left by a program that ended
+// without clearing it (killed while another process kept the tty open), and takes it over.
+// CloseComm and the destructor release all three.
 //
 // Results: IE_NOPEN for an id that is negative or not open; the negated errno for a failing
 // system call; 0 or a count on success.

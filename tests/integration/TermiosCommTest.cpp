@@ -1,4 +1,5 @@
 #include "platform/posix/TermiosComm.h"
+#include "platform/posix/LineRate.h"
 #include "platform/posix/UucpLock.h"
 #include "support/TempDir.h"
 
@@ -159,6 +160,12 @@ pid_t EndedProcessId() {
     int status = 0;
     waitpid(child, &status, 0);
     return child;
+}
+
+std::uint32_t DeviceRate(int fd) {
+    std::uint32_t rate = 0;
+    EXPECT_TRUE(line_rate::Get(fd, rate));
+    return rate;
 }
 
 class TermiosCommTest : public ::testing::Test {
@@ -360,6 +367,11 @@ const LineCase kLineCases[] = {
     {"CTS alone", {.fOutxCtsFlow = true}, B9600, CS8 | CRTSCTS, 0},
     {"DSR/DTR: kept, nothing on the line", {.fOutxDsrFlow = true, .fDtrflow = true}, B9600, CS8, 0},
     {"6 data bits", {.ByteSize = 6}, B9600, CS6, 0},
+    {"230400", {.BaudRate = 230400}, B230400, CS8, 0},
+    {"460800", {.BaudRate = 460800}, B460800, CS8, 0},
+    {"921600", {.BaudRate = 921600}, B921600, CS8, 0},
+    {"50", {.BaudRate = 50}, B50, CS8, 0},
+    {"4000000", {.BaudRate = 4000000}, B4000000, CS8, 0},
 };
 
 TEST_F(TermiosCommTest, LineSettingsReachTheDeviceAndReadBackAsSet) {
@@ -385,8 +397,49 @@ TEST_F(TermiosCommTest, LineSettingsReachTheDeviceAndReadBackAsSet) {
         EXPECT_EQ(device.c_cflag & kPtyKeptCflags, row.cflags & kPtyKeptCflags);
         EXPECT_EQ(device.c_iflag & kLineIflags, row.iflags);
         EXPECT_EQ(cfgetospeed(&device), row.speed);
+        EXPECT_EQ(DeviceRate(line_.Slave()), row.dcb.BaudRate);
         EXPECT_EQ(device.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw mode kept";
     }
+}
+
+// BOTHER, the kernel's mark in the speed bits for a rate that termios2 carries as a number; on
+// this architecture it is the bit <termios.h> calls CBAUDEX.
+constexpr speed_t kRateAsNumber = CBAUDEX;
+
+TEST_F(TermiosCommTest, RatesWithoutAConstantAreSetAsNumbers) {
+    const std::int16_t id = OpenCom1();
+    ASSERT_GE(id, 0);
+    for (const std::uint32_t rate : {250000u, 12345u, 31250u, 100000u, 45u, 7372800u}) {
+        SCOPED_TRACE(rate);
+        ASSERT_FALSE(TermiosComm::HasSpeedConstant(rate));
+        const DCB dcb{.Id = id, .BaudRate = rate, .Parity = EVENPARITY, .fOutX = true};
+        termios mapped{};
+        cfsetospeed(&mapped, B1200);
+        ASSERT_EQ(TermiosComm::ApplyLineSettings(dcb, mapped), 0);
+        EXPECT_EQ(cfgetospeed(&mapped), speed_t{B1200}) << "left for termios2 to set";
+        EXPECT_EQ(mapped.c_iflag & IXON, tcflag_t{IXON}) << "the rest mapped all the same";
+
+        ASSERT_EQ(comm_.SetCommState(dcb), 0);
+        DCB readBack;
+        EXPECT_EQ(comm_.GetCommState(id, readBack), 0);
+        EXPECT_EQ(readBack, dcb);
+        EXPECT_EQ(DeviceRate(line_.Slave()), rate);
+        const termios device = line_.SlaveSettings();
+        EXPECT_EQ(cfgetospeed(&device), kRateAsNumber) << "what programs without termios2 see";
+        EXPECT_EQ(device.c_iflag & IXON, tcflag_t{IXON});
+    }
+
+    // And a rate with a constant goes back to it.
+    ASSERT_EQ(comm_.SetCommState(DCB{.Id = id, .BaudRate = 9600}), 0);
+    const termios device = line_.SlaveSettings();
+    EXPECT_EQ(cfgetospeed(&device), speed_t{B9600});
+    EXPECT_EQ(cfgetispeed(&device), speed_t{B9600});
+    EXPECT_EQ(DeviceRate(line_.Slave()), 9600u);
+
+    // The line still carries bytes.
+    ASSERT_EQ(comm_.SetCommState(DCB{.Id = id, .BaudRate = 250000}), 0);
+    EXPECT_EQ(comm_.WriteComm(id, Bytes("fast"), 4), 4);
+    EXPECT_EQ(line_.Receive(4), "fast");
 }
 
 TEST_F(TermiosCommTest, SettingsTheDeviceCannotTakeChangeNothing) {
@@ -402,7 +455,6 @@ TEST_F(TermiosCommTest, SettingsTheDeviceCannotTakeChangeNothing) {
         int result;
     };
     const Rejected cases[] = {
-        {"baud 12345", {.Id = id, .BaudRate = 12345}, IE_BAUDRATE},
         {"baud 0", {.Id = id, .BaudRate = 0}, IE_BAUDRATE},
         {"4 data bits", {.Id = id, .ByteSize = 4}, IE_BYTESIZE},
         {"9 data bits", {.Id = id, .ByteSize = 9}, IE_BYTESIZE},
@@ -418,6 +470,7 @@ TEST_F(TermiosCommTest, SettingsTheDeviceCannotTakeChangeNothing) {
         const termios after = line_.SlaveSettings();
         EXPECT_EQ(after.c_cflag, before.c_cflag);
         EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(DeviceRate(line_.Slave()), 2400u);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/posix/TermiosComm.h"
+#include "platform/posix/LineRate.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -32,10 +33,59 @@ struct BaudSpeed {
     speed_t speed;
 };
 
+// The rates <termios.h> has a constant for (those past 115200 only on some systems). B134 is
+// 134.5 baud, the rate that 134 stands for.
 constexpr BaudSpeed kBaudSpeeds[] = {
-    {300, B300},     {1200, B1200},   {2400, B2400},   {4800, B4800},     {9600, B9600},
-    {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+    {50, B50},           {75, B75},         {110, B110},   {134, B134},     {150, B150},
+    {200, B200},         {300, B300},       {600, B600},   {1200, B1200},   {1800, B1800},
+    {2400, B2400},       {4800, B4800},     {9600, B9600}, {19200, B19200}, {38400, B38400},
+    {57600, B57600},     {115200, B115200},
+#ifdef B230400
+    {230400, B230400},
+#endif
+#ifdef B460800
+    {460800, B460800},
+#endif
+#ifdef B500000
+    {500000, B500000},
+#endif
+#ifdef B576000
+    {576000, B576000},
+#endif
+#ifdef B921600
+    {921600, B921600},
+#endif
+#ifdef B1000000
+    {1000000, B1000000},
+#endif
+#ifdef B1152000
+    {1152000, B1152000},
+#endif
+#ifdef B1500000
+    {1500000, B1500000},
+#endif
+#ifdef B2000000
+    {2000000, B2000000},
+#endif
+#ifdef B2500000
+    {2500000, B2500000},
+#endif
+#ifdef B3000000
+    {3000000, B3000000},
+#endif
+#ifdef B3500000
+    {3500000, B3500000},
+#endif
+#ifdef B4000000
+    {4000000, B4000000},
+#endif
 };
+
+const BaudSpeed* FindSpeed(std::uint32_t rate) {
+    const auto found = std::find_if(std::begin(kBaudSpeeds), std::end(kBaudSpeeds),
+                                    [&](const BaudSpeed& entry) { return entry.rate == rate; });
+    return found == std::end(kBaudSpeeds) ? nullptr : found;
+}
 
 std::int16_t OpenErrorCode(int error) {
     switch (error) {
@@ -242,11 +292,14 @@ int TermiosComm::GetCommState(std::int16_t id, DCB& dcb) {
     return 0;
 }
 
+bool TermiosComm::HasSpeedConstant(std::uint32_t rate) {
+    return FindSpeed(rate) != nullptr;
+}
+
 int TermiosComm::ApplyLineSettings(const DCB& dcb, termios& settings) {
-    const auto baud =
-        std::find_if(std::begin(kBaudSpeeds), std::end(kBaudSpeeds),
-                     [&](const BaudSpeed& entry) { return entry.rate == dcb.BaudRate; });
-    if (baud == std::end(kBaudSpeeds)) return IE_BAUDRATE;
+    // B0 is no rate: it hangs up the line.
+    if (dcb.BaudRate == 0) return IE_BAUDRATE;
+    const BaudSpeed* baud = FindSpeed(dcb.BaudRate);
 
     tcflag_t size = 0;
     switch (dcb.ByteSize) {
@@ -283,18 +336,40 @@ int TermiosComm::ApplyLineSettings(const DCB& dcb, termios& settings) {
     settings.c_cflag |= size | parity | stopBits | hardwareFlow;
     settings.c_iflag &= ~(IXON | IXOFF | IXANY);
     settings.c_iflag |= softwareFlow;
-    cfsetispeed(&settings, baud->speed);
-    cfsetospeed(&settings, baud->speed);
+    if (baud != nullptr) {
+        // No input rate of its own: input follows the output rate, whatever was there before.
+        settings.c_cflag &= ~CIBAUD;
+        cfsetispeed(&settings, baud->speed);
+        cfsetospeed(&settings, baud->speed);
+    }
     return 0;
 }
 
 int TermiosComm::SetCommState(const DCB& dcb) {
     OpenPort* port = Find(dcb.Id);
     if (port == nullptr) return IE_NOPEN;
+    const int fd = port->fd;
     termios settings{};
-    if (tcgetattr(port->fd, &settings) != 0) return -errno;
+    if (tcgetattr(fd, &settings) != 0) return -errno;
     if (const int result = ApplyLineSettings(dcb, settings); result < 0) return result;
-    if (ApplyToDevice(port->fd, settings) != 0) return IE_SETTINGS;
+
+    // A driver takes a rate it cannot make without a word and runs at another one: only the
+    // rate it reports afterwards tells. Without termios2 nothing can be asked, and only the
+    // rates with a B constant can be set.
+    line_rate::Saved before{};
+    const bool rateKnown = line_rate::Save(fd, before);
+    const bool byNumber = !HasSpeedConstant(dcb.BaudRate);
+    if (byNumber && !rateKnown) return IE_BAUDRATE;
+
+    if (ApplyToDevice(fd, settings) != 0) return IE_SETTINGS;
+    if (rateKnown) {
+        const bool set = !byNumber || line_rate::Set(fd, dcb.BaudRate);
+        std::uint32_t reported = 0;
+        if (!set || !line_rate::Get(fd, reported) || !line_rate::Taken(dcb.BaudRate, reported)) {
+            line_rate::Restore(fd, before);
+            return IE_BAUDRATE;
+        }
+    }
     // Kept whole: GetCommState gives back what was asked, DSR/DTR flow control included.
     port->dcb = dcb;
     return 0;

@@ -25,6 +25,10 @@ struct termios;
 // without clearing it (killed while another process kept the tty open), and takes it over.
 // CloseComm and the destructor release all three.
 //
+// Line rates: those with a B constant of <termios.h> are set with it, so that every other
+// program reads them back; any other rate is set as a number through termios2. A rate the
+// device does not take (it reports another one) is IE_BAUDRATE.
+//
 // Results: IE_NOPEN for an id that is negative or not open; the negated errno for a failing
 // system call; 0 or a count on success.
 class TermiosComm : public CommDriver {
@@ -55,7 +59,7 @@ public:
     // flow control) or silently overrides (a pseudo-terminal forces 8 bits, no parity).
     int GetCommState(std::int16_t id, DCB& dcb) override;
     // Returns IE_BAUDRATE, IE_BYTESIZE or IE_SETTINGS (and changes nothing) for settings the
-    // device cannot take.
+    // device cannot take; a rate of 0 (which would hang up the line) is IE_BAUDRATE.
     int SetCommState(const DCB& dcb) override;
     // Line errors are the rises of the driver's framing, parity, overrun, break and buffer
     // overrun counters, counted from the open on; a device without counters (a pty) has none.
@@ -68,8 +72,11 @@ public:
 
     // Sets the line-setting bits of settings (speed, data bits, parity, stop bits, XON/XOFF,
     // RTS/CTS) from dcb and leaves every other bit as it is. Returns 0, or the IE_ code of the
-    // first field it cannot express, leaving settings untouched.
+    // first field it cannot express, leaving settings untouched. A rate without a B constant
+    // leaves the speed as it is: only termios2 carries it (SetCommState sets it there).
     static int ApplyLineSettings(const DCB& dcb, termios& settings);
+    // Whether rate has a B constant, that is, whether ApplyLineSettings sets it.
+    static bool HasSpeedConstant(std::uint32_t rate);
 
 private:
     // The driver's line error counters as last seen, to report what rose since.

@@ -1,4 +1,7 @@
 #include "platform/posix/TermiosComm.h"
+#include "platform/posix/LineRate.h"
+#include "platform/posix/UucpLock.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -139,12 +143,43 @@ bool HeldExclusive(int fd) {
     return exclusive != 0;
 }
 
+// Whether another program could take the device's flock now.
+bool FlockFree(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return free;
+}
+
+// A process id that named a process a moment ago and names none now: that of a program that
+// was killed.
+pid_t EndedProcessId() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+std::uint32_t DeviceRate(int fd) {
+    std::uint32_t rate = 0;
+    EXPECT_TRUE(line_rate::Get(fd, rate));
+    return rate;
+}
+
 class TermiosCommTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(line_.Ready());
+        UseTestLocks(comm_);
         comm_.SetDevicePath(1, line_.Path());
     }
+
+    // Every driver of these tests keeps its lock files in the test's own directory.
+    void UseTestLocks(TermiosComm& comm) const { comm.SetLockDirectories({locks_.Path()}); }
+    // The pty's lock file, where the drivers of these tests look for it.
+    std::string LockPath() const { return locks_ / UucpLock::FileName(line_.Path()); }
 
     std::int16_t OpenCom1() { return comm_.OpenComm("COM1", 2048, 1024); }
 
@@ -166,6 +201,7 @@ protected:
     }
 
     Pty line_;
+    TempDir locks_; // outlives the driver, which removes its lock files from it
     TermiosComm comm_;
 };
 
@@ -340,6 +376,11 @@ const LineCase kLineCases[] = {
     {"CTS alone", {.fOutxCtsFlow = true}, B9600, CS8 | CRTSCTS, 0},
     {"DSR/DTR: kept, nothing on the line", {.fOutxDsrFlow = true, .fDtrflow = true}, B9600, CS8, 0},
     {"6 data bits", {.ByteSize = 6}, B9600, CS6, 0},
+    {"230400", {.BaudRate = 230400}, B230400, CS8, 0},
+    {"460800", {.BaudRate = 460800}, B460800, CS8, 0},
+    {"921600", {.BaudRate = 921600}, B921600, CS8, 0},
+    {"50", {.BaudRate = 50}, B50, CS8, 0},
+    {"4000000", {.BaudRate = 4000000}, B4000000, CS8, 0},
 };
 
 TEST_F(TermiosCommTest, LineSettingsReachTheDeviceAndReadBackAsSet) {
@@ -365,8 +406,49 @@ TEST_F(TermiosCommTest, LineSettingsReachTheDeviceAndReadBackAsSet) {
         EXPECT_EQ(device.c_cflag & kPtyKeptCflags, row.cflags & kPtyKeptCflags);
         EXPECT_EQ(device.c_iflag & kLineIflags, row.iflags);
         EXPECT_EQ(cfgetospeed(&device), row.speed);
+        EXPECT_EQ(DeviceRate(line_.Slave()), row.dcb.BaudRate);
         EXPECT_EQ(device.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw mode kept";
     }
+}
+
+// BOTHER, the kernel's mark in the speed bits for a rate that termios2 carries as a number; on
+// this architecture it is the bit <termios.h> calls CBAUDEX.
+constexpr speed_t kRateAsNumber = CBAUDEX;
+
+TEST_F(TermiosCommTest, RatesWithoutAConstantAreSetAsNumbers) {
+    const std::int16_t id = OpenCom1();
+    ASSERT_GE(id, 0);
+    for (const std::uint32_t rate : {250000u, 12345u, 31250u, 100000u, 45u, 7372800u}) {
+        SCOPED_TRACE(rate);
+        ASSERT_FALSE(TermiosComm::HasSpeedConstant(rate));
+        const DCB dcb{.Id = id, .BaudRate = rate, .Parity = EVENPARITY, .fOutX = true};
+        termios mapped{};
+        cfsetospeed(&mapped, B1200);
+        ASSERT_EQ(TermiosComm::ApplyLineSettings(dcb, mapped), 0);
+        EXPECT_EQ(cfgetospeed(&mapped), speed_t{B1200}) << "left for termios2 to set";
+        EXPECT_EQ(mapped.c_iflag & IXON, tcflag_t{IXON}) << "the rest mapped all the same";
+
+        ASSERT_EQ(comm_.SetCommState(dcb), 0);
+        DCB readBack;
+        EXPECT_EQ(comm_.GetCommState(id, readBack), 0);
+        EXPECT_EQ(readBack, dcb);
+        EXPECT_EQ(DeviceRate(line_.Slave()), rate);
+        const termios device = line_.SlaveSettings();
+        EXPECT_EQ(cfgetospeed(&device), kRateAsNumber) << "what programs without termios2 see";
+        EXPECT_EQ(device.c_iflag & IXON, tcflag_t{IXON});
+    }
+
+    // And a rate with a constant goes back to it.
+    ASSERT_EQ(comm_.SetCommState(DCB{.Id = id, .BaudRate = 9600}), 0);
+    const termios device = line_.SlaveSettings();
+    EXPECT_EQ(cfgetospeed(&device), speed_t{B9600});
+    EXPECT_EQ(cfgetispeed(&device), speed_t{B9600});
+    EXPECT_EQ(DeviceRate(line_.Slave()), 9600u);
+
+    // The line still carries bytes.
+    ASSERT_EQ(comm_.SetCommState(DCB{.Id = id, .BaudRate = 250000}), 0);
+    EXPECT_EQ(comm_.WriteComm(id, Bytes("fast"), 4), 4);
+    EXPECT_EQ(line_.Receive(4), "fast");
 }
 
 TEST_F(TermiosCommTest, SettingsTheDeviceCannotTakeChangeNothing) {
@@ -382,7 +464,6 @@ TEST_F(TermiosCommTest, SettingsTheDeviceCannotTakeChangeNothing) {
         int result;
     };
     const Rejected cases[] = {
-        {"baud 12345", {.Id = id, .BaudRate = 12345}, IE_BAUDRATE},
         {"baud 0", {.Id = id, .BaudRate = 0}, IE_BAUDRATE},
         {"4 data bits", {.Id = id, .ByteSize = 4}, IE_BYTESIZE},
         {"9 data bits", {.Id = id, .ByteSize = 9}, IE_BYTESIZE},
@@ -398,6 +479,7 @@ TEST_F(TermiosCommTest, SettingsTheDeviceCannotTakeChangeNothing) {
         const termios after = line_.SlaveSettings();
         EXPECT_EQ(after.c_cflag, before.c_cflag);
         EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(DeviceRate(line_.Slave()), 2400u);
     }
 }
 
@@ -405,15 +487,19 @@ TEST_F(TermiosCommTest, AnOpenPortIsRefusedToEveryOtherOpener) {
     const std::int16_t id = OpenCom1();
     ASSERT_GE(id, 0);
     EXPECT_TRUE(HeldExclusive(line_.Slave()));
+    const std::string ours = UucpLock::Contents(getpid());
+    EXPECT_EQ(ReadAll(LockPath()), ours);
 
     EXPECT_EQ(comm_.OpenComm("COM1", 2048, 1024), IE_OPEN);
-    // Another name for the same device, and another driver: only the lock can tell (the test
-    // may run as root, whom TIOCEXCL does not stop).
+    // Another name for the same device, and another driver: only the flock can tell (the lock
+    // file names this process, and the test may run as root, whom TIOCEXCL does not stop).
     comm_.SetDevicePath(2, line_.Path());
     EXPECT_EQ(comm_.OpenComm("COM2", 2048, 1024), IE_OPEN);
     TermiosComm other;
+    UseTestLocks(other);
     other.SetDevicePath(1, line_.Path());
     EXPECT_EQ(other.OpenComm("COM1", 2048, 1024), IE_OPEN);
+    EXPECT_EQ(ReadAll(LockPath()), ours) << "the refused opens leave the lock file to its owner";
 
     // The first opener still has its line.
     EXPECT_EQ(comm_.WriteComm(id, Bytes("ok"), 2), 2);
@@ -421,7 +507,75 @@ TEST_F(TermiosCommTest, AnOpenPortIsRefusedToEveryOtherOpener) {
 
     EXPECT_EQ(comm_.CloseComm(id), 0);
     EXPECT_FALSE(HeldExclusive(line_.Slave()));
+    EXPECT_FALSE(std::filesystem::exists(LockPath()));
     EXPECT_GE(other.OpenComm("COM1", 2048, 1024), 0);
+    EXPECT_EQ(ReadAll(LockPath()), ours);
+}
+
+TEST_F(TermiosCommTest, OpeningTakesTheLockFileAndClosingOrEndingRemovesIt) {
+    // A pty's device file name is only its number.
+    const std::string number = line_.Path().substr(line_.Path().rfind('/') + 1);
+    ASSERT_EQ(UucpLock::FileName(line_.Path()), "LCK..pts_" + number);
+
+    const std::int16_t id = OpenCom1();
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(ReadAll(LockPath()), UucpLock::Contents(getpid()));
+    EXPECT_EQ(comm_.CloseComm(id), 0);
+    EXPECT_FALSE(std::filesystem::exists(LockPath()));
+
+    {
+        TermiosComm scoped;
+        UseTestLocks(scoped);
+        scoped.SetDevicePath(4, line_.Path());
+        ASSERT_GE(scoped.OpenComm("COM4", 2048, 1024), 0);
+        EXPECT_TRUE(std::filesystem::exists(LockPath()));
+    }
+    EXPECT_FALSE(std::filesystem::exists(LockPath())) << "the driver's end closes the port";
+}
+
+TEST_F(TermiosCommTest, ALockFileOfALiveProgramKeepsTheDeviceClosedByAnyName) {
+    const std::string theirs = UucpLock::Contents(getppid());
+    locks_.Write(UucpLock::FileName(line_.Path()), theirs);
+    const TempDir links;
+    std::filesystem::create_symlink(line_.Path(), links / "by-id-modem");
+    comm_.SetDevicePath(2, links / "by-id-modem");
+
+    for (const char* name : {"COM1", "COM2"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(comm_.OpenComm(name, 2048, 1024), IE_OPEN);
+        EXPECT_EQ(ReadAll(LockPath()), theirs);
+        EXPECT_FALSE(HeldExclusive(line_.Slave())) << "a refused open leaves the device as it was";
+        EXPECT_TRUE(FlockFree(line_.Path()));
+    }
+}
+
+TEST_F(TermiosCommTest, AStaleLockFileIsReplacedByOurs) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"of a program that ended", UucpLock::Contents(EndedProcessId())},
+        {"of this process, left from an earlier one that had its id", UucpLock::Contents(getpid())},
+    };
+    for (const auto& [what, contents] : cases) {
+        SCOPED_TRACE(what);
+        locks_.Write(UucpLock::FileName(line_.Path()), contents);
+        const std::int16_t id = OpenCom1();
+        ASSERT_GE(id, 0);
+        EXPECT_EQ(ReadAll(LockPath()), UucpLock::Contents(getpid()));
+        EXPECT_EQ(comm_.CloseComm(id), 0);
+        EXPECT_FALSE(std::filesystem::exists(LockPath()));
+    }
+}
+
+TEST_F(TermiosCommTest, WithoutALockDirectoryToWriteToThePortOpensAllTheSame) {
+    const std::vector<std::vector<std::string>> cases = {{locks_ / "missing"}, {}};
+    for (const std::vector<std::string>& directories : cases) {
+        SCOPED_TRACE(directories.size());
+        comm_.SetLockDirectories(directories);
+        const std::int16_t id = OpenCom1();
+        ASSERT_GE(id, 0);
+        EXPECT_TRUE(std::filesystem::is_empty(locks_.Path()));
+        EXPECT_FALSE(FlockFree(line_.Path())) << "the flock still keeps others out";
+        EXPECT_EQ(comm_.CloseComm(id), 0);
+    }
 }
 
 TEST_F(TermiosCommTest, ADeviceLockedByAnotherProgramIsRefused) {
@@ -437,13 +591,59 @@ TEST_F(TermiosCommTest, ADeviceLockedByAnotherProgramIsRefused) {
     close(holder);
 }
 
-TEST_F(TermiosCommTest, ADeviceSetExclusiveByAnotherProgramIsRefused) {
+TEST_F(TermiosCommTest, ADeviceSetExclusiveByAProgramHoldingALockIsRefused) {
     ASSERT_EQ(ioctl(line_.Slave(), TIOCEXCL), 0);
-    EXPECT_EQ(OpenCom1(), IE_OPEN);
-    EXPECT_TRUE(HeldExclusive(line_.Slave())) << "the other program's claim stays";
+    const int holder = open(line_.Path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (holder < 0) {
+        // Not root: the kernel itself keeps the device closed.
+        EXPECT_EQ(OpenCom1(), IE_OPEN);
+        return;
+    }
+    struct Holding {
+        const char* what;
+        bool flock;
+        bool lockFile;
+    };
+    for (const Holding& row :
+         {Holding{"its flock", true, false}, Holding{"its lock file", false, true}}) {
+        SCOPED_TRACE(row.what);
+        if (row.flock) {
+            ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+        if (row.lockFile) {
+            locks_.Write(UucpLock::FileName(line_.Path()), UucpLock::Contents(getppid()));
+        }
+        EXPECT_EQ(OpenCom1(), IE_OPEN);
+        EXPECT_TRUE(HeldExclusive(line_.Slave())) << "the other program's claim stays";
+        flock(holder, LOCK_UN);
+        std::filesystem::remove(LockPath());
+    }
+    close(holder);
 
     ASSERT_EQ(ioctl(line_.Slave(), TIOCNXCL), 0);
     EXPECT_GE(OpenCom1(), 0);
+}
+
+// A program killed with SIGKILL while another process kept the tty open leaves TIOCEXCL set
+// (only the last close clears it) and its lock file behind; its flock ended with it.
+TEST_F(TermiosCommTest, AnExclusiveFlagLeftByAProgramThatEndedIsTakenOver) {
+    ASSERT_EQ(ioctl(line_.Slave(), TIOCEXCL), 0); // the test holds the slave open throughout
+    locks_.Write(UucpLock::FileName(line_.Path()), UucpLock::Contents(EndedProcessId()));
+    if (geteuid() != 0) {
+        EXPECT_EQ(OpenCom1(), IE_OPEN) << "only root may open a tty set exclusive";
+        return;
+    }
+
+    const std::int16_t id = OpenCom1();
+    ASSERT_GE(id, 0);
+    EXPECT_TRUE(HeldExclusive(line_.Slave())) << "set again, now ours";
+    EXPECT_EQ(ReadAll(LockPath()), UucpLock::Contents(getpid()));
+    EXPECT_EQ(comm_.WriteComm(id, Bytes("mine"), 4), 4);
+    EXPECT_EQ(line_.Receive(4), "mine");
+
+    EXPECT_EQ(comm_.CloseComm(id), 0);
+    EXPECT_FALSE(HeldExclusive(line_.Slave()));
+    EXPECT_FALSE(std::filesystem::exists(LockPath()));
 }
 
 TEST_F(TermiosCommTest, ClosingReleasesTheDevice) {

@@ -1,4 +1,5 @@
 #include "platform/posix/TermiosComm.h"
+#include "platform/posix/LineRate.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,10 +29,59 @@ struct BaudSpeed {
     speed_t speed;
 };
 
+// The rates <termios.h> has a constant for (those past 115200 only on some systems). B134 is
+// 134.5 baud, the rate that 134 stands for.
 constexpr BaudSpeed kBaudSpeeds[] = {
-    {300, B300},     {1200, B1200},   {2400, B2400},   {4800, B4800},     {9600, B9600},
-    {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+    {50, B50},           {75, B75},         {110, B110},   {134, B134},     {150, B150},
+    {200, B200},         {300, B300},       {600, B600},   {1200, B1200},   {1800, B1800},
+    {2400, B2400},       {4800, B4800},     {9600, B9600}, {19200, B19200}, {38400, B38400},
+    {57600, B57600},     {115200, B115200},
+#ifdef B230400
+    {230400, B230400},
+#endif
+#ifdef B460800
+    {460800, B460800},
+#endif
+#ifdef B500000
+    {500000, B500000},
+#endif
+#ifdef B576000
+    {576000, B576000},
+#endif
+#ifdef B921600
+    {921600, B921600},
+#endif
+#ifdef B1000000
+    {1000000, B1000000},
+#endif
+#ifdef B1152000
+    {1152000, B1152000},
+#endif
+#ifdef B1500000
+    {1500000, B1500000},
+#endif
+#ifdef B2000000
+    {2000000, B2000000},
+#endif
+#ifdef B2500000
+    {2500000, B2500000},
+#endif
+#ifdef B3000000
+    {3000000, B3000000},
+#endif
+#ifdef B3500000
+    {3500000, B3500000},
+#endif
+#ifdef B4000000
+    {4000000, B4000000},
+#endif
 };
+
+const BaudSpeed* FindSpeed(std::uint32_t rate) {
+    const auto found = std::find_if(std::begin(kBaudSpeeds), std::end(kBaudSpeeds),
+                                    [&](const BaudSpeed& entry) { return entry.rate == rate; });
+    return found == std::end(kBaudSpeeds) ? nullptr : found;
+}
 
 std::int16_t OpenErrorCode(int error) {
     switch (error) {
@@ -126,6 +176,10 @@ void TermiosComm::SetDevicePath(int comNumber, std::string path) {
     devicePaths_[comNumber - 1] = std::move(path);
 }
 
+void TermiosComm::SetLockDirectories(std::vector<std::string> directories) {
+    lockDirectories_ = std::move(directories);
+}
+
 TermiosComm::OpenPort* TermiosComm::Find(std::int16_t id) {
     if (id < 0 || id >= kMaxOpenPorts || ports_[id].fd < 0) return nullptr;
     return &ports_[id];
@@ -146,8 +200,12 @@ std::int16_t TermiosComm::OpenComm(const char* name, std::uint16_t receiveQueue,
     }
     if (freeSlot < 0) return IE_MEMORY;
 
-    const int fd =
-        open(devicePaths_[comNumber - 1].c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // Released again (by its destructor) whenever the open fails.
+    const std::string& path = devicePaths_[comNumber - 1];
+    UucpLock lock;
+    if (lock.Take(lockDirectories_, path) == UucpLock::Outcome::Held) return IE_OPEN;
+
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return OpenErrorCode(errno);
 
     OpenPort& port = ports_[freeSlot];
@@ -156,6 +214,8 @@ std::int16_t TermiosComm::OpenComm(const char* name, std::uint16_t receiveQueue,
         close(fd); // also drops the flock if it was taken
         return result;
     }
+    lock.Keep();
+    port.lock = std::move(lock);
     port.fd = fd;
     port.comNumber = comNumber;
     port.dcb.Id = static_cast<std::int16_t>(freeSlot);
@@ -167,11 +227,14 @@ std::int16_t TermiosComm::OpenComm(const char* name, std::uint16_t receiveQueue,
 std::int16_t TermiosComm::SetUpDevice(int fd, OpenPort& port) {
     if (!isatty(fd)) return IE_HARDWARE;
 
-    // Root opens a tty even when another program set TIOCEXCL; ask, so that root respects it
-    // too.
-    int heldExclusive = 0;
-    if (ioctl(fd, TIOCGEXCL, &heldExclusive) == 0 && heldExclusive != 0) return IE_OPEN;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? IE_OPEN : IE_DEFAULT;
+    // Only root (CAP_SYS_ADMIN) gets this far on a tty set exclusive (TIOCEXCL) by someone
+    // else. With the lock file and the flock both free, the flag is taken for one left behind:
+    // the program that set it has ended (its flock ended with it, its lock file names no live
+    // process), and the flag outlived it because another process kept the tty open (the kernel
+    // clears it only at the last close). Setting it again below makes it ours. A program that
+    // sets TIOCEXCL and takes neither lock loses the device to root here.
+    //
     // Best effort: the flock already keeps out the programs that ask; this keeps out the
     // non-root programs that do not.
     const bool exclusive = ioctl(fd, TIOCEXCL) == 0;
@@ -213,6 +276,7 @@ int TermiosComm::CloseComm(std::int16_t id) {
     if (port == nullptr) return IE_NOPEN;
     Drain(*port); // what the kernel takes now still goes out; the rest is dropped
     ReleaseDevice(port->fd);
+    port->lock.Release(); // after the device: the next program to see the file gone finds it free
     std::unique_ptr<std::uint8_t[]> out = std::move(port->out);
     *port = OpenPort{};
     port->out = std::move(out); // kept for the next open: no allocation per open
@@ -226,11 +290,14 @@ int TermiosComm::GetCommState(std::int16_t id, DCB& dcb) {
     return 0;
 }
 
+bool TermiosComm::HasSpeedConstant(std::uint32_t rate) {
+    return FindSpeed(rate) != nullptr;
+}
+
 int TermiosComm::ApplyLineSettings(const DCB& dcb, termios& settings) {
-    const auto baud =
-        std::find_if(std::begin(kBaudSpeeds), std::end(kBaudSpeeds),
-                     [&](const BaudSpeed& entry) { return entry.rate == dcb.BaudRate; });
-    if (baud == std::end(kBaudSpeeds)) return IE_BAUDRATE;
+    // B0 is no rate: it hangs up the line.
+    if (dcb.BaudRate == 0) return IE_BAUDRATE;
+    const BaudSpeed* baud = FindSpeed(dcb.BaudRate);
 
     tcflag_t size = 0;
     switch (dcb.ByteSize) {
@@ -267,18 +334,40 @@ int TermiosComm::ApplyLineSettings(const DCB& dcb, termios& settings) {
     settings.c_cflag |= size | parity | stopBits | hardwareFlow;
     settings.c_iflag &= ~(IXON | IXOFF | IXANY);
     settings.c_iflag |= softwareFlow;
-    cfsetispeed(&settings, baud->speed);
-    cfsetospeed(&settings, baud->speed);
+    if (baud != nullptr) {
+        // No input rate of its own: input follows the output rate, whatever was there before.
+        settings.c_cflag &= ~CIBAUD;
+        cfsetispeed(&settings, baud->speed);
+        cfsetospeed(&settings, baud->speed);
+    }
     return 0;
 }
 
 int TermiosComm::SetCommState(const DCB& dcb) {
     OpenPort* port = Find(dcb.Id);
     if (port == nullptr) return IE_NOPEN;
+    const int fd = port->fd;
     termios settings{};
-    if (tcgetattr(port->fd, &settings) != 0) return -errno;
+    if (tcgetattr(fd, &settings) != 0) return -errno;
     if (const int result = ApplyLineSettings(dcb, settings); result < 0) return result;
-    if (ApplyToDevice(port->fd, settings) != 0) return IE_SETTINGS;
+
+    // A driver takes a rate it cannot make without a word and runs at another one: only the
+    // rate it reports afterwards tells. Without termios2 nothing can be asked, and only the
+    // rates with a B constant can be set.
+    line_rate::Saved before{};
+    const bool rateKnown = line_rate::Save(fd, before);
+    const bool byNumber = !HasSpeedConstant(dcb.BaudRate);
+    if (byNumber && !rateKnown) return IE_BAUDRATE;
+
+    if (ApplyToDevice(fd, settings) != 0) return IE_SETTINGS;
+    if (rateKnown) {
+        const bool set = !byNumber || line_rate::Set(fd, dcb.BaudRate);
+        std::uint32_t reported = 0;
+        if (!set || !line_rate::Get(fd, reported) || !line_rate::Taken(dcb.BaudRate, reported)) {
+            line_rate::Restore(fd, before);
+            return IE_BAUDRATE;
+        }
+    }
     // Kept whole: GetCommState gives back what was asked, DSR/DTR flow control included.
     port->dcb = dcb;
     return 0;

@@ -1,10 +1,12 @@
 #pragma once
 #include "platform/CommDriver.h"
+#include "platform/posix/UucpLock.h"
 
 #include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct termios;
 
@@ -14,10 +16,19 @@ struct termios;
 // otherwise). An open port is a non-blocking file descriptor in raw mode: every byte passes
 // unchanged both ways. Ids index a fixed table of open ports.
 //
-// Exclusive access: OpenComm takes an advisory flock(LOCK_EX) on the device, the lock other
-// serial programs take and test for, and sets TIOCEXCL, which makes the kernel refuse further
-// opens of the tty by anyone but root. A device that is already flocked or set exclusive
-// elsewhere is IE_OPEN. UUCP lock files are not used.
+// Exclusive access: before it opens the device, OpenComm takes its UUCP lock file (UucpLock,
+// in the first lock directory that can be written to; without one it goes on with the other
+// two locks). Then it takes an advisory flock(LOCK_EX) on the device, the lock other serial
+// programs take and test for, and sets TIOCEXCL, which makes the kernel refuse further opens of
+// the tty by anyone but root. A device whose lock file names a live process other than this one,
+// or that is flocked elsewhere, is IE_OPEN; so is one set exclusive elsewhere, except for root.
+// Root takes a TIOCEXCL found set when both locks are free for one left by a program that ended
+// without clearing it (killed while another process kept the tty open), and takes it over.
+// CloseComm and the destructor release all three.
+//
+// Line rates: those with a B constant of <termios.h> are set with it, so that every other
+// program reads them back; any other rate is set as a number through termios2. A rate the
+// device does not take (it reports another one) is IE_BAUDRATE.
 //
 // Results: IE_NOPEN for an id that is negative or not open; the negated errno for a failing
 // system call; 0 or a count on success.
@@ -37,6 +48,9 @@ public:
 
     // Makes "COM<comNumber>" (1..4) name path from the next open on; other numbers are ignored.
     void SetDevicePath(int comNumber, std::string path);
+    // The directories to look in for lock files, first one that can be written to, from the
+    // next open on (UucpLock::DefaultDirectories() unless set); none: no lock files.
+    void SetLockDirectories(std::vector<std::string> directories);
 
     std::int16_t OpenComm(const char* name, std::uint16_t receiveQueue,
                           std::uint16_t transmitQueue) override;
@@ -45,7 +59,7 @@ public:
     // flow control) or silently overrides (a pseudo-terminal forces 8 bits, no parity).
     int GetCommState(std::int16_t id, DCB& dcb) override;
     // Returns IE_BAUDRATE, IE_BYTESIZE or IE_SETTINGS (and changes nothing) for settings the
-    // device cannot take.
+    // device cannot take; a rate of 0 (which would hang up the line) is IE_BAUDRATE.
     int SetCommState(const DCB& dcb) override;
     // Line errors are the rises of the driver's framing, parity, overrun, break and buffer
     // overrun counters, counted from the open on; a device without counters (a pty) has none.
@@ -68,8 +82,11 @@ public:
 
     // Sets the line-setting bits of settings (speed, data bits, parity, stop bits, XON/XOFF,
     // RTS/CTS) from dcb and leaves every other bit as it is. Returns 0, or the IE_ code of the
-    // first field it cannot express, leaving settings untouched.
+    // first field it cannot express, leaving settings untouched. A rate without a B constant
+    // leaves the speed as it is: only termios2 carries it (SetCommState sets it there).
     static int ApplyLineSettings(const DCB& dcb, termios& settings);
+    // Whether rate has a B constant, that is, whether ApplyLineSettings sets it.
+    static bool HasSpeedConstant(std::uint32_t rate);
 
 private:
     // The driver's line error counters as last seen, to report what rose since.
@@ -87,6 +104,7 @@ private:
         DCB dcb;
         bool countsKept = false; // the device keeps line error counters (a UART, not a pty)
         LineErrorCounts counts;
+        UucpLock lock;
         // The transmit queue: a ring of kTransmitQueueSize bytes, made when first needed and kept.
         std::unique_ptr<std::uint8_t[]> out;
         std::size_t outHead = 0;  // oldest byte not yet written
@@ -102,5 +120,6 @@ private:
     static void ReleaseDevice(int fd);
 
     std::array<std::string, kComPorts> devicePaths_;
+    std::vector<std::string> lockDirectories_ = UucpLock::DefaultDirectories();
     std::array<OpenPort, kMaxOpenPorts> ports_;
 };

@@ -103,18 +103,41 @@ void Surface::Scroll(const TRect& rect, int dx, int dy) {
 
 void Surface::RotateRows(const TRect& area, int dy) {
     const std::size_t rowBytes = std::size_t(width_) * sizeof(Pixel);
-    // Keep the rows outside area, turn the ring by dy rows, put them back where they were.
+    auto forEachKept = [&](auto&& visit) {
+        for (int y = 0; y < area.top; ++y)
+            visit(y);
+        for (int y = area.bottom; y < height_; ++y)
+            visit(y);
+    };
+    // Turning the ring by dy rows makes row y show what row y - dy showed, which is stored where
+    // row (y - dy) mod height is now. The rows outside area keep their pixels: each is copied to
+    // the stored row it is about to show.
+    const int turn = ((-dy) % height_ + height_) % height_;
+    auto destination = [&](int y) { return (y + turn) % height_; };
+    bool direct = true;
+    forEachKept([&](int y) {
+        const int to = destination(y);
+        if (to < area.top || to >= area.bottom) direct = false;
+    });
     Pixel* spare = spareRows_.data();
-    for (int y = 0; y < area.top; ++y, spare += width_)
-        std::memcpy(spare, Row(y), rowBytes);
-    for (int y = area.bottom; y < height_; ++y, spare += width_)
-        std::memcpy(spare, Row(y), rowBytes);
+    if (direct) {
+        // No kept row lands on another (a line feed's bottom row goes where the top row was, which
+        // scrolls away), so each is copied there at once.
+        forEachKept([&](int y) { std::memcpy(MutableRow(destination(y)), Row(y), rowBytes); });
+    } else {
+        forEachKept([&](int y) {
+            std::memcpy(spare, Row(y), rowBytes);
+            spare += width_;
+        });
+    }
     origin_ = ((origin_ - dy) % height_ + height_) % height_;
-    spare = spareRows_.data();
-    for (int y = 0; y < area.top; ++y, spare += width_)
-        std::memcpy(MutableRow(y), spare, rowBytes);
-    for (int y = area.bottom; y < height_; ++y, spare += width_)
-        std::memcpy(MutableRow(y), spare, rowBytes);
+    if (!direct) {
+        spare = spareRows_.data();
+        forEachKept([&](int y) {
+            std::memcpy(MutableRow(y), spare, rowBytes);
+            spare += width_;
+        });
+    }
 }
 
 void Surface::MovePixels(const TRect& target, int dx, int dy) {

@@ -37,6 +37,34 @@ TEST(Surface, PartialWidthScrollLeavesTheRestOfEachRow) {
     EXPECT_EQ(s.At(1, 3), PixelFromColor(RGB(0, 3, 0)));
 }
 
+// Whole-width scrolls of every band by every distance, with rows kept above, below or both (the
+// ring turns when few are kept, with their rows copied straight or through spare rows, and moves
+// pixels when many are): rows outside the band keep their pixels, rows the band's pixels move to
+// show them, and a scroll after a turned ring starts from where the last one left the picture.
+TEST(Surface, WholeWidthScrollsMoveTheBandAndKeepTheRowsOutside) {
+    constexpr int kWidth = 3, kHeight = 12;
+    for (int top = 0; top <= 4; ++top)
+        for (int bottom = kHeight - 4; bottom <= kHeight; ++bottom)
+            for (int dy = -(bottom - top - 1); dy < bottom - top; ++dy) {
+                if (dy == 0) continue;
+                Surface s(kWidth, kHeight);
+                s.Scroll({0, 0, kWidth, kHeight - 1}, 0, -5); // start from a turned ring
+                auto colour = [](int x, int y) { return PixelFromColor(RGB(x, y, 7)); };
+                for (int y = 0; y < kHeight; ++y)
+                    for (int x = 0; x < kWidth; ++x)
+                        s.Fill({x, y, x + 1, y + 1}, colour(x, y));
+                s.Scroll({0, top, kWidth, bottom}, 0, dy);
+                for (int y = 0; y < kHeight; ++y) {
+                    const bool outside = y < top || y >= bottom;
+                    const bool moved = !outside && y - dy >= top && y - dy < bottom;
+                    if (!outside && !moved) continue; // uncovered: the caller repaints it
+                    for (int x = 0; x < kWidth; ++x)
+                        ASSERT_EQ(s.At(x, y), colour(x, outside ? y : y - dy))
+                            << "band " << top << "-" << bottom << " by " << dy << ", row " << y;
+                }
+            }
+}
+
 TEST(Surface, RowsAfterRingScrollsComeInAtMostTwoContiguousSlices) {
     Surface s(2, 8);
     for (int y = 0; y < 8; ++y)

@@ -7,6 +7,53 @@ namespace {
 // Turning the ring moves no pixels but must put back the rows outside the scrolled rectangle;
 // worth it while those are few (a line feed scrolls all but the bottom row).
 constexpr int kMaxKeptRowsDivisor = 4;
+
+// Four pixels in one vector register: SSE2 on x86-64, NEON on ARM, plain words elsewhere. The
+// operations below are then the same few instructions at every optimisation level.
+typedef Pixel Pixels4 __attribute__((vector_size(16)));
+
+constexpr Pixels4 InEveryLane(Pixel pixel) {
+    return Pixels4{pixel, pixel, pixel, pixel};
+}
+
+// For each value of eight glyph pixels (a byte of a row mask, lowest bit leftmost), the eight
+// pixels as select masks: all ones where the bit is ink. A pixel is then
+// background ^ ((foreground ^ background) & mask): no branch and no test per pixel.
+struct InkMasks {
+    Pixels4 masks[256][2];
+};
+
+constexpr InkMasks MakeInkMasks() {
+    InkMasks table{};
+    for (int byte = 0; byte < 256; ++byte)
+        for (int half = 0; half < 2; ++half) {
+            auto mask = [&](int bit) { return (byte >> (4 * half + bit) & 1) ? ~Pixel(0) : 0; };
+            table.masks[byte][half] = Pixels4{mask(0), mask(1), mask(2), mask(3)};
+        }
+    return table;
+}
+
+constexpr InkMasks kInkMasks = MakeInkMasks(); // 8 KiB, built by the compiler
+
+// Writes the eight pixels of the low byte of bits: the foreground where a bit is set, the
+// background where not. difference is foreground ^ background, in every lane as background is.
+inline void ExpandByte(Pixel* out, std::uint32_t bits, Pixels4 background, Pixels4 difference) {
+    const Pixels4* mask = kInkMasks.masks[bits & 0xFF];
+    const Pixels4 left = background ^ (difference & mask[0]);
+    const Pixels4 right = background ^ (difference & mask[1]);
+    std::memcpy(out, &left, sizeof left);
+    std::memcpy(out + 4, &right, sizeof right);
+}
+
+// Writes count pixels (at most 32) from the bits of row, lowest bit first.
+inline void ExpandRow(Pixel* out, std::uint32_t row, int count, Pixels4 background,
+                      Pixels4 difference) {
+    for (; count >= 8; count -= 8, out += 8, row >>= 8)
+        ExpandByte(out, row, background, difference);
+    const Pixels4* mask = kInkMasks.masks[row & 0xFF];
+    for (int i = 0; i < count; ++i)
+        out[i] = background[0] ^ (difference[0] & mask[i / 4][i % 4]);
+}
 } // namespace
 
 void Surface::Resize(int width, int height) {
@@ -56,18 +103,41 @@ void Surface::Scroll(const TRect& rect, int dx, int dy) {
 
 void Surface::RotateRows(const TRect& area, int dy) {
     const std::size_t rowBytes = std::size_t(width_) * sizeof(Pixel);
-    // Keep the rows outside area, turn the ring by dy rows, put them back where they were.
+    auto forEachKept = [&](auto&& visit) {
+        for (int y = 0; y < area.top; ++y)
+            visit(y);
+        for (int y = area.bottom; y < height_; ++y)
+            visit(y);
+    };
+    // Turning the ring by dy rows makes row y show what row y - dy showed, which is stored where
+    // row (y - dy) mod height is now. The rows outside area keep their pixels: each is copied to
+    // the stored row it is about to show.
+    const int turn = ((-dy) % height_ + height_) % height_;
+    auto destination = [&](int y) { return (y + turn) % height_; };
+    bool direct = true;
+    forEachKept([&](int y) {
+        const int to = destination(y);
+        if (to < area.top || to >= area.bottom) direct = false;
+    });
     Pixel* spare = spareRows_.data();
-    for (int y = 0; y < area.top; ++y, spare += width_)
-        std::memcpy(spare, Row(y), rowBytes);
-    for (int y = area.bottom; y < height_; ++y, spare += width_)
-        std::memcpy(spare, Row(y), rowBytes);
+    if (direct) {
+        // No kept row lands on another (a line feed's bottom row goes where the top row was, which
+        // scrolls away), so each is copied there at once.
+        forEachKept([&](int y) { std::memcpy(MutableRow(destination(y)), Row(y), rowBytes); });
+    } else {
+        forEachKept([&](int y) {
+            std::memcpy(spare, Row(y), rowBytes);
+            spare += width_;
+        });
+    }
     origin_ = ((origin_ - dy) % height_ + height_) % height_;
-    spare = spareRows_.data();
-    for (int y = 0; y < area.top; ++y, spare += width_)
-        std::memcpy(MutableRow(y), spare, rowBytes);
-    for (int y = area.bottom; y < height_; ++y, spare += width_)
-        std::memcpy(MutableRow(y), spare, rowBytes);
+    if (!direct) {
+        spare = spareRows_.data();
+        forEachKept([&](int y) {
+            std::memcpy(MutableRow(y), spare, rowBytes);
+            spare += width_;
+        });
+    }
 }
 
 void Surface::MovePixels(const TRect& target, int dx, int dy) {
@@ -95,17 +165,39 @@ void Surface::DrawGlyphs(int x, int y, const TerminalFont& font, const std::uint
     if (area.IsEmpty()) return;
     const int firstCell = (area.left - x) / cellWidth;
     const int endCell = (area.right - x + cellWidth - 1) / cellWidth;
-    const Pixel colours[2] = {background, foreground};
+    // Cells firstWhole to endWhole lie wholly inside the area; it cuts at most one more at each
+    // end, which takes the longer way.
+    const int firstWhole = (area.left - x + cellWidth - 1) / cellWidth;
+    const int endWhole = (area.right - x) / cellWidth;
+    const Pixels4 backgrounds = InEveryLane(background);
+    const Pixels4 differences = InEveryLane(foreground ^ background);
+    const std::size_t glyphStride = std::size_t(cellHeight);
     for (int py = area.top; py < area.bottom; ++py) {
         Pixel* row = MutableRow(py);
-        const int glyphRow = (py - y) * cellWidth;
-        for (int cell = firstCell; cell < endCell; ++cell) {
-            const std::uint8_t* bits = font.Glyph(codes[cell]) + glyphRow;
+        // Row py - y of every glyph, glyphStride words apart.
+        const std::uint32_t* glyphRows = font.GlyphRows(0) + (py - y);
+        auto cutCell = [&](int cell) {
             const int cellLeft = x + cell * cellWidth;
             const int from = std::max(cellLeft, area.left);
             const int to = std::min(cellLeft + cellWidth, area.right);
-            for (int px = from; px < to; ++px)
-                row[px] = colours[bits[px - cellLeft]];
+            // A cell cut by the area's left edge starts that many pixels into its row.
+            const std::uint32_t bits = glyphRows[codes[cell] * glyphStride] >> (from - cellLeft);
+            ExpandRow(row + from, bits, to - from, backgrounds, differences);
+        };
+        for (int cell = firstCell; cell < std::min(firstWhole, endCell); ++cell)
+            cutCell(cell);
+        if (firstWhole < endWhole) {
+            Pixel* out = row + (x + firstWhole * cellWidth);
+            if (cellWidth == 8) { // the console fonts: one byte of mask a cell row
+                for (int cell = firstWhole; cell < endWhole; ++cell, out += 8)
+                    ExpandByte(out, glyphRows[codes[cell] * glyphStride], backgrounds, differences);
+            } else {
+                for (int cell = firstWhole; cell < endWhole; ++cell, out += cellWidth)
+                    ExpandRow(out, glyphRows[codes[cell] * glyphStride], cellWidth, backgrounds,
+                              differences);
+            }
         }
+        for (int cell = std::max(endWhole, firstWhole); cell < endCell; ++cell)
+            cutCell(cell);
     }
 }

@@ -33,6 +33,9 @@ public:
     };
     // Fills slices with the runs of rows [top, bottom) and returns how many there are (0 to 2).
     int Slices(int top, int bottom, Slice slices[2]) const;
+    // All Height() stored rows in storage order, Width() pixels apart; a slice's firstRow lies
+    // among them. Moves only when the surface is resized, so a view of it can be kept.
+    const Pixel* Storage() const { return pixels_.data(); }
 
     // Fills the part of rect inside the surface.
     void Fill(const TRect& rect, Pixel colour);

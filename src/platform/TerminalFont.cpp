@@ -14,7 +14,7 @@ TerminalFont::TerminalFont(int width, int height, int ascent) {
     width_ = width;
     height_ = height;
     ascent_ = std::clamp(ascent, 0, height);
-    bits_.assign(std::size_t(kGlyphCount) * std::size_t(width) * std::size_t(height), 0);
+    rows_.assign(std::size_t(kGlyphCount) * std::size_t(height), 0);
 }
 
 int TerminalFont::MeasureCapitalBaseline() const {

@@ -11,6 +11,7 @@ public:
     static constexpr int kGlyphCount = 256;
     static constexpr int kMaxWidth = 32; // wider or taller glyphs are refused by the loaders
     static constexpr int kMaxHeight = 64;
+    static_assert(kMaxWidth <= 32, "a glyph row is kept as one 32-bit mask");
 
     TerminalFont() = default;
     // A font of blank glyphs of the given cell size; the loaders fill it in.
@@ -26,15 +27,17 @@ public:
     void SetSource(std::string source) { source_ = std::move(source); }
     void SetAscent(int ascent) { ascent_ = ascent; }
 
-    // One byte per pixel, row-major, 1 = ink, 0 = background.
-    const std::uint8_t* Glyph(std::uint8_t code) const {
-        return bits_.data() + std::size_t(code) * std::size_t(width_ * height_);
+    // The glyph's rows top to bottom, Height() of them, each a bit mask of its pixels: bit x is
+    // set where pixel x is ink. Painting expands whole rows from these without a test per pixel.
+    const std::uint32_t* GlyphRows(std::uint8_t code) const {
+        return rows_.data() + std::size_t(code) * std::size_t(height_);
     }
     void SetPixel(std::uint8_t code, int x, int y, bool ink) {
-        bits_[std::size_t(code) * std::size_t(width_ * height_) + std::size_t(y * width_ + x)] =
-            ink ? 1 : 0;
+        std::uint32_t& row = rows_[std::size_t(code) * std::size_t(height_) + std::size_t(y)];
+        const std::uint32_t bit = std::uint32_t(1) << x;
+        row = ink ? row | bit : row & ~bit;
     }
-    bool Ink(std::uint8_t code, int x, int y) const { return Glyph(code)[y * width_ + x] != 0; }
+    bool Ink(std::uint8_t code, int x, int y) const { return (GlyphRows(code)[y] >> x & 1) != 0; }
 
     // The baseline of Latin capitals: the row below the one where most of A–Z end (a tail like
     // Q's does not count), at most height - 2 so a two-pixel caret fits in the cell. Used where a
@@ -46,7 +49,7 @@ private:
     int height_ = 0;
     int ascent_ = 0;
     std::string source_;
-    std::vector<std::uint8_t> bits_;
+    std::vector<std::uint32_t> rows_; // kGlyphCount glyphs of height_ rows; width_ <= 32 bits
 };
 
 // The console font shipped by Debian's console-data: CP437 glyphs, 8 x 16.

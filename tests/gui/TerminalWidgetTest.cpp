@@ -2,7 +2,10 @@
 // the window keeps to.
 #include "GuiFixture.h"
 #include <QColor>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
 
 namespace gui {
 namespace {
@@ -71,6 +74,36 @@ TEST_F(TerminalWidgetTest, CaretShowsOnALightBackgroundToo) {
     const int top = window.CharAscent;
     EXPECT_EQ(Rgb(image, 0, top - 1), "161,161,161");
     EXPECT_NE(Rgb(image, 0, top), "161,161,161");
+}
+
+// What the window has shown on the screen, as opposed to what the widget would paint now.
+QImage OnScreen(QWidget& widget) {
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(widget.window()->winId());
+    const QPoint at = widget.mapTo(widget.window(), QPoint(0, 0));
+    return shot.copy(QRect(at, widget.size())).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(TerminalWidgetTest, EverythingOneBatchChangesReachesTheScreen) {
+    // Cells far apart, written one by one in one batch (their bounds grow every way), a caret
+    // that moves, a scroll, and a second batch that changes only a corner: each time the screen
+    // shows exactly what the surface holds.
+    const std::string batches[] = {
+        "\x1b[13;40H\x1b[41mA\x1b[1;1HB\x1b[25;80H\x1b[42mC\x1b[2;79HD\x1b[24;2HE\x1b[0m",
+        "\x1b[25;1H\x1b[44mline\r\nnext\x1b[0m",
+        "\x1b[1;80H\x1b[43mZ\x1b[0m\x1b[10;10H",
+    };
+    for (const std::string& batch : batches) {
+        Feed(batch);
+        Settle();
+        const QImage shown = OnScreen(Terminal());
+        const QImage painted = Grab();
+        ASSERT_EQ(shown.size(), painted.size());
+        int wrong = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                wrong += shown.pixel(x, y) != painted.pixel(x, y);
+        EXPECT_EQ(wrong, 0) << "after " << batch.size() << " bytes";
+    }
 }
 
 TEST_F(TerminalWidgetTest, FirstSizeIsTheWholeScreenOfCells) {

@@ -158,11 +158,10 @@ void QtHost::FireTimer(unsigned id) {
 void QtHost::InvalidateRect(const TRect* rect, bool erase) {
     SurfaceHost::InvalidateRect(rect, erase);
     // The paint message follows when the event loop gets to it. The whole invalid rectangle is
-    // handed on, so that Qt's update region stays one growing rectangle, however many cells a
-    // burst of output invalidates one by one. Not filtered as SurfaceChanged is: that filter
-    // keeps only the bounds of what it asked for, which is safe only while every invalidated
-    // area is asked for here.
-    if (mainWindow_ && !InvalidBounds().IsEmpty()) Terminal().update(ToQRect(InvalidBounds()));
+    // asked for, so that what the widget gathers stays one growing rectangle, however many cells
+    // a burst of output invalidates one by one.
+    if (mainWindow_ && !InvalidBounds().IsEmpty())
+        Terminal().RequestUpdate(ToQRect(InvalidBounds()));
 }
 
 void QtHost::SurfaceChanged(const TRect& rect) {

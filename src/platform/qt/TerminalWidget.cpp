@@ -1,6 +1,7 @@
 #include "platform/qt/TerminalWidget.h"
 #include "platform/qt/KeyMapping.h"
 #include "platform/qt/QtHost.h"
+#include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -8,33 +9,44 @@
 #include <QPainter>
 
 namespace {
+// The event that paints what RequestUpdate gathered.
+const QEvent::Type kFlushUpdatesEvent = QEvent::Type(QEvent::registerEventType());
+} // namespace
+
 // Draws the part shown of the surface, without copying: its pixels are already 0xFFRRGGBB. The
-// surface's rows lie in at most two runs in memory, each drawn as an image of its own.
-void DrawSurface(QPainter& painter, const Surface& surface, const QRect& shown) {
+// view of the surface's storage is made again only when the storage moved; its rows lie in at
+// most two runs, each drawn from the view.
+void TerminalWidget::DrawSurface(QPainter& painter, const Surface& surface, const QRect& shown) {
     Surface::Slice slices[2];
     const int count = surface.Slices(shown.top(), shown.bottom() + 1, slices);
-    const qsizetype stride = qsizetype(surface.Width()) * qsizetype(sizeof(Pixel));
+    if (count == 0) return;
+    const auto* storage = reinterpret_cast<const uchar*>(surface.Storage());
+    if (surfaceImage_.constBits() != storage || surfaceImage_.width() != surface.Width() ||
+        surfaceImage_.height() != surface.Height())
+        surfaceImage_ =
+            QImage(storage, surface.Width(), surface.Height(),
+                   qsizetype(surface.Width()) * qsizetype(sizeof(Pixel)), QImage::Format_RGB32);
     for (int i = 0; i < count; ++i) {
-        const QImage image(reinterpret_cast<const uchar*>(slices[i].firstRow), surface.Width(),
-                           slices[i].bottom - slices[i].top, stride, QImage::Format_RGB32);
-        const QRect part(shown.left(), slices[i].top, shown.width(),
-                         slices[i].bottom - slices[i].top);
-        painter.drawImage(part.topLeft(), image, part.translated(0, -slices[i].top));
+        const int storedRow = int((slices[i].firstRow - surface.Storage()) / surface.Width());
+        const int rows = slices[i].bottom - slices[i].top;
+        painter.drawImage(QPoint(shown.left(), slices[i].top), surfaceImage_,
+                          QRect(shown.left(), storedRow, shown.width(), rows));
     }
 }
 
-// The pixels of rect (inside the surface), inverted.
-QImage InvertedPixels(const Surface& surface, const QRect& rect) {
-    QImage image(rect.size(), QImage::Format_RGB32);
+// The pixels of rect (inside the surface), inverted, in an image kept for the next paint.
+const QImage& TerminalWidget::InvertedPixels(const Surface& surface, const QRect& rect) {
+    if (caretImage_.size() != rect.size()) caretImage_ = QImage(rect.size(), QImage::Format_RGB32);
     for (int y = 0; y < rect.height(); ++y) {
-        auto* line = reinterpret_cast<Pixel*>(image.scanLine(y));
+        auto* line = reinterpret_cast<Pixel*>(caretImage_.scanLine(y));
         const Pixel* from = surface.Row(rect.top() + y) + rect.left();
         for (int x = 0; x < rect.width(); ++x)
             line[x] = from[x] ^ 0x00FFFFFFu;
     }
-    return image;
+    return caretImage_;
 }
 
+namespace {
 // The byte of a key whose event carries no text on some platforms.
 int ByteOfTextlessKey(int key) {
     switch (key) {
@@ -78,12 +90,37 @@ void TerminalWidget::SetLargestSize(QSize size) {
 }
 
 void TerminalWidget::SurfaceChanged(const QRect& rect) {
-    if (painting_ && (QRegion(rect) - paintRegion_).isEmpty()) return;
+    if (painting_ && PaintCovers(rect)) return;
+    RequestUpdate(rect);
+}
+
+bool TerminalWidget::PaintCovers(const QRect& rect) const {
+    // The paint region is almost always one rectangle; region arithmetic allocates.
+    if (paintRegion_.rectCount() == 1) return paintRegion_.boundingRect().contains(rect);
+    return (QRegion(rect) - paintRegion_).isEmpty();
+}
+
+void TerminalWidget::RequestUpdate(const QRect& rect) {
     // Within one batch of output the same area changes again and again (a line feed paints its
-    // row, then scrolls everything): ask Qt only for what is not already waiting to be shown.
-    if (pendingUpdate_.contains(rect)) return;
-    pendingUpdate_ |= rect;
-    update(rect);
+    // row, then scrolls everything): only what is not already on its way is gathered.
+    if (rect.isEmpty() || gathered_.contains(rect)) return;
+    gathered_ |= rect;
+    if (flushPosted_) return;
+    flushPosted_ = true;
+    QCoreApplication::postEvent(this, new QEvent(kFlushUpdatesEvent));
+}
+
+void TerminalWidget::customEvent(QEvent* event) {
+    if (event->type() != kFlushUpdatesEvent) {
+        QWidget::customEvent(event);
+        return;
+    }
+    flushPosted_ = false;
+    // Painted now rather than through update(): this event already comes once per turn of the
+    // event loop, where Qt's own paint request would wait for the next turn.
+    const QRect gathered = gathered_;
+    gathered_ = QRect();
+    if (!gathered.isEmpty()) repaint(gathered);
 }
 
 void TerminalWidget::CreateCaret(int width, int height) {
@@ -93,9 +130,9 @@ void TerminalWidget::CreateCaret(int width, int height) {
 }
 
 void TerminalWidget::SetCaretPos(int x, int y) {
-    if (caret_.visible) update(caret_.rect);
+    if (caret_.visible) RequestUpdate(caret_.rect);
     caret_.rect.moveTopLeft({x, y});
-    if (caret_.visible) update(caret_.rect);
+    if (caret_.visible) RequestUpdate(caret_.rect);
 }
 
 void TerminalWidget::ShowCaret() {
@@ -110,7 +147,7 @@ void TerminalWidget::DestroyCaret() {
 void TerminalWidget::SetCaretVisible(bool visible) {
     if (caret_.visible == visible) return;
     caret_.visible = visible;
-    update(caret_.rect);
+    RequestUpdate(caret_.rect);
 }
 
 bool TerminalWidget::focusNextPrevChild(bool next) {
@@ -119,7 +156,6 @@ bool TerminalWidget::focusNextPrevChild(bool next) {
 }
 
 void TerminalWidget::paintEvent(QPaintEvent* event) {
-    pendingUpdate_ = QRect();
     // What the window has invalidated is painted into the surface first, as on a paint message.
     if (!host_.InvalidBounds().IsEmpty()) {
         painting_ = true;

@@ -1,10 +1,13 @@
 #pragma once
 #include "platform/Window.h"
+#include <QImage>
 #include <QRect>
 #include <QRegion>
 #include <QWidget>
 
+class QPainter;
 class QtHost;
+class Surface;
 
 // The terminal's client area: shows the host's surface and the caret on top of it, and turns
 // keyboard, mouse and focus events into the attached window's messages.
@@ -33,6 +36,11 @@ public:
 
     // Pixels of the surface changed: shows them, unless the paint under way covers them.
     void SurfaceChanged(const QRect& rect);
+    // Has rect painted on the screen soon (the window invalidated it, or its pixels changed).
+    // What is asked for while a message is handled is gathered and painted once, when the event
+    // loop next runs, as the bounds of all of it: Qt's update region is then one rectangle, not
+    // grown request by request, which costs heap allocations each time.
+    void RequestUpdate(const QRect& rect);
 
 protected:
     bool focusNextPrevChild(bool next) override;
@@ -41,16 +49,24 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void customEvent(QEvent* event) override;
 
 private:
     void SetCaretVisible(bool visible);
     void SendTypedText(const QKeyEvent& event);
     TWindow* Window() const;
 
+    bool PaintCovers(const QRect& rect) const;
+    void DrawSurface(QPainter& painter, const Surface& surface, const QRect& shown);
+    const QImage& InvertedPixels(const Surface& surface, const QRect& rect);
+
     QtHost& host_;
     Caret caret_;
     QSize largest_;
     bool painting_ = false;
     QRegion paintRegion_;
-    QRect pendingUpdate_; // the bounds of what update() was asked for since the last paint
+    QRect gathered_;           // the bounds of what is to be painted when the event comes
+    bool flushPosted_ = false; // that event is on its way
+    QImage surfaceImage_;      // a view of the surface's storage, kept while it stays put
+    QImage caretImage_;        // the inverted pixels under the caret, reused from paint to paint
 };

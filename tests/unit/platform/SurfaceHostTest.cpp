@@ -37,6 +37,34 @@ TEST(Surface, PartialWidthScrollLeavesTheRestOfEachRow) {
     EXPECT_EQ(s.At(1, 3), PixelFromColor(RGB(0, 3, 0)));
 }
 
+// Whole-width scrolls of every band by every distance, with rows kept above, below or both (the
+// ring turns when few are kept, with their rows copied straight or through spare rows, and moves
+// pixels when many are): rows outside the band keep their pixels, rows the band's pixels move to
+// show them, and a scroll after a turned ring starts from where the last one left the picture.
+TEST(Surface, WholeWidthScrollsMoveTheBandAndKeepTheRowsOutside) {
+    constexpr int kWidth = 3, kHeight = 12;
+    for (int top = 0; top <= 4; ++top)
+        for (int bottom = kHeight - 4; bottom <= kHeight; ++bottom)
+            for (int dy = -(bottom - top - 1); dy < bottom - top; ++dy) {
+                if (dy == 0) continue;
+                Surface s(kWidth, kHeight);
+                s.Scroll({0, 0, kWidth, kHeight - 1}, 0, -5); // start from a turned ring
+                auto colour = [](int x, int y) { return PixelFromColor(RGB(x, y, 7)); };
+                for (int y = 0; y < kHeight; ++y)
+                    for (int x = 0; x < kWidth; ++x)
+                        s.Fill({x, y, x + 1, y + 1}, colour(x, y));
+                s.Scroll({0, top, kWidth, bottom}, 0, dy);
+                for (int y = 0; y < kHeight; ++y) {
+                    const bool outside = y < top || y >= bottom;
+                    const bool moved = !outside && y - dy >= top && y - dy < bottom;
+                    if (!outside && !moved) continue; // uncovered: the caller repaints it
+                    for (int x = 0; x < kWidth; ++x)
+                        ASSERT_EQ(s.At(x, y), colour(x, outside ? y : y - dy))
+                            << "band " << top << "-" << bottom << " by " << dy << ", row " << y;
+                }
+            }
+}
+
 TEST(Surface, RowsAfterRingScrollsComeInAtMostTwoContiguousSlices) {
     Surface s(2, 8);
     for (int y = 0; y < 8; ++y)
@@ -70,6 +98,96 @@ TEST(Surface, GlyphsAreClippedToTheClipRectangle) {
     EXPECT_EQ(s.At(3, 2), kBlue);
     EXPECT_EQ(s.At(5, 2), kRed);
     EXPECT_EQ(s.At(6, 1), kBlack) << "right of the clip";
+}
+
+// Whether pixel x, y of glyph code is ink in the fonts below: a scatter that differs from glyph
+// to glyph and row to row, glyph 0 blank and glyph 255 solid.
+bool PatternInk(int code, int x, int y) {
+    if (code == 0 || code == 255) return code == 255;
+    const std::uint32_t h = std::uint32_t(code * 7919 + y * 104729 + x * 1299709) * 2654435761u;
+    return int(h >> 13 & 3) < code % 3 + 1;
+}
+
+// Paints every glyph in a run from x, y clipped to clip, as the plain per-pixel rule says, into
+// a copy of the surface's pixels.
+std::vector<Pixel> ReferenceGlyphs(const Surface& s, int x, int y, int width, int height,
+                                   const std::uint8_t* codes, int count, Pixel foreground,
+                                   Pixel background, const TRect& clip) {
+    std::vector<Pixel> image;
+    for (int py = 0; py < s.Height(); ++py)
+        for (int px = 0; px < s.Width(); ++px) {
+            const bool inside = px >= x && px < x + count * width && py >= y && py < y + height &&
+                                px >= clip.left && px < clip.right && py >= clip.top &&
+                                py < clip.bottom;
+            const int cell = inside ? (px - x) / width : 0;
+            image.push_back(!inside                                             ? s.At(px, py)
+                            : PatternInk(codes[cell], (px - x) % width, py - y) ? foreground
+                                                                                : background);
+        }
+    return image;
+}
+
+TEST(Surface, GlyphsPaintTheFontsPixelsForEveryGlyphColourPairAndCut) {
+    // The sixteen colours of the terminal's table, as the surface gets them.
+    const COLORREF palette[16] = {
+        RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
+        RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(192, 192, 192),
+        RGB(128, 128, 128), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
+        RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)};
+    // Every code once, the blank and the solid glyph away from the ends that the clip cuts.
+    std::uint8_t codes[256];
+    for (int cell = 0; cell < 256; ++cell)
+        codes[cell] = std::uint8_t(cell + 37);
+    // The console font's width with every colour pair; other widths, up to the largest, with a
+    // few pairs (the same colours, and two that differ in every bit).
+    const int widths[] = {8, 1, 3, 9, 16, 17, 31, 32};
+    for (const int width : widths) {
+        const int height = 7;
+        TerminalFont font(width, height, 5);
+        for (int code = 0; code < 256; ++code)
+            for (int gy = 0; gy < height; ++gy)
+                for (int gx = 0; gx < width; ++gx)
+                    font.SetPixel(std::uint8_t(code), gx, gy, PatternInk(code, gx, gy));
+        const int runWidth = 256 * width;
+        Surface s(runWidth + 9, height + 8);
+        // Each cut: where the run starts and the clip, at odd places: one cutting a cell at each
+        // end and a row at top and bottom, one inside a single cell, one where the run starts
+        // left of the surface.
+        const struct {
+            int x, y;
+            TRect clip;
+        } cuts[] = {
+            {3, 5, {3 + width / 2 + 1, 6, 3 + runWidth - width / 2 - 1, 5 + height - 1}},
+            {5, 1, {5 + 10 * width + 1, 0, 5 + 11 * width - 1, 100}},
+            {-width - width / 2 - 1, 3, {-100, -100, 10000, 10000}},
+        };
+        std::vector<std::pair<Pixel, Pixel>> pairs;
+        for (int f = 0; f < 16; ++f)
+            for (int b = 0; b < 16; ++b)
+                if (width == 8 || (f == b && f % 5 == 0) || f + b == 15)
+                    pairs.push_back({PixelFromColor(palette[f]), PixelFromColor(palette[b])});
+        for (const auto& cut : cuts) {
+            for (const auto& [foreground, background] : pairs) {
+                // The ring turned, so rows wrap in storage; every pixel then set apart.
+                s.Scroll({0, 0, s.Width(), s.Height() - 1}, 0, -3);
+                for (int py = 0; py < s.Height(); ++py)
+                    s.Fill({0, py, s.Width(), py + 1}, PixelFromColor(RGB(1, 2, py)));
+                const std::vector<Pixel> expected = ReferenceGlyphs(
+                    s, cut.x, cut.y, width, height, codes, 256, foreground, background, cut.clip);
+                s.DrawGlyphs(cut.x, cut.y, font, codes, 256, foreground, background, cut.clip);
+                int wrong = 0, firstX = -1, firstY = -1;
+                for (int py = 0; py < s.Height(); ++py)
+                    for (int px = 0; px < s.Width(); ++px)
+                        if (s.At(px, py) != expected[std::size_t(py * s.Width() + px)] &&
+                            wrong++ == 0)
+                            firstX = px, firstY = py;
+                ASSERT_EQ(wrong, 0)
+                    << "width " << width << ", run at " << cut.x << "," << cut.y << ", colours "
+                    << std::hex << foreground << " on " << background << std::dec << ": first at "
+                    << firstX << "," << firstY;
+            }
+        }
+    }
 }
 
 // A window that records what it is asked to paint and which timers fire when.

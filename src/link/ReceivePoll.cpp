@@ -32,7 +32,15 @@ int ReceivePoller::LineErrors(COMSTAT& stat) {
     return errors & ~CE_TXFULL;
 }
 
-void ReceivePoller::NextPoll() {
+// While data flows, the next poll comes a few milliseconds after one that took everything, so
+// a steady stream is read in a few large batches rather than a byte at a time (each poll paints);
+// a poll that left bytes waiting is followed at once; a quiet line wakes the poll as bytes come.
+void ReceivePoller::NextPoll(bool tookAll) {
+    flowing_ = tookAll;
+    if (tookAll) {
+        host_.SetTimer(TimerId::ReceivePoll, kFlowingPollMs);
+        return;
+    }
     host_.SetTimer(TimerId::ReceivePoll, kPollIntervalMs);
     host_.WakeTimerOnInput(TimerId::ReceivePoll, comm_.GetCommHandle(state_.PortId));
 }
@@ -48,6 +56,10 @@ void ReceivePoller::ReceivePoll() {
     }
     // A reported line error costs this tick: the call has cleared it, the bytes come next time.
     if ((errors & ~CE_IOE) != 0 || stat.cbInQue == 0) {
+        if (flowing_) { // the stream has stopped: back to the interval
+            flowing_ = false;
+            host_.SetTimer(TimerId::ReceivePoll, kPollIntervalMs);
+        }
         host_.WakeTimerOnInput(TimerId::ReceivePoll, comm_.GetCommHandle(state_.PortId));
         ReportLostOutput();
         return;
@@ -55,8 +67,12 @@ void ReceivePoller::ReceivePoll() {
     host_.KillTimer(TimerId::ReceivePoll);
     if (!state_.ModalActive) host_.DestroyCaret();
 
+    bool tookAll = false;
     for (int batch = 0; batch < kMaxBatches; ++batch) {
-        if (batch > 0 && ((LineErrors(stat) & ~CE_IOE) != 0 || stat.cbInQue == 0)) break;
+        if (batch > 0 && ((LineErrors(stat) & ~CE_IOE) != 0 || stat.cbInQue == 0)) {
+            tookAll = stat.cbInQue == 0;
+            break;
+        }
         std::uint8_t buffer[kMaxRead];
         int count = comm_.ReadComm(state_.PortId, buffer, kMaxRead);
         if (count < 0 || count > kMaxRead) count = 0; // an error delivers no bytes
@@ -68,9 +84,13 @@ void ReceivePoller::ReceivePoll() {
         }
         if (state_.Dialing) dialer_.MatchAnswers(buffer, count);
         if (count == 0) break;
+        if (count < kMaxRead) {
+            tookAll = true; // a read short of a batch took what was there
+            break;
+        }
     }
 
     if (!state_.ModalActive) caret_.ShowCursorCaret();
-    NextPoll();
+    NextPoll(tookAll);
     ReportLostOutput(); // after the poll is done: the box runs a loop in which polls go on
 }

@@ -19,6 +19,9 @@ public:
     // Batches one poll takes before it lets the window answer keys and paint again; the rest
     // is taken by the next poll, which comes at once. 4 KB is 45 ms of a 921600-baud line.
     static constexpr int kMaxBatches = 8;
+    // After a poll that took everything, the next comes this soon: 5 ms of a 921600-baud line
+    // is 460 bytes, less than a batch, and the echo of a typed key waits no longer than that.
+    static constexpr unsigned kFlowingPollMs = 5;
 
     ReceivePoller(TAnsiWindow& terminal, CaretOwner& caret, Dialer& dialer, SerialLink& link,
                   Host& host, CommDriver& comm, const TermState& state);
@@ -33,8 +36,9 @@ public:
     static constexpr std::uint32_t kRecentMs = 10000;
 
 private:
-    // The next poll: after the interval, or as soon as bytes arrive.
-    void NextPoll();
+    // The next poll: kFlowingPollMs after a poll that took everything waiting; otherwise after
+    // the interval, or as soon as bytes arrive.
+    void NextPoll(bool tookAll);
     // A write was refused since the last report (the line is not taking data): says so.
     void ReportLostOutput();
     // GetCommError of the port, a refused write noted for ReportLostOutput and left out.
@@ -50,6 +54,7 @@ private:
     std::uint8_t lastByte_ = 0;
     bool anyByte_ = false;            // a byte has been received
     std::uint32_t lastByteTick_ = 0;  // the host's tick count when it came
+    bool flowing_ = false;            // the last poll took data: the next comes soon
     bool outputRefused_ = false;      // a write was refused, not yet reported
     bool lostOutputReported_ = false; // since the line last took everything
 };

@@ -49,8 +49,12 @@ TEST_F(ReceivePollTest, OneTickTakesWhatWaitsIn511ByteBatches) {
     EXPECT_EQ(line.Calls().readComm, readsBefore + 3) << "511, 511 and 178 bytes";
     EXPECT_EQ(line.QueuedCount(), 0u);
     EXPECT_EQ(Text(19), std::string(59, 'T'));
-    EXPECT_EQ(host.WakeHandle(TimerId::ReceivePoll), MemoryLine::kHandle)
-        << "the next poll comes as soon as bytes arrive";
+    // While data flows the next poll comes soon, to take what came meanwhile in one batch; on a
+    // quiet line the poll waits its interval, or for bytes to arrive.
+    EXPECT_EQ(host.TimerInterval(TimerId::ReceivePoll), ReceivePoller::kFlowingPollMs);
+    host.Advance(ReceivePoller::kFlowingPollMs);
+    EXPECT_EQ(host.TimerInterval(TimerId::ReceivePoll), ReceivePoller::kPollIntervalMs);
+    EXPECT_EQ(host.WakeHandle(TimerId::ReceivePoll), MemoryLine::kHandle);
 }
 
 TEST_F(ReceivePollTest, AFloodIsTakenAFewBatchesAPollSoKeysAreAnsweredBetween) {
@@ -111,6 +115,7 @@ TEST_F(ReceivePollTest, TheCaretGoesAroundEachReadUnlessADialogHasIt) {
     EXPECT_TRUE(host.Caret().visible);
     EXPECT_EQ(host.Caret().x, 3 * 8) << "at the cursor after the bytes";
 
+    host.Advance(ReceivePoller::kFlowingPollMs); // the quick poll after data: the line is quiet
     host.ClearCalls();
     host.Advance(200);
     EXPECT_TRUE(host.Calls().empty()) << "a tick with nothing waiting does nothing";

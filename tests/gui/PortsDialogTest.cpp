@@ -20,8 +20,8 @@ protected:
     PortsDialogGuiTest() {
         app.Records = RecordsWithMapFile(files);
         std::strcpy(app.Records.Settings.Ports.Device[1], "/dev/pts/7");
-        line.SetDevices({{"/dev/ttyS0", "", "16550A UART"},
-                         {"/dev/ttyUSB0", kById, "FTDI FT232R USB UART"}});
+        line.SetDevices(
+            {{"/dev/ttyS0", "", "16550A UART"}, {"/dev/ttyUSB0", kById, "FTDI FT232R USB UART"}});
         app.InitMainWindow();
         host.Show();
         WaitUntil([this] { return host.Window().isVisible(); });
@@ -36,7 +36,8 @@ protected:
         return nullptr;
     }
 
-    static constexpr const char* kById = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0";
+    static constexpr const char* kById =
+        "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0";
     TempDir files;
     QtHost host{FakeHost::TestFont(), MainMenu()};
     MemoryLine line;
@@ -54,13 +55,13 @@ TEST_F(PortsDialogGuiTest, ShowsTheDevicesFoundAndPutsAChoiceIntoItsField) {
         opened = true;
         caption = dialog->windowTitle();
         for (QLabel* label : dialog->findChildren<QLabel*>()) {
-            if (label->property("controlId").toInt() < PortsDialogResource::kFirstLineId)
-                continue;
+            if (label->property("controlId").toInt() < PortsDialogResource::kFirstLineId) continue;
             lines << label->text();
             // Whole: as wide as its text, inside the dialog, not hidden.
-            linesReadable = linesReadable && label->isVisible() &&
-                            label->width() >= label->fontMetrics().horizontalAdvance(label->text()) &&
-                            dialog->rect().contains(label->geometry());
+            linesReadable =
+                linesReadable && label->isVisible() &&
+                label->width() >= label->fontMetrics().horizontalAdvance(label->text()) &&
+                dialog->rect().contains(label->geometry());
         }
         for (int id = 101; id <= 104; ++id) {
             QComboBox* combo = Field(*dialog, id);

@@ -17,8 +17,8 @@ constexpr std::size_t kMaxSysfsText = 64;
 // The kinds of UART the kernel reports as a port's "type" (its PORT_ numbers), for those a PC
 // or a serial card has; others are described without a kind.
 constexpr std::string_view kUartKinds[] = {
-    "", "8250", "16450", "16550", "16550A", "Cirrus", "16650", "16650V2", "16750", "Startech",
-    "16C950", "16654", "16850", "RSA",
+    "",        "8250",  "16450",    "16550",  "16550A", "Cirrus", "16650",
+    "16650V2", "16750", "Startech", "16C950", "16654",  "16850",  "RSA",
 };
 
 // "ttyUSB12" -> {"ttyUSB", 12}; a name without a trailing number (or with a very long one) has

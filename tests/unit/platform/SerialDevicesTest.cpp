@@ -59,8 +59,7 @@ TEST_F(SerialDevicesTest, ListsUsbAndUartDevicesWithTheirNamesAndDescriptions) {
     Node("ttyUSB0");
     ById("usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0", "ttyUSB0");
     // A USB modem board: tty class device directly on the interface; its product names its maker.
-    UsbDevice("pci0000:00/usb1/1-2", "Arduino (www.arduino.cc)",
-              "Arduino (www.arduino.cc) Uno R3");
+    UsbDevice("pci0000:00/usb1/1-2", "Arduino (www.arduino.cc)", "Arduino (www.arduino.cc) Uno R3");
     TtyClass("ttyACM0", "pci0000:00/usb1/1-2/1-2:1.0");
     Node("ttyACM0");
     // A UART that answers and one the kernel made without hardware behind it.
@@ -146,10 +145,10 @@ TEST_F(SerialDevicesTest, NothingIsFoundWhereTheTreesAreMissing) {
 
 TEST_F(SerialDevicesTest, UartTypesAreNamedOrCountedAsPresent) {
     SerialPort("ttyS0", "1");
-    SerialPort("ttyS1", "99");    // a kind without a name of its own
-    SerialPort("ttyS2", "junk");  // not a number: not taken as a UART
+    SerialPort("ttyS1", "99");   // a kind without a name of its own
+    SerialPort("ttyS2", "junk"); // not a number: not taken as a UART
     SerialPort("ttyS3", "-1");
-    TtyClass("ttyS4");            // no type at all
+    TtyClass("ttyS4"); // no type at all
     Node("ttyS4");
     std::vector<std::string> found;
     for (const SerialDevice& device : Found())

@@ -12,10 +12,8 @@
 #include "platform/qt/MainWindow.h"
 #include "platform/qt/QtHost.h"
 #include "platform/qt/TerminationSignals.h"
-#include "settings/PortDevices.h"
 #include <QApplication>
 #include <QMessageBox>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -99,11 +97,7 @@ int main(int argc, char** argv) {
     app.LoadProfile();
     // A signal during the profile's message box: the program ends before it opens a port.
     if (!termination.Requested()) {
-        const std::array<std::string, kComPorts> devices = ReadPortDevices(app.Records.Profile);
-        for (int i = 0; i < kComPorts; ++i)
-            if (!devices[std::size_t(i)].empty())
-                comm.SetDevicePath(i + 1, devices[std::size_t(i)]);
-        app.Start(JoinArguments(argc, argv));
+        app.Start(JoinArguments(argc, argv)); // gives the driver the devices of [PORTS]
     }
     termination.Exec();
     host.Attach(nullptr); // the window object ends before the host that shows it

@@ -8,6 +8,7 @@ constexpr MenuEntry kSettings[] = {
     {K::Command, MenuId::CurrentDirectory, "Current &Directory...", {}},
     {K::Command, MenuId::Keys, "&Keys...", {}},
     {K::Command, MenuId::Modem, "&Modem...", {}},
+    {K::Command, MenuId::Ports, "Serial &Ports...", {}},
     {K::Separator, 0, "", {}},
     {K::Command, MenuId::SaveSettings, "&Save Settings", {}},
 };

@@ -2,11 +2,27 @@
 #include "common/ModalScope.h"
 #include "platform/FileSystem.h"
 #include "settings/SettingsDialogResources.h"
+#include <cstring>
 #include <string>
+#include <vector>
 
-SettingsCommands::SettingsCommands(Host& host, TermState& state, SettingsRecords& settings,
-                                   SerialLink& link, Dialer& dialer)
-    : host_(host), state_(state), settings_(settings), link_(link), dialer_(dialer) {}
+namespace {
+// Takes spaces and tabs off both ends of the zero-terminated text, in place.
+void TrimBlanks(char* text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t length = std::strlen(text);
+    while (length > 0 && blank(text[length - 1]))
+        text[--length] = '\0';
+    std::size_t start = 0;
+    while (blank(text[start]))
+        ++start;
+    std::memmove(text, text + start, length - start + 1);
+}
+} // namespace
+
+SettingsCommands::SettingsCommands(Host& host, CommDriver& comm, TermState& state,
+                                   SettingsRecords& settings, SerialLink& link, Dialer& dialer)
+    : host_(host), comm_(comm), state_(state), settings_(settings), link_(link), dialer_(dialer) {}
 
 void SettingsCommands::CmCommunications() {
     const ModalScope modal(state_);
@@ -30,6 +46,21 @@ void SettingsCommands::CmKeys() {
 void SettingsCommands::CmModem() {
     const ModalScope modal(state_);
     host_.RunDialog(ModemDialog(), &settings_.Modem, sizeof settings_.Modem);
+}
+
+void SettingsCommands::CmPorts() {
+    const ModalScope modal(state_);
+    const std::vector<SerialDevice> devices = comm_.ListDevices();
+    const PortsDialogResource dialog(devices);
+    if (host_.RunDialog(dialog.Resource(), &settings_.Ports, sizeof settings_.Ports) != IDOK)
+        return;
+    for (int i = 0; i < kComPorts; ++i) {
+        // A blank at either end is never part of a device's path, but easily pasted with it.
+        char* device = settings_.Ports.Device[i];
+        TrimBlanks(device);
+        comm_.SetDevicePath(i + 1, device);
+    }
+    link_.OpenPort(); // its failure message shows while ModalActive is still set
 }
 
 void SettingsCommands::CmDial() {

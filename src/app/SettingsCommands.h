@@ -3,6 +3,7 @@
 #include "common/TermState.h"
 #include "link/Dialer.h"
 #include "link/SerialLink.h"
+#include "platform/CommDriver.h"
 #include "platform/Host.h"
 
 // The menu commands that edit the settings in modal dialogs: OK keeps what the user entered,
@@ -12,8 +13,8 @@
 // the profile here.
 class SettingsCommands {
 public:
-    SettingsCommands(Host& host, TermState& state, SettingsRecords& settings, SerialLink& link,
-                     Dialer& dialer);
+    SettingsCommands(Host& host, CommDriver& comm, TermState& state, SettingsRecords& settings,
+                     SerialLink& link, Dialer& dialer);
 
     // The port and its line settings (CommSettings). OK reopens the port with them, whether or
     // not anything changed; a failed open is reported and the new settings stay.
@@ -25,6 +26,10 @@ public:
     void CmKeys();
     // The modem's init string and dial prefix and suffix (ModemStrings).
     void CmModem();
+    // The devices COM1..COM4 name (PortDevices), chosen among the serial devices the driver
+    // finds or typed. OK takes blanks off either end of each, gives them to the driver and
+    // reopens the port as the Communications dialog's OK does; Cancel changes nothing.
+    void CmPorts();
     // The dialing directory (DialDirectory). OK stores it and starts dialing the selected
     // entries when a port is open and no dialing runs.
     void CmDial();
@@ -34,6 +39,7 @@ public:
 
 private:
     Host& host_;
+    CommDriver& comm_;
     TermState& state_;
     SettingsRecords& settings_;
     SerialLink& link_;

@@ -26,6 +26,10 @@ void TTermApp::LoadProfile() {
 void TTermApp::Start(const std::string& commandLine) {
     if (!profileLoaded_) LoadProfile();
     LoadSettings(Records.Profile, Records.Settings);
+    // The devices the profile names; the others keep the driver's own.
+    for (int i = 0; i < kComPorts; ++i)
+        if (Records.Settings.Ports.Device[i][0] != '\0')
+            comm_.SetDevicePath(i + 1, Records.Settings.Ports.Device[i]);
     InitMainWindow();
     host_.ShowWindow();
     if (HasNoModemInitOption(commandLine)) Records.State.InitModem = false;

@@ -17,8 +17,9 @@ public:
     void LoadProfile();
 
     // The program's start, after its paths are known and the program file was checked: the
-    // settings, the main window (set up, then shown), the command line, the modem's
-    // initialisation string. Then the host's message loop runs.
+    // settings (the port devices [PORTS] names go to the comm driver; a port it does not name
+    // keeps the driver's device), the main window (set up, then shown), the command line, the
+    // modem's initialisation string. Then the host's message loop runs.
     void Start(const std::string& commandLine);
 
     // Creates the main window: sets its caption, attaches it to the host (which asks its size

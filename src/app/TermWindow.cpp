@@ -12,6 +12,7 @@ const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
     {MenuId::Keys, &TTermWindow::CmKeys},
     {MenuId::Modem, &TTermWindow::CmModem},
     {MenuId::SaveSettings, &TTermWindow::CmSaveSettings},
+    {MenuId::Ports, &TTermWindow::CmPorts},
     {MenuId::Dial, &TTermWindow::CmDial},
     {MenuId::SaveDirectory, &TTermWindow::CmSaveDirectory},
     {MenuId::Mouse, &TTermWindow::CmMouse},
@@ -35,7 +36,7 @@ TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
       Download(*this, host, comm, records.State, Transfer),
       Upload(*this, host, comm, records.State, Transfer),
       Transfers(*this, host, comm, records.State, Transfer),
-      SettingsDialogs(host, records.State, records.Settings, Link, Dialing), comm_(comm),
+      SettingsDialogs(host, comm, records.State, records.Settings, Link, Dialing), comm_(comm),
       state_(records.State), records_(records) {}
 
 void TTermWindow::SetupWindow() {

@@ -50,6 +50,7 @@ public:
     void CmCurrentDirectory() { SettingsDialogs.CmCurrentDirectory(); }
     void CmKeys() { SettingsDialogs.CmKeys(); }
     void CmModem() { SettingsDialogs.CmModem(); }
+    void CmPorts() { SettingsDialogs.CmPorts(); }
     void CmSaveSettings();
     void CmDial() { SettingsDialogs.CmDial(); }
     void CmSaveDirectory();

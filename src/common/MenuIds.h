@@ -9,6 +9,8 @@ inline constexpr unsigned CurrentDirectory = 120;
 inline constexpr unsigned Keys = 130;
 inline constexpr unsigned Modem = 140;
 inline constexpr unsigned SaveSettings = 150;
+// Added later: what COM1..COM4 name (placed before Save Settings, numbered after it).
+inline constexpr unsigned Ports = 160;
 inline constexpr unsigned Dial = 210;
 inline constexpr unsigned SaveDirectory = 220;
 inline constexpr unsigned Mouse = 300;

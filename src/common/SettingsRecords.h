@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/CommDriver.h"
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -46,10 +48,20 @@ struct DialDirectory {
 };
 static_assert(sizeof(DialDirectory) == 8 * 2 + 2 * 8 * 33);
 
-// The four records together, as the program holds them.
+// A device path: as long as the system allows, so a path is never cut to name another device.
+inline constexpr std::size_t kDevicePathCapacity = PATH_MAX;
+
+// The devices COM1..COM4 name (Device[0] is COM1); "" for the port's default device.
+struct PortDevices {
+    char Device[kComPorts][kDevicePathCapacity];
+};
+
+// The records together, as the program holds them: the four of the settings dialogs, then the
+// port devices, which came later.
 struct SettingsRecords {
     CommSettings Comm{};
     KeyMacros Keys{};
     ModemStrings Modem{};
     DialDirectory Directory{};
+    PortDevices Ports{};
 };

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 // Open-failure codes of OpenComm.
 inline constexpr std::int16_t IE_BADID = -1;     // no such device name
@@ -71,6 +73,15 @@ inline int ComPortNumber(const char* name) {
     return name[3] - '0';
 }
 
+// A serial device that exists on the system, offered when the user chooses what COM1..COM4 name.
+struct SerialDevice {
+    std::string path;        // the device node, "/dev/ttyUSB0"
+    std::string stableName;  // a link that names the same device whatever order it was plugged
+                             // in ("/dev/serial/by-id/usb-FTDI_..."); "" when there is none
+    std::string description; // what it is ("FTDI FT232R USB UART", "16550A UART"); "" if unknown
+    bool operator==(const SerialDevice&) const = default;
+};
+
 // The serial port services. Ids are 0 or more; every operation given a negative id does
 // nothing (and returns a negative result where it has one).
 class CommDriver {
@@ -104,6 +115,14 @@ public:
         (void)name;
         return "";
     }
+    // Makes "COM<comNumber>" (1..4) name the device at path from the next open on; "" gives it
+    // its default device back. Other numbers, and a driver without device paths, ignore this.
+    virtual void SetDevicePath(int comNumber, const std::string& path) {
+        (void)comNumber;
+        (void)path;
+    }
+    // The serial devices that exist now, in a stable order; none when the driver cannot tell.
+    virtual std::vector<SerialDevice> ListDevices() { return {}; }
     // A handle the host can wait on for received bytes of port id (Host::WakeTimerOnInput), or
     // -1 when the port is not open or the driver has none.
     virtual int GetCommHandle(std::int16_t id) {

@@ -32,7 +32,8 @@ struct DialogControl {
         GroupBox,          // a frame with a title around other controls
         AutoRadioButton,   // checks itself and unchecks the others of its group
         AutoCheckBox,      // toggles itself
-        Edit,              // a one-line text field holding at most capacity - 1 characters
+        Edit,              // a one-line text field holding at most capacity - 1 characters; with
+                           // choices, a drop-down list offers texts to put into it
     };
     // Style flags.
     static constexpr unsigned kGroup = 1u;       // starts a new control group
@@ -47,6 +48,7 @@ struct DialogControl {
     unsigned style = 0;
     int capacity = 0;                  // Edit: bytes of the zero-terminated text, end included
     const IconPicture* icon = nullptr; // Icon: the picture shown
+    std::span<const char* const> choices = {}; // Edit: the texts its drop-down list offers
 };
 
 // A dialog template: its name, caption, position (relative to its owner) and size in dialog

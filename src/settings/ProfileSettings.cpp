@@ -11,6 +11,7 @@ constexpr const char* kCurrentDirectory = "CURRENT DIRECTORY";
 constexpr const char* kKeys = "KEYS";
 constexpr const char* kModem = "MODEM";
 constexpr const char* kDirectory = "DIRECTORY";
+constexpr const char* kPortsSection = "PORTS";
 
 // The letter keys and modem strings are read with this capacity (at most 79 characters).
 constexpr int kShortTextCapacity = 80;
@@ -115,6 +116,12 @@ public:
     void Set(const char* section, const std::string& key, std::string_view value) {
         if (ok_) ok_ = profile_.Set(section, key, value, error_);
     }
+    // Sets the key only when the file does not already read as value (a missing key reads as
+    // ""), so a line that says the same stays exactly as it was written.
+    void SetIfChanged(const char* section, const std::string& key, std::string_view value) {
+        const std::string* now = profile_.Find(section, key);
+        if (now ? *now != value : !value.empty()) Set(section, key, value);
+    }
     bool Save(std::string& error) {
         if (ok_) ok_ = profile_.Save(error_);
         if (!ok_) error = error_;
@@ -173,6 +180,10 @@ void LoadSettings(const ProfileFile& profile, SettingsRecords& settings) {
     int dial = GetProfileInt(profile, kDirectory, "Dial", 1);
     if (dial < 1 || dial > kDirectoryEntries) dial = 1;
     dir.Selected[dial - 1] = 1;
+
+    for (int i = 0; i < kComPorts; ++i)
+        GetProfileString(profile, kPortsSection, KeyName("COM", i + 1).c_str(), "",
+                         settings.Ports.Device[i], int(kDevicePathCapacity));
 }
 
 bool SaveSettings(const std::string& profilePath, const SettingsRecords& settings,
@@ -194,6 +205,11 @@ bool SaveSettings(const std::string& profilePath, const SettingsRecords& setting
     update.Set(kModem, "InitString", FieldText(settings.Modem.InitString));
     update.Set(kModem, "DialPrefix", FieldText(settings.Modem.DialPrefix));
     update.Set(kModem, "DialSuffix", FieldText(settings.Modem.DialSuffix));
+    // The port devices are often written by hand, with comments and spacing of their own, and
+    // a profile that never named one gets no section for them.
+    for (int i = 0; i < kComPorts; ++i)
+        update.SetIfChanged(kPortsSection, KeyName("COM", i + 1),
+                            FieldText(settings.Ports.Device[i]));
     return update.Save(error);
 }
 

@@ -1,6 +1,8 @@
 #include "settings/SettingsDialogResources.h"
 #include "common/SettingsRecords.h"
 #include "platform/Host.h"
+#include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -264,4 +266,88 @@ const DialogResource& DialDirectoryDialog() {
     static constexpr DialogResource dialog =
         RecordDialog("DIRECTORY_DIAL", "Dialing Directory", controls, transfer);
     return dialog;
+}
+
+std::string PortsDialogLine(const SerialDevice& device) {
+    std::string line = device.path;
+    if (!device.description.empty()) line += "  " + device.description;
+    if (!device.stableName.empty()) {
+        const std::size_t slash = device.stableName.rfind('/');
+        line += device.description.empty() ? "  (" : " (";
+        line += device.stableName.substr(slash == std::string::npos ? 0 : slash + 1) + ")";
+    }
+    constexpr std::string_view kCut = "...";
+    if (line.size() > PortsDialogResource::kMaxLineLength) {
+        std::size_t keep = PortsDialogResource::kMaxLineLength - kCut.size();
+        while (keep > 0 && (static_cast<unsigned char>(line[keep]) & 0xC0) == 0x80)
+            --keep; // not inside a UTF-8 sequence
+        line.resize(keep);
+        line += kCut;
+    }
+    return line;
+}
+
+namespace {
+// The Serial Ports dialog's layout, in dialog units: a field row every 16 units, the device
+// lines every 11 beneath, the buttons under them.
+constexpr int kPortsWidth = 340;
+constexpr int kPortsFieldX = 34;
+constexpr int PortRowY(int n) {
+    return 6 + 16 * (n - 1);
+}
+constexpr int kPortsNoteY = PortRowY(kComPorts) + 18;
+constexpr int kPortsFrameY = kPortsNoteY + 14;
+constexpr int kPortsLineHeight = 11;
+constexpr int PortsLineY(int i) {
+    return kPortsFrameY + 12 + kPortsLineHeight * i;
+}
+} // namespace
+
+PortsDialogResource::PortsDialogResource(std::span<const SerialDevice> devices) {
+    const std::size_t shown = std::min(devices.size(), std::size_t(kMaxListed));
+    for (std::size_t i = 0; i < shown; ++i) {
+        lines_[lineCount_++] = PortsDialogLine(devices[i]);
+        const SerialDevice& device = devices[i];
+        choiceTexts_[i] = device.stableName.empty() ? device.path : device.stableName;
+        choices_[choiceCount_++] = choiceTexts_[i].c_str();
+    }
+    if (devices.size() > shown)
+        lines_[lineCount_++] = "... and " + std::to_string(devices.size() - shown) + " more";
+    if (devices.empty()) lines_[lineCount_++] = "No serial device found.";
+
+    static constexpr const char* kPortLabels[] = {"COM&1", "COM&2", "COM&3", "COM&4"};
+    std::size_t count = 0;
+    for (int n = 1; n <= kComPorts; ++n) {
+        controls_[count++] = Label(-1, kPortLabels[n - 1], 6, PortRowY(n) + 2, 24, 10);
+        DialogControl field = Edit(kFirstFieldId + n - 1, kPortsFieldX, PortRowY(n),
+                                   kPortsWidth - kPortsFieldX - 6, 13, kDevicePathCapacity);
+        field.choices = Choices();
+        controls_[count++] = field;
+        transfer_[std::size_t(n - 1)] = kFirstFieldId + n - 1;
+    }
+    controls_[count++] =
+        Label(-1, "An empty field names the port's own device, /dev/ttyS0 to /dev/ttyS3.", 6,
+              kPortsNoteY, kPortsWidth - 12, 10);
+    const int frameBottom = PortsLineY(int(lineCount_)) + 4;
+    controls_[count++] = GroupBox(kDeviceFrameId, "Serial devices found", 4, kPortsFrameY,
+                                  kPortsWidth - 8, frameBottom - kPortsFrameY);
+    for (std::size_t i = 0; i < lineCount_; ++i)
+        controls_[count++] = Label(kFirstLineId + int(i), lines_[i].c_str(), 12, PortsLineY(int(i)),
+                                   kPortsWidth - 24, 10);
+    const int buttonsY = frameBottom + 6;
+    DialogControl ok = kOkButton;
+    ok.x = kPortsWidth - 112, ok.y = buttonsY, ok.cy = 14;
+    DialogControl cancel = kCancelButton;
+    cancel.x = kPortsWidth - 56, cancel.y = buttonsY, cancel.cy = 14;
+    controls_[count++] = ok;
+    controls_[count++] = cancel;
+
+    resource_ = {.name = "SETTINGS_PORTS",
+                 .caption = "Serial Ports",
+                 .x = kDialogX,
+                 .y = kDialogY,
+                 .cx = kPortsWidth,
+                 .cy = buttonsY + 14 + 6,
+                 .controls = std::span<const DialogControl>(controls_.data(), count),
+                 .transfer = transfer_};
 }

@@ -56,6 +56,7 @@ TEST_F(MainMenuTest, MenuBarHoldsTheProgramsMenuInOrder) {
         "  Current &Directory... 120",
         "  &Keys... 130",
         "  &Modem... 140",
+        "  Serial &Ports... 160",
         "  -",
         "  &Save Settings 150",
         "&Directory",

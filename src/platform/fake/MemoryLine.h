@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // An in-memory serial line for tests; the test plays its far end.
@@ -29,6 +30,7 @@ public:
         int readComm = 0;
         int writeComm = 0;
         int flushComm = 0;
+        int setDevicePath = 0;
     };
 
     MemoryLine();
@@ -69,6 +71,17 @@ public:
     void SetDeviceFailed(bool failed) { deviceFailed_ = failed; }
     const char* GetCommFailure(std::int16_t) override { return "unplugged"; }
     const char* GetCommDevice(const char*) override { return "/dev/ttyUSB0"; }
+    // The device paths given for COM1..COM4 (DevicePaths()[0] is COM1; "" until one is given or
+    // after "" is), and how many times one was given. The line answers on every name anyway.
+    void SetDevicePath(int comNumber, const std::string& path) override {
+        if (comNumber < 1 || comNumber > kComPorts) return;
+        devicePaths_[std::size_t(comNumber - 1)] = path;
+        ++calls_.setDevicePath;
+    }
+    const std::array<std::string, kComPorts>& DevicePaths() const { return devicePaths_; }
+    // What ListDevices reports from now on (none unless set).
+    void SetDevices(std::vector<SerialDevice> devices) { devices_ = std::move(devices); }
+    std::vector<SerialDevice> ListDevices() override { return devices_; }
     // The next ReadComm of the open device returns result (negative) and delivers nothing.
     void ScriptReadError(int result) { readError_ = result < 0 ? result : 0; }
 
@@ -97,4 +110,6 @@ private:
     CallCounts calls_;
     std::uint16_t outputQueued_ = 0;
     bool deviceFailed_ = false;
+    std::array<std::string, kComPorts> devicePaths_;
+    std::vector<SerialDevice> devices_;
 };

@@ -1,5 +1,6 @@
 #include "platform/posix/TermiosComm.h"
 #include "platform/posix/LineRate.h"
+#include "platform/posix/SerialDevices.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -159,11 +160,15 @@ bool IsHungUp(int fd) {
     return poll(&watch, 1, 0) > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+// COM<n>'s device unless the program names another.
+std::string DefaultDevicePath(int comNumber) {
+    return "/dev/ttyS" + std::to_string(comNumber - 1);
+}
 } // namespace
 
 TermiosComm::TermiosComm() {
     for (int i = 0; i < kComPorts; ++i)
-        devicePaths_[i] = "/dev/ttyS" + std::to_string(i);
+        devicePaths_[i] = DefaultDevicePath(i + 1);
 }
 
 TermiosComm::~TermiosComm() {
@@ -171,9 +176,13 @@ TermiosComm::~TermiosComm() {
         CloseComm(static_cast<std::int16_t>(id));
 }
 
-void TermiosComm::SetDevicePath(int comNumber, std::string path) {
+void TermiosComm::SetDevicePath(int comNumber, const std::string& path) {
     if (comNumber < 1 || comNumber > kComPorts) return;
-    devicePaths_[comNumber - 1] = std::move(path);
+    devicePaths_[comNumber - 1] = path.empty() ? DefaultDevicePath(comNumber) : path;
+}
+
+std::vector<SerialDevice> TermiosComm::ListDevices() {
+    return FindSerialDevices();
 }
 
 void TermiosComm::SetLockDirectories(std::vector<std::string> directories) {

@@ -46,8 +46,11 @@ public:
     TermiosComm(const TermiosComm&) = delete;
     TermiosComm& operator=(const TermiosComm&) = delete;
 
-    // Makes "COM<comNumber>" (1..4) name path from the next open on; other numbers are ignored.
-    void SetDevicePath(int comNumber, std::string path);
+    // Makes "COM<comNumber>" (1..4) name path from the next open on ("": /dev/ttyS<n-1> again);
+    // other numbers are ignored.
+    void SetDevicePath(int comNumber, const std::string& path) override;
+    // The serial devices of this system (FindSerialDevices on /dev and /sys).
+    std::vector<SerialDevice> ListDevices() override;
     // The directories to look in for lock files, first one that can be written to, from the
     // next open on (UucpLock::DefaultDirectories() unless set); none: no lock files.
     void SetLockDirectories(std::vector<std::string> directories);

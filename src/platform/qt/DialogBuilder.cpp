@@ -2,6 +2,7 @@
 #include "platform/Host.h"
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -164,11 +165,26 @@ void ResourceDialog::AddControl(const DialogControl& control, QButtonGroup*& rad
         break;
     }
     case Kind::Edit: {
-        auto* edit = new QLineEdit(this);
+        QLineEdit* edit = nullptr;
+        if (control.choices.empty()) {
+            edit = new QLineEdit(this);
+            edit->setFrame(control.style & DialogControl::kBorder);
+            widget = edit;
+        } else {
+            // A field with a drop-down list: choosing puts the text into the field, which the
+            // user may still edit; the list itself never grows.
+            auto* combo = new QComboBox(this);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            for (const char* choice : control.choices)
+                combo->addItem(QString::fromLatin1(choice ? choice : ""));
+            edit = combo->lineEdit();
+            edit->clear();
+            ApplyTabStop(combo, control);
+            widget = combo;
+        }
         if (control.capacity > 0) edit->setMaxLength(control.capacity - 1);
-        edit->setFrame(control.style & DialogControl::kBorder);
         ApplyTabStop(edit, control);
-        widget = edit;
         break;
     }
     }
@@ -181,6 +197,7 @@ QWidget* ResourceDialog::TransferControl(int id) const {
     using Kind = DialogControl::Kind;
     for (const auto& [widget, control] : placed_) {
         if (control->id != id) continue;
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->lineEdit();
         if (control->kind == Kind::Edit || control->kind == Kind::AutoCheckBox ||
             control->kind == Kind::AutoRadioButton)
             return widget;

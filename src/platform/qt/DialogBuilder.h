@@ -36,7 +36,8 @@ public:
     // Latin-1 character; a character beyond Latin-1 typed into a field is stored as '?'.
     void TransferToControls(const void* record);
     void TransferFromControls(void* record) const;
-    // The control made for the exchanged id, or nullptr.
+    // The control made for the exchanged id, or nullptr; for a field with a drop-down list, its
+    // line edit.
     QWidget* TransferControl(int id) const;
 
 private:

@@ -9,6 +9,7 @@
 #include "support/LoadedProfile.h"
 #include "support/ProgramFiles.h"
 #include "support/TempDir.h"
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -219,5 +220,12 @@ TEST(PortDevices, ReadFromThePortsSectionWhateverTheLetterCase) {
               (std::array<std::string, 4>{"/dev/ttyUSB0", "", "/dev/pts/7", ""}));
     EXPECT_EQ(ReadPortDevices(LoadedProfile(files / "missing.INI")),
               (std::array<std::string, 4>{}));
+}
+TEST_F(StartupTest, TheDevicesOfThePortsSectionGoToTheDriver) {
+    WriteProfile("[PORTS]\nCOM2=/dev/ttyACM0\nCOM4=\n");
+    app.Start("");
+    EXPECT_EQ(line.DevicePaths(), (std::array<std::string, 4>{"", "/dev/ttyACM0", "", ""}));
+    EXPECT_EQ(line.Calls().setDevicePath, 1) << "the other ports keep the driver's devices";
+    EXPECT_EQ(std::string(app.Records.Settings.Ports.Device[1]), "/dev/ttyACM0");
 }
 } // namespace

@@ -4,9 +4,11 @@
 #include "support/LoadedProfile.h"
 #include "support/TempDir.h"
 #include <cctype>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 // The flag set in each group, as "COM1 2400 N 8 1 echo-off N".
@@ -265,5 +267,75 @@ TEST_F(ProfileSettingsTest, AProfileThatCannotBeWrittenIsReportedAndKept) {
     EXPECT_FALSE(SaveSettings(missingDirectory, settings, error));
     EXPECT_NE(error.find("no/such/dir"), std::string::npos) << error;
     EXPECT_FALSE(SaveDirectory(missingDirectory, settings.Directory, error));
+}
+// The port devices as four strings, COM1 first.
+std::vector<std::string> Devices(const SettingsRecords& settings) {
+    std::vector<std::string> devices;
+    for (const char* device : settings.Ports.Device)
+        devices.push_back(device);
+    return devices;
+}
+
+TEST_F(ProfileSettingsTest, PortDevicesAreReadFromThePortsSection) {
+    Profile("[ports]\ncom1=/dev/ttyUSB0\nCom3 = \"/dev/serial/by-id/usb-A B\"\nCOM5=/x\n"
+            "[OTHER]\nCOM2=/dev/other\n");
+    Load();
+    EXPECT_EQ(Devices(settings),
+              (std::vector<std::string>{"/dev/ttyUSB0", "", "/dev/serial/by-id/usb-A B", ""}));
+    Profile("");
+    Load();
+    EXPECT_EQ(Devices(settings), (std::vector<std::string>(4, "")));
+}
+
+TEST_F(ProfileSettingsTest, SavingWritesOnlyThePortDevicesThatChanged) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::vector<std::string> devices; // COM1..COM4 when saved
+        std::string after;                // the [PORTS] part of the file afterwards
+    };
+    const Case cases[] = {
+        {"defaults add no section", "", {"", "", "", ""}, ""},
+        {"a hand-written section stays as written",
+         "[PORTS]\ncom1 = /dev/ttyUSB0  ; the adapter\n; COM2 is the modem\n",
+         {"/dev/ttyUSB0  ; the adapter", "", "", ""},
+         "[PORTS]\ncom1 = /dev/ttyUSB0  ; the adapter\n; COM2 is the modem\n"},
+        {"a new device is added, a changed one replaced in place",
+         "[PORTS]\nCOM1=/dev/ttyUSB0\n[KEYS]\n",
+         {"/dev/ttyACM0", "", " /dev/odd name", ""},
+         "[PORTS]\nCOM1=/dev/ttyACM0\nCOM3=\" /dev/odd name\"\n[KEYS]\n"},
+        {"a port given back its default reads empty",
+         "[PORTS]\nCOM2=/dev/ttyUSB1\n",
+         {"", "", "", ""},
+         "[PORTS]\nCOM2=\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Profile(c.before);
+        Load();
+        for (int i = 0; i < kComPorts; ++i)
+            std::snprintf(settings.Ports.Device[i], kDevicePathCapacity, "%s",
+                          c.devices[std::size_t(i)].c_str());
+        std::string error;
+        ASSERT_TRUE(SaveSettings(files / "kvtw.INI", settings, error)) << error;
+        const std::string text = ReadAll(files / "kvtw.INI");
+        const std::size_t ports = text.find("[PORTS]");
+        if (c.after.empty()) {
+            EXPECT_EQ(ports, std::string::npos) << text;
+            continue;
+        }
+        ASSERT_NE(ports, std::string::npos) << text;
+        EXPECT_EQ(text.substr(ports, c.after.size()), c.after);
+        SettingsRecords reread;
+        LoadSettings(LoadedProfile(files / "kvtw.INI"), reread);
+        EXPECT_EQ(Devices(reread), c.devices) << "read back as saved";
+    }
+}
+
+TEST_F(ProfileSettingsTest, ALongDevicePathIsKeptWhole) {
+    const std::string path = "/dev/serial/by-id/" + std::string(200, 'x');
+    Profile("[PORTS]\nCOM4=" + path + "\n");
+    Load();
+    EXPECT_EQ(std::string(settings.Ports.Device[3]), path);
 }
 } // namespace

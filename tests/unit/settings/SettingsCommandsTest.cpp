@@ -6,10 +6,12 @@
 #include "platform/FileSystem.h"
 #include "settings/SettingsDialogResources.h"
 #include "support/MainWindowTest.h"
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -215,5 +217,104 @@ INSTANTIATE_TEST_SUITE_P(Settings, CurrentDirectoryTest,
                                            // Cannot go back: stays, and says nothing.
                                            DirectoryCase{"CancelStartGone", IDCANCEL, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The Serial Ports dialog: the devices the driver finds are shown, the record holds the
+// mapping; OK gives it to the driver and reopens the port, Cancel changes nothing.
+class PortsCommandTest : public SettingsCommandsTest {
+protected:
+    PortsCommandTest() {
+        std::strcpy(records.Settings.Ports.Device[1], "/dev/pts/7");
+        line.SetDevices({{"/dev/ttyS0", "", "16550A UART"},
+                         {"/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI_A1-if00-port0", "FTDI"}});
+    }
+    // The next Serial Ports dialog: notes what it showed, then sets COM1..COM4 to devices and
+    // ends with answer (the fake copies nothing back, so only OK edits).
+    void ScriptPorts(int answer, std::vector<std::string> devices = {}) {
+        host.ScriptDialog(
+            [this, answer, devices](FakeHost&, const DialogResource& resource, void* record) {
+                modalWhileOpen = state.ModalActive;
+                shownRecord = record;
+                const auto& ports = *static_cast<const PortDevices*>(record);
+                for (const char* device : ports.Device)
+                    shownDevices.push_back(device);
+                for (const DialogControl& control : resource.controls) {
+                    if (control.kind == DialogControl::Kind::LeftText && control.id > 200)
+                        shownLines.push_back(control.text);
+                    if (control.kind == DialogControl::Kind::Edit)
+                        shownChoices.push_back(control.choices.size());
+                }
+                if (answer == IDOK)
+                    for (std::size_t i = 0; i < devices.size(); ++i)
+                        std::strcpy(records.Settings.Ports.Device[i], devices[i].c_str());
+                return answer;
+            });
+    }
+
+    std::vector<std::string> shownDevices, shownLines;
+    std::vector<std::size_t> shownChoices;
+};
+
+TEST_F(PortsCommandTest, ShowsTheMappingAndTheDevicesFound) {
+    ScriptPorts(IDCANCEL);
+    window.WMCommand(MenuId::Ports);
+    const auto calls = host.CallsOf(HostCall::Kind::RunDialog);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].text, "SETTINGS_PORTS");
+    EXPECT_EQ(calls[0].caption, "Serial Ports");
+    EXPECT_EQ(shownRecord, &records.Settings.Ports) << "the record reached the dialog";
+    EXPECT_EQ(shownDevices, (std::vector<std::string>{"", "/dev/pts/7", "", ""}));
+    EXPECT_EQ(shownLines,
+              (std::vector<std::string>{"/dev/ttyS0  16550A UART",
+                                        "/dev/ttyUSB0  FTDI (usb-FTDI_A1-if00-port0)"}));
+    EXPECT_EQ(shownChoices, (std::vector<std::size_t>(4, 2))) << "each field offers both";
+    EXPECT_TRUE(modalWhileOpen);
+    EXPECT_FALSE(state.ModalActive);
+}
+
+TEST_F(PortsCommandTest, OkGivesTheDriverTheDevicesAndReopensThePort) {
+    ScriptPorts(IDOK, {" /dev/serial/by-id/usb-FTDI_A1-if00-port0\t", "", "/dev/ttyS0", ""});
+    window.WMCommand(MenuId::Ports);
+    const std::array<std::string, kComPorts> expected = {"/dev/serial/by-id/usb-FTDI_A1-if00-port0",
+                                                         "", "/dev/ttyS0", ""};
+    EXPECT_EQ(line.DevicePaths(), expected) << "blanks at the ends taken off; \"\": default";
+    EXPECT_EQ(std::string(records.Settings.Ports.Device[0]), expected[0]) << "kept so";
+    EXPECT_EQ(line.Calls().closeComm, 1);
+    EXPECT_EQ(line.Calls().openComm, 2);
+    EXPECT_GE(state.PortId, 0);
+    EXPECT_EQ(line.LastSetState().BaudRate, 2400) << "with the line settings as they were";
+    EXPECT_FALSE(state.ModalActive);
+}
+
+TEST_F(PortsCommandTest, OkOnADeviceThatWillNotOpenReportsItAndKeepsTheMapping) {
+    line.ScriptOpenResult("COM1", IE_HARDWARE);
+    ScriptPorts(IDOK, {"/dev/ttyUSB9"});
+    window.CmPorts();
+    const auto boxes = host.CallsOf(HostCall::Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Hardware not present: COM1");
+    EXPECT_LT(state.PortId, 0);
+    EXPECT_EQ(line.DevicePaths()[0], "/dev/ttyUSB9") << "Port can try it again";
+}
+
+TEST_F(PortsCommandTest, CancelChangesNothing) {
+    const SettingsRecords before = records.Settings;
+    ScriptPorts(IDCANCEL);
+    window.CmPorts();
+    EXPECT_TRUE(SameSettings(before));
+    EXPECT_EQ(line.Calls().setDevicePath, 0);
+    EXPECT_EQ(line.Calls().openComm + line.Calls().closeComm, 1) << "only set-up's open";
+    EXPECT_FALSE(state.ModalActive);
+}
+
+TEST_F(PortsCommandTest, OnlySaveSettingsWritesTheMappingToThePortsSection) {
+    ScriptPorts(IDOK, {"/dev/ttyUSB0"});
+    window.CmPorts();
+    EXPECT_EQ(ReadAll(records.Paths.ProfilePath).find("[PORTS]"), std::string::npos)
+        << "OK writes nothing";
+    window.WMCommand(MenuId::SaveSettings);
+    const std::string text = ReadAll(records.Paths.ProfilePath);
+    EXPECT_NE(text.find("[PORTS]\nCOM1=/dev/ttyUSB0\nCOM2=/dev/pts/7\n"), std::string::npos)
+        << text;
+}
 
 } // namespace

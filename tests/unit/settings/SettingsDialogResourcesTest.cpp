@@ -304,4 +304,93 @@ TEST(SettingsDialogTransfer, FindControlReturnsFirstOfId) {
     EXPECT_EQ(FindControl(keys, 999), nullptr);
 }
 
+TEST(PortsDialogLine, ShowsPathDescriptionAndById) {
+    const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0";
+    struct Case {
+        SerialDevice device;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"/dev/ttyUSB0", byId, "FTDI FT232R USB UART"},
+         "/dev/ttyUSB0  FTDI FT232R USB UART (usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0)"},
+        {{"/dev/ttyUSB1", byId, ""}, "/dev/ttyUSB1  (usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0)"},
+        {{"/dev/ttyS0", "", "16550A UART"}, "/dev/ttyS0  16550A UART"},
+        {{"/dev/ttyACM0", "", ""}, "/dev/ttyACM0"},
+        {{"/dev/ttyUSB2", "", std::string(100, 'd')},
+         "/dev/ttyUSB2  " + std::string(PortsDialogResource::kMaxLineLength - 17, 'd') + "..."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PortsDialogLine(c.device), c.line);
+}
+
+// The dialog made for a number of devices: four fields on the record, a line per device up to
+// the limit, every control inside the dialog, the buttons beneath the lines.
+TEST(PortsDialogResource, LaysOutFieldsAndOneLinePerDevice) {
+    struct Case {
+        std::size_t devices;
+        std::size_t lines;
+        std::vector<std::string> lastLines; // the texts of the last lines
+        std::size_t choices;
+    };
+    const Case cases[] = {
+        {0, 1, {"No serial device found."}, 0},
+        {2, 2, {"/dev/ttyUSB0", "/dev/ttyUSB1"}, 2},
+        {8, 8, {"/dev/ttyUSB7"}, 8},
+        {11, 9, {"/dev/ttyUSB7", "... and 3 more"}, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.devices) + " devices");
+        std::vector<SerialDevice> devices;
+        for (std::size_t i = 0; i < c.devices; ++i)
+            devices.push_back({"/dev/ttyUSB" + std::to_string(i), "", ""});
+        const PortsDialogResource made(devices);
+        const DialogResource& dialog = made.Resource();
+        EXPECT_STREQ(dialog.name, "SETTINGS_PORTS");
+        EXPECT_STREQ(dialog.caption, "Serial Ports");
+        EXPECT_EQ(std::vector<int>(dialog.transfer.begin(), dialog.transfer.end()),
+                  (std::vector<int>{101, 102, 103, 104}));
+        EXPECT_EQ(TransferRecordSize(dialog), sizeof(PortDevices));
+
+        std::vector<std::string> lines, fieldLabels;
+        std::string label;
+        std::set<int> ids;
+        int previousLineY = -1, lowestLine = 0;
+        for (const DialogControl& control : dialog.controls) {
+            if (control.id != -1) {
+                EXPECT_TRUE(ids.insert(control.id).second) << control.id;
+            }
+            EXPECT_GE(control.x, 0);
+            EXPECT_LE(control.x + control.cx, dialog.cx);
+            EXPECT_LE(control.y + control.cy, dialog.cy);
+            if (control.kind == Kind::Edit) {
+                EXPECT_EQ(control.capacity, int(kDevicePathCapacity));
+                EXPECT_EQ(control.style, E);
+                EXPECT_EQ(control.choices.size(), c.choices);
+                fieldLabels.push_back(label); // the label before it, whose mnemonic reaches it
+            }
+            if (control.kind == Kind::LeftText && control.id == -1) label = control.text;
+            if (control.id >= PortsDialogResource::kFirstLineId) {
+                lines.push_back(control.text);
+                EXPECT_GT(control.y, previousLineY);
+                previousLineY = control.y;
+                lowestLine = control.y + control.cy;
+            }
+            if (control.kind == Kind::DefaultPushButton || control.kind == Kind::PushButton) {
+                EXPECT_GT(control.y, lowestLine);
+            }
+        }
+        ASSERT_GE(lines.size(), c.lastLines.size());
+        EXPECT_EQ(
+            std::vector<std::string>(lines.end() - std::ptrdiff_t(c.lastLines.size()), lines.end()),
+            c.lastLines);
+        EXPECT_EQ(lines.size(), c.lines);
+        EXPECT_EQ(fieldLabels, (std::vector<std::string>{"COM&1", "COM&2", "COM&3", "COM&4"}));
+        const DialogControl* frame = FindControl(dialog, PortsDialogResource::kDeviceFrameId);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->kind, Kind::GroupBox);
+        EXPECT_GE(frame->y + frame->cy, lowestLine) << "the frame holds every line";
+        for (int n = 1; n <= 4; ++n)
+            EXPECT_NE(FindControl(dialog, 100 + n), nullptr);
+    }
+}
 } // namespace

@@ -32,12 +32,13 @@ int ReceivePoller::LineErrors(COMSTAT& stat) {
     return errors & ~CE_TXFULL;
 }
 
-// While data flows, the next poll comes a few milliseconds after one that took everything, so
-// a steady stream is read in a few large batches rather than a byte at a time (each poll paints);
-// a poll that left bytes waiting is followed at once; a quiet line wakes the poll as bytes come.
-void ReceivePoller::NextPoll(bool tookAll) {
-    flowing_ = tookAll;
-    if (tookAll) {
+// A line trickling data (what came since the last poll fitted in one batch) is polled again a
+// few milliseconds later, so a steady stream is read in batches rather than a byte at a time
+// (each poll paints). After more than a batch the source is faster than that, and the next poll
+// comes as soon as bytes are there; a quiet line wakes the poll as bytes come.
+void ReceivePoller::NextPoll(bool trickle) {
+    flowing_ = trickle;
+    if (trickle) {
         host_.SetTimer(TimerId::ReceivePoll, kFlowingPollMs);
         return;
     }
@@ -67,12 +68,9 @@ void ReceivePoller::ReceivePoll() {
     host_.KillTimer(TimerId::ReceivePoll);
     if (!state_.ModalActive) host_.DestroyCaret();
 
-    bool tookAll = false;
+    bool trickle = false;
     for (int batch = 0; batch < kMaxBatches; ++batch) {
-        if (batch > 0 && ((LineErrors(stat) & ~CE_IOE) != 0 || stat.cbInQue == 0)) {
-            tookAll = stat.cbInQue == 0;
-            break;
-        }
+        if (batch > 0 && ((LineErrors(stat) & ~CE_IOE) != 0 || stat.cbInQue == 0)) break;
         std::uint8_t buffer[kMaxRead];
         int count = comm_.ReadComm(state_.PortId, buffer, kMaxRead);
         if (count < 0 || count > kMaxRead) count = 0; // an error delivers no bytes
@@ -85,12 +83,12 @@ void ReceivePoller::ReceivePoll() {
         if (state_.Dialing) dialer_.MatchAnswers(buffer, count);
         if (count == 0) break;
         if (count < kMaxRead) {
-            tookAll = true; // a read short of a batch took what was there
+            trickle = batch == 0; // everything there was less than a batch
             break;
         }
     }
 
     if (!state_.ModalActive) caret_.ShowCursorCaret();
-    NextPoll(tookAll);
+    NextPoll(trickle);
     ReportLostOutput(); // after the poll is done: the box runs a loop in which polls go on
 }

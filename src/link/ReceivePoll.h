@@ -19,8 +19,9 @@ public:
     // Batches one poll takes before it lets the window answer keys and paint again; the rest
     // is taken by the next poll, which comes at once. 4 KB is 45 ms of a 921600-baud line.
     static constexpr int kMaxBatches = 8;
-    // After a poll that took everything, the next comes this soon: 5 ms of a 921600-baud line
-    // is 460 bytes, less than a batch, and the echo of a typed key waits no longer than that.
+    // After a poll that found less than a batch, the next comes this soon: 5 ms of a
+    // 921600-baud line is 460 bytes, less than a batch, and the echo of a typed key waits no
+    // longer than that.
     static constexpr unsigned kFlowingPollMs = 5;
 
     ReceivePoller(TAnsiWindow& terminal, CaretOwner& caret, Dialer& dialer, SerialLink& link,
@@ -36,9 +37,9 @@ public:
     static constexpr std::uint32_t kRecentMs = 10000;
 
 private:
-    // The next poll: kFlowingPollMs after a poll that took everything waiting; otherwise after
-    // the interval, or as soon as bytes arrive.
-    void NextPoll(bool tookAll);
+    // The next poll: kFlowingPollMs after a poll that found less than a batch waiting;
+    // otherwise after the interval, or as soon as bytes arrive.
+    void NextPoll(bool trickle);
     // A write was refused since the last report (the line is not taking data): says so.
     void ReportLostOutput();
     // GetCommError of the port, a refused write noted for ReportLostOutput and left out.

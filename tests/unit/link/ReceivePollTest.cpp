@@ -49,9 +49,20 @@ TEST_F(ReceivePollTest, OneTickTakesWhatWaitsIn511ByteBatches) {
     EXPECT_EQ(line.Calls().readComm, readsBefore + 3) << "511, 511 and 178 bytes";
     EXPECT_EQ(line.QueuedCount(), 0u);
     EXPECT_EQ(Text(19), std::string(59, 'T'));
-    // While data flows the next poll comes soon, to take what came meanwhile in one batch; on a
-    // quiet line the poll waits its interval, or for bytes to arrive.
+    EXPECT_EQ(host.WakeHandle(TimerId::ReceivePoll), MemoryLine::kHandle)
+        << "more than a batch came: the next poll comes as soon as bytes are there";
+}
+
+// A line that trickles (less than a batch since the last poll) is polled again soon, to take
+// what came meanwhile in one batch, not woken for every byte; on a quiet line the poll waits
+// its interval, or for bytes to arrive.
+TEST_F(ReceivePollTest, ATrickleIsPolledSoonAQuietLineIsWoken) {
+    Receive("ab");
     EXPECT_EQ(host.TimerInterval(TimerId::ReceivePoll), ReceivePoller::kFlowingPollMs);
+    EXPECT_EQ(host.WakeHandle(TimerId::ReceivePoll), -1);
+    line.PeerSend("c");
+    host.Advance(ReceivePoller::kFlowingPollMs);
+    EXPECT_EQ(Text(0), "abc");
     host.Advance(ReceivePoller::kFlowingPollMs);
     EXPECT_EQ(host.TimerInterval(TimerId::ReceivePoll), ReceivePoller::kPollIntervalMs);
     EXPECT_EQ(host.WakeHandle(TimerId::ReceivePoll), MemoryLine::kHandle);

@@ -1,6 +1,7 @@
 #include "platform/posix/TermiosComm.h"
 #include "platform/posix/LineRate.h"
 #include "platform/posix/UucpLock.h"
+#include "support/EndedProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -150,16 +151,6 @@ bool FlockFree(const std::string& path) {
     const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
     close(fd);
     return free;
-}
-
-// A process id that named a process a moment ago and names none now: that of a program that
-// was killed.
-pid_t EndedProcessId() {
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return child;
 }
 
 std::uint32_t DeviceRate(int fd) {

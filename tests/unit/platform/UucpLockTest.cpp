@@ -1,6 +1,7 @@
 // The UUCP lock file: its name, its contents, and taking it against what is already there.
 // The device is a plain file here: the lock file is about the name, not the device.
 #include "platform/posix/UucpLock.h"
+#include "support/EndedProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,15 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A process id that named a process a moment ago and names none now.
-pid_t EndedProcessId() {
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return child;
-}
 
 std::string Binary(std::int32_t id) {
     std::string bytes(sizeof id, '\0');

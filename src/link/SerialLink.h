@@ -29,7 +29,6 @@ public:
     // On every receive poll: opens a lost port again when its time has come, and takes the
     // caption that said it is back away after a few seconds.
     void WatchPort();
-    bool PortIsLost() const { return lost_; }
     // How often a lost port is tried, and how long the caption says it is back.
     static constexpr std::uint32_t kRetryMs = 1000;
     static constexpr std::uint32_t kBackShownMs = 5000;

@@ -31,10 +31,11 @@ void HostTimers::Wake(unsigned id, int fd) {
     if (!Valid(id)) return;
     Entry& entry = timers_[id - 1];
     if (fd < 0) {
-        entry.wake.reset();
+        DropWake(entry);
         return;
     }
     if (!entry.wake || entry.wake->socket() != fd) {
+        DropWake(entry);
         entry.wake = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         QObject::connect(entry.wake.get(), &QSocketNotifier::activated, this,
                          [this, id] { WakeArrived(id); });
@@ -53,10 +54,18 @@ void HostTimers::WakeArrived(unsigned id) {
     const bool readable = poll(&watch, 1, 0) == 1 && (watch.revents & POLLIN) != 0 &&
                           (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
     if (!readable) {
-        if (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) entry.wake.reset();
+        if (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) DropWake(entry);
         return;
     }
     if (entry.timer.isActive()) Fire(id);
+}
+
+// A wake may be dropped from inside its own notifier's signal (a step that changes ports, a
+// hang-up): the notifier is switched off at once and deleted once the signal is over.
+void HostTimers::DropWake(Entry& entry) {
+    if (!entry.wake) return;
+    entry.wake->setEnabled(false);
+    entry.wake.release()->deleteLater();
 }
 
 void HostTimers::Fire(unsigned id) {

@@ -44,6 +44,7 @@ private:
     };
     static bool Valid(unsigned id) { return id >= 1 && id <= kMaxTimerId; }
     void Fire(unsigned id);
+    static void DropWake(Entry& entry);
     void WakeArrived(unsigned id);
 
     Handler handler_;

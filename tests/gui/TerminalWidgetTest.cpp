@@ -94,6 +94,12 @@ TEST_F(TerminalWidgetTest, EverythingOneBatchChangesReachesTheScreen) {
     };
     for (const std::string& batch : batches) {
         Feed(batch);
+        // The screen gets at most a picture a frame: a batch right after another one shows
+        // when the frame ends.
+        QElapsedTimer frame;
+        frame.start();
+        while (frame.elapsed() < 3 * 8)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
         Settle();
         const QImage shown = OnScreen(Terminal());
         const QImage painted = Grab();

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimerEvent>
 
 namespace {
 // The event that paints what RequestUpdate gathered.
@@ -116,11 +117,36 @@ void TerminalWidget::customEvent(QEvent* event) {
         return;
     }
     flushPosted_ = false;
-    // Painted now rather than through update(): this event already comes once per turn of the
-    // event loop, where Qt's own paint request would wait for the next turn.
+    // At most one picture a frame: under a flood of output the surface changes far more often
+    // than a screen shows (every line is painted into the surface all the same). Within a frame
+    // of the last picture the flush waits for the frame to end.
+    if (frameClock_.isValid() && frameClock_.elapsed() < kFrameMs) {
+        if (!frameTimer_.isActive())
+            frameTimer_.start(int(kFrameMs - frameClock_.elapsed()), Qt::PreciseTimer, this);
+        flushPosted_ = true;
+        return;
+    }
+    Flush();
+}
+
+void TerminalWidget::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != frameTimer_.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    frameTimer_.stop();
+    flushPosted_ = false;
+    Flush();
+}
+
+// Painted now rather than through update(): the flush already comes once per turn of the event
+// loop, where Qt's own paint request would wait for the next turn.
+void TerminalWidget::Flush() {
     const QRect gathered = gathered_;
     gathered_ = QRect();
-    if (!gathered.isEmpty()) repaint(gathered);
+    if (gathered.isEmpty()) return;
+    frameClock_.start();
+    repaint(gathered);
 }
 
 void TerminalWidget::CreateCaret(int width, int height) {

@@ -1,5 +1,7 @@
 #pragma once
 #include "platform/Window.h"
+#include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRect>
 #include <QRegion>
@@ -50,6 +52,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void customEvent(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     void SetCaretVisible(bool visible);
@@ -57,6 +60,8 @@ private:
     TWindow* Window() const;
 
     bool PaintCovers(const QRect& rect) const;
+    // Paints what was gathered, now.
+    void Flush();
     void DrawSurface(QPainter& painter, const Surface& surface, const QRect& shown);
     const QImage& InvertedPixels(const Surface& surface, const QRect& rect);
 
@@ -66,7 +71,11 @@ private:
     bool painting_ = false;
     QRegion paintRegion_;
     QRect gathered_;           // the bounds of what is to be painted when the event comes
-    bool flushPosted_ = false; // that event is on its way
+    bool flushPosted_ = false; // that event (or the frame timer) is on its way
+    // One picture a frame at most: 8 ms, 120 a second.
+    static constexpr qint64 kFrameMs = 8;
+    QElapsedTimer frameClock_; // since the last picture
+    QBasicTimer frameTimer_;   // the end of the frame a flush waits for
     QImage surfaceImage_;      // a view of the surface's storage, kept while it stays put
     QImage caretImage_;        // the inverted pixels under the caret, reused from paint to paint
 };

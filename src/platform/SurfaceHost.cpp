@@ -45,7 +45,9 @@ void SurfaceHost::UpdateWindow() {
     const TRect area = invalid_;
     invalid_ = {};
     if (!erase_.IsEmpty()) {
-        surface_.Fill(erase_, PixelFromColor(RGB(0, 0, 0)));
+        const TRect opaque = window_ ? window_->OpaquePaintArea() : TRect{};
+        if (!(IntersectRect(erase_, opaque) == erase_))
+            surface_.Fill(erase_, PixelFromColor(RGB(0, 0, 0)));
         erase_ = {};
     }
     if (window_) {

@@ -49,6 +49,9 @@ public:
         (void)dc;
         (void)paintRect;
     }
+    // The part of the client area Paint always covers whole, every pixel opaque; an erase
+    // inside it would be painted over and is left out. Empty unless a window says so.
+    virtual TRect OpaquePaintArea() { return {}; }
     virtual const char* GetClassName() { return "TWindow"; }
     virtual void GetWindowClass(WindowClass& windowClass) {
         windowClass.ClassName = GetClassName();

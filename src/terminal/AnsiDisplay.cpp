@@ -65,6 +65,10 @@ void TAnsiWindow::Paint(DeviceContext& dc, const TRect& paintRect) {
     dc.SelectObject(SavedFont);
 }
 
+TRect TAnsiWindow::OpaquePaintArea() {
+    return {0, 0, kScreenColumns * CharWidth, kScreenRows * CharHeight};
+}
+
 void TAnsiWindow::PlaceCaret() {
     host_.CreateCaret(CharWidth, kCaretHeight);
     host_.SetCaretPos(CurX * CharWidth, CurY * CharHeight + CharAscent);

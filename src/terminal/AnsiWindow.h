@@ -54,6 +54,8 @@ public:
     const char* GetClassName() override { return "ANSIWIN"; }
     void GetWindowClass(WindowClass& windowClass) override;
     void Paint(DeviceContext& dc, const TRect& paintRect) override;
+    // The 80 x 25 cells: Paint draws each cell it touches whole, glyph and background.
+    TRect OpaquePaintArea() override;
     void WMGetMinMaxInfo(MinMaxInfo& info) override;
 
     // Own virtual operations, in slot order.

@@ -182,6 +182,15 @@ int QtHost::GetSystemMetrics(SystemMetric metric) {
     return (height > 0 ? height : bar->sizeHint().height()) + progress;
 }
 
+int QtHost::SetZoom(int factor) {
+    const int before = GetZoom();
+    const int taken = SurfaceHost::SetZoom(factor);
+    if (taken == before || !mainWindow_) return taken;
+    ApplySizeLimits();
+    if (mainWindow_->isVisible()) mainWindow_->resize(mainWindow_->sizeHint());
+    return taken;
+}
+
 void QtHost::ShowProgress(int percent, const char* text) {
     if (!mainWindow_) return;
     if (!text) {

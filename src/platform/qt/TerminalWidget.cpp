@@ -166,6 +166,10 @@ void TerminalWidget::paintEvent(QPaintEvent* event) {
     }
 
     QPainter painter(this);
+    // On a screen with more device pixels than logical ones Qt scales what is drawn: each
+    // surface pixel is to become a block of whole device pixels, never blended with its
+    // neighbours, so the bitmap glyphs stay sharp.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const Surface& surface = host_.GetSurface();
     const QRect bounds(0, 0, surface.Width(), surface.Height());
     const QRect shown = event->rect() & bounds;

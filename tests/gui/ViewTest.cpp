@@ -3,6 +3,7 @@
 #include "GuiFixture.h"
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <set>
 
 namespace gui {
@@ -63,10 +64,19 @@ TEST_F(ViewTest, TheZoomedWindowShowsAllItsCellsEachPixelAnEvenBlock) {
     FeedText();
     Zoom(MenuId::ZoomIn);
     ASSERT_EQ(host.GetZoom(), 2);
-    EXPECT_EQ(Terminal().size(), QSize(80 * 16, 25 * 32)) << "grown to the zoomed cells";
+    const QSize frame = host.Window().frameGeometry().size() - host.Window().size();
+    const QSize room = host.Window().screen()->availableGeometry().size() - frame;
+    const QSize grown = QSize(80 * 16, 25 * 32 + host.Window().menuBar()->height()).boundedTo(room);
+    EXPECT_EQ(host.Window().size(), grown) << "grown to the zoomed cells, as the screen allows";
     host.Window().resize(5000, 4000);
     Settle();
     EXPECT_EQ(Terminal().size(), QSize(80 * 16, 25 * 32)) << "and never beyond them";
+    // Maximised on a screen smaller than the zoomed cells, the screen sets the bound.
+    host.Window().showMaximized();
+    Settle();
+    EXPECT_LE(Terminal().width(), 80 * 16);
+    EXPECT_LE(Terminal().height(), 25 * 32);
+    EXPECT_EQ(host.GetClientRect(), (TRect{0, 0, Terminal().width(), Terminal().height()}));
 
     host.DestroyCaret(); // placed again on the zoomed cells
     Settle();
@@ -121,6 +131,8 @@ TEST_F(ViewTest, ClicksAndTheCaretLandOnTheZoomedCells) {
 
 TEST_F(ViewTest, TheProgressDisplayLeavesTheZoomedCellsTheirRows) {
     Zoom(MenuId::ZoomIn);
+    host.Window().resize(5000, 4000); // larger than the screen allows at first
+    Settle();
     host.ShowProgress(40, "40 % of 1000 bytes");
     Settle();
     ASSERT_NE(host.ProgressBar(), nullptr);

@@ -166,9 +166,9 @@ void TerminalWidget::paintEvent(QPaintEvent* event) {
     }
 
     QPainter painter(this);
-    // On a screen with more device pixels than logical ones Qt scales what is drawn: each
-    // surface pixel is to become a block of whole device pixels, never blended with its
-    // neighbours, so the bitmap glyphs stay sharp.
+    // On a screen with more device pixels than logical ones Qt scales what is drawn. Each device
+    // pixel takes the colour of one surface pixel, never a blend of neighbours, so the bitmap
+    // glyphs stay sharp; at a whole ratio every surface pixel becomes an even block.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const Surface& surface = host_.GetSurface();
     const QRect bounds(0, 0, surface.Width(), surface.Height());

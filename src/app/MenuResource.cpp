@@ -33,6 +33,16 @@ constexpr MenuEntry kFileTransfer[] = {
     {K::Popup, 0, "&Protocol", kProtocol},
 };
 
+// The text after a tab names the item's shortcut key, which works wherever the window has the
+// focus.
+constexpr MenuEntry kView[] = {
+    {K::Command, MenuId::ZoomIn, "Zoom &In\tCtrl+=", {}},
+    {K::Command, MenuId::ZoomOut, "Zoom &Out\tCtrl+-", {}},
+    {K::Command, MenuId::ZoomNormal, "&Normal Size\tCtrl+0", {}},
+    {K::Separator, 0, "", {}},
+    {K::Command, MenuId::VgaColours, "&VGA Colours", {}, false, true},
+};
+
 constexpr MenuEntry kHelp[] = {
     {K::Command, MenuId::HelpIndex, "&Index", {}},
     {K::Separator, 0, "", {}},
@@ -46,6 +56,7 @@ constexpr MenuEntry kMainMenu[] = {
     {K::Command, MenuId::Port, "&Port [on]", {}},
     {K::Command, MenuId::ClearScreen, "&Clear Screen", {}},
     {K::Popup, 0, "&File Transfer", kFileTransfer},
+    {K::Popup, 0, "&View", kView},
     {K::Popup, 0, "&Help", kHelp},
 };
 } // namespace

@@ -25,6 +25,10 @@ const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
     {MenuId::Ymodem, &TTermWindow::CmYmodem},
     {MenuId::About, &TTermWindow::CmAbout},
     {MenuId::HelpIndex, &TTermWindow::CmHelpIndex},
+    {MenuId::ZoomIn, &TTermWindow::CmZoomIn},
+    {MenuId::ZoomOut, &TTermWindow::CmZoomOut},
+    {MenuId::ZoomNormal, &TTermWindow::CmZoomNormal},
+    {MenuId::VgaColours, &TTermWindow::CmVgaColours},
 };
 
 TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
@@ -40,6 +44,10 @@ TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
       state_(records.State), records_(records) {}
 
 void TTermWindow::SetupWindow() {
+    const ViewSettings& view = records_.Settings.View;
+    ApplyZoom(view.Zoom);
+    UseVgaColours(view.VgaColours != 0);
+    host_.CheckMenuItem(MenuId::VgaColours, view.VgaColours != 0);
     ResetTerminal();
     LoadMapScreens();
     OpenPort();
@@ -150,4 +158,29 @@ void TTermWindow::CmAbout() {
 
 void TTermWindow::CmHelpIndex() {
     host_.WinHelp(records_.Paths.HelpPath.c_str(), HELP_INDEX);
+}
+
+void TTermWindow::ApplyZoom(int factor) {
+    const int taken = host_.SetZoom(factor);
+    records_.Settings.View.Zoom = std::uint16_t(taken);
+    if (state_.PortId >= 0) ShowCursorCaret(); // the caret shows only while a port is open
+}
+
+void TTermWindow::CmZoomIn() {
+    ApplyZoom(host_.GetZoom() + 1);
+}
+
+void TTermWindow::CmZoomOut() {
+    ApplyZoom(host_.GetZoom() - 1);
+}
+
+void TTermWindow::CmZoomNormal() {
+    ApplyZoom(1);
+}
+
+void TTermWindow::CmVgaColours() {
+    const bool vga = !UsesVgaColours();
+    UseVgaColours(vga);
+    host_.CheckMenuItem(MenuId::VgaColours, vga);
+    records_.Settings.View.VgaColours = vga ? 1 : 0;
 }

@@ -66,6 +66,12 @@ public:
     void CmUpload() { Transfers.CmUpload(); }
     void CmXmodem() { Transfers.CmXmodem(); }
     void CmYmodem() { Transfers.CmYmodem(); }
+    // The View menu: the cells one size larger or smaller (1 to 4 times), back to their own size;
+    // the VGA palette on or off. The settings record keeps what was chosen, for Save Settings.
+    void CmZoomIn();
+    void CmZoomOut();
+    void CmZoomNormal();
+    void CmVgaColours();
 
     // The one file transfer's state.
     TransferState Transfer;
@@ -90,6 +96,9 @@ protected:
     ProgramRecords& records_;
 
 private:
+    // Zooms to factor (as far as the font allows) and puts the caret on the new cells.
+    void ApplyZoom(int factor);
+
     struct CommandBinding {
         unsigned id;
         void (TTermWindow::*handler)();

@@ -21,6 +21,11 @@ inline constexpr unsigned Download = 620;
 inline constexpr unsigned Upload = 630;
 inline constexpr unsigned Xmodem = 641;
 inline constexpr unsigned Ymodem = 642;
+// Added later: the View popup (zoom and palette).
+inline constexpr unsigned ZoomIn = 710;
+inline constexpr unsigned ZoomOut = 711;
+inline constexpr unsigned ZoomNormal = 712;
+inline constexpr unsigned VgaColours = 720;
 inline constexpr unsigned HelpIndex = 910;
 inline constexpr unsigned About = 920;
 } // namespace MenuId

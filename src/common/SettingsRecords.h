@@ -56,12 +56,19 @@ struct PortDevices {
     char Device[kComPorts][kDevicePathCapacity];
 };
 
+// How the terminal shows: the zoom (cells scaled by 1 to 4) and the palette.
+struct ViewSettings {
+    std::uint16_t Zoom = 1;
+    std::uint16_t VgaColours = 0; // 1: the VGA palette instead of the standard one
+};
+
 // The records together, as the program holds them: the four of the settings dialogs, then the
-// port devices, which came later.
+// port devices and the view, which came later.
 struct SettingsRecords {
     CommSettings Comm{};
     KeyMacros Keys{};
     ModemStrings Modem{};
     DialDirectory Directory{};
     PortDevices Ports{};
+    ViewSettings View{};
 };

@@ -72,6 +72,16 @@ public:
     // Measures text outside painting: a device context on the window.
     virtual void GetTextMetrics(HFONT font, TEXTMETRIC& metrics) = 0;
     virtual int GetSystemMetrics(SystemMetric metric) = 0;
+    // The zoom: the terminal's font scaled by a whole factor, 1 to kMaxZoom (1: as it is), so
+    // cells, size limits and painting all grow with it. The host takes the nearest factor the
+    // font allows, asks the window its size limits again and repaints everything; returns the
+    // factor taken. A host without the means stays at 1.
+    static constexpr int kMaxZoom = 4;
+    virtual int SetZoom(int factor) {
+        (void)factor;
+        return 1;
+    }
+    virtual int GetZoom() { return 1; }
     virtual void MessageBeep(unsigned type) = 0;
 
     // The caret: one per window; creating it replaces the old one, hidden.

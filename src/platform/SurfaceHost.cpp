@@ -1,6 +1,20 @@
 #include "platform/SurfaceHost.h"
+#include <algorithm>
 
-SurfaceHost::SurfaceHost(TerminalFont font) : font_(std::move(font)) {}
+SurfaceHost::SurfaceHost(TerminalFont font) : baseFont_(std::move(font)), font_(baseFont_) {}
+
+int SurfaceHost::SetZoom(int factor) {
+    const int largest = LargestScale(baseFont_, kMaxZoom);
+    factor = largest < 1 ? 1 : std::clamp(factor, 1, largest);
+    if (factor == zoom_) return zoom_;
+    zoom_ = factor;
+    font_ = ScaledFont(baseFont_, factor);
+    // The window measures the new cells in its size limits; the surface takes the new largest
+    // size and everything is painted again.
+    QuerySizeLimits();
+    InvalidateRect(nullptr, true);
+    return zoom_;
+}
 
 void SurfaceHost::Attach(TWindow* window) {
     window_ = window;

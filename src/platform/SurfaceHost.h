@@ -19,6 +19,8 @@ public:
     TRect GetClientRect() override { return client_; }
     HFONT GetOemFixedFont() override { return &font_; }
     void GetTextMetrics(HFONT font, TEXTMETRIC& metrics) override;
+    int SetZoom(int factor) override;
+    int GetZoom() override { return zoom_; }
 
     // The client area's size, never beyond the surface (the largest window).
     void SetClientSize(int width, int height);
@@ -29,6 +31,7 @@ public:
     TPoint MaxClientSize() const { return maxClient_; }
 
     const Surface& GetSurface() const { return surface_; }
+    // The font as painted: the one given, scaled by the zoom.
     const TerminalFont& Font() const { return font_; }
     TWindow* AttachedWindow() const { return window_; }
     const TRect& InvalidBounds() const { return invalid_; }
@@ -40,6 +43,8 @@ protected:
     void SetTextOutObserver(TextOutObserver* observer) { observer_ = observer; }
 
 private:
+    TerminalFont baseFont_; // as given; font_ is it scaled by zoom_
+    int zoom_ = 1;
     TerminalFont font_;
     Surface surface_;
     TRect client_;

@@ -17,6 +17,24 @@ TerminalFont::TerminalFont(int width, int height, int ascent) {
     rows_.assign(std::size_t(kGlyphCount) * std::size_t(height), 0);
 }
 
+int LargestScale(const TerminalFont& font, int limit) {
+    if (!font.IsValid()) return 0;
+    return std::max(1, std::min({limit, TerminalFont::kMaxWidth / font.Width(),
+                                 TerminalFont::kMaxHeight / font.Height()}));
+}
+
+TerminalFont ScaledFont(const TerminalFont& font, int factor) {
+    if (factor <= 1 || factor > LargestScale(font, factor)) return font;
+    TerminalFont scaled(font.Width() * factor, font.Height() * factor, font.Ascent() * factor);
+    scaled.SetSource(font.Source());
+    for (int code = 0; code < TerminalFont::kGlyphCount; ++code)
+        for (int y = 0; y < scaled.Height(); ++y)
+            for (int x = 0; x < scaled.Width(); ++x)
+                if (font.Ink(std::uint8_t(code), x / factor, y / factor))
+                    scaled.SetPixel(std::uint8_t(code), x, y, true);
+    return scaled;
+}
+
 int TerminalFont::MeasureCapitalBaseline() const {
     // The caret is two rows high and sits on the baseline, so the baseline must leave two rows.
     const int limit = std::max(height_ - 2, 0);

@@ -52,6 +52,13 @@ private:
     std::vector<std::uint32_t> rows_; // kGlyphCount glyphs of height_ rows; width_ <= 32 bits
 };
 
+// The largest whole factor, up to limit, by which font can be scaled and stay within the glyph
+// size a font may have (0 for a font that is not valid).
+int LargestScale(const TerminalFont& font, int limit);
+// font with each pixel made a factor x factor block and the baseline moved with it; the font
+// itself for a factor of 1 or one it cannot be scaled by (LargestScale).
+TerminalFont ScaledFont(const TerminalFont& font, int factor);
+
 // The console font shipped by Debian's console-data: CP437 glyphs, 8 x 16.
 inline constexpr const char* kDefaultConsoleFontPath = "/usr/share/consolefonts/default8x16.psf.gz";
 

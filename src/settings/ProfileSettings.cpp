@@ -3,7 +3,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <strings.h>
 
 namespace {
 constexpr const char* kCommunications = "COMMUNICATIONS";
@@ -12,6 +14,8 @@ constexpr const char* kKeys = "KEYS";
 constexpr const char* kModem = "MODEM";
 constexpr const char* kDirectory = "DIRECTORY";
 constexpr const char* kPortsSection = "PORTS";
+constexpr const char* kView = "VIEW";
+constexpr int kLargestZoom = 4; // the cells at most four times their size
 
 // The letter keys and modem strings are read with this capacity (at most 79 characters).
 constexpr int kShortTextCapacity = 80;
@@ -122,6 +126,12 @@ public:
         const std::string* now = profile_.Find(section, key);
         if (now ? *now != value : !value.empty()) Set(section, key, value);
     }
+    // Sets the key when the file has it, or when value is not the default: a profile that never
+    // chose gets no line for it.
+    void SetUnlessDefault(const char* section, const std::string& key, std::string_view value,
+                          std::string_view fallback) {
+        if (profile_.Find(section, key) || value != fallback) Set(section, key, value);
+    }
     bool Save(std::string& error) {
         if (ok_) ok_ = profile_.Save(error_);
         if (!ok_) error = error_;
@@ -184,6 +194,12 @@ void LoadSettings(const ProfileFile& profile, SettingsRecords& settings) {
     for (int i = 0; i < kComPorts; ++i)
         GetProfileString(profile, kPortsSection, KeyName("COM", i + 1).c_str(), "",
                          settings.Ports.Device[i], int(kDevicePathCapacity));
+
+    ViewSettings& view = settings.View;
+    const int zoom = GetProfileInt(profile, kView, "Zoom", 1);
+    view.Zoom = std::uint16_t(zoom >= 1 && zoom <= kLargestZoom ? zoom : 1);
+    GetProfileString(profile, kView, "Palette", "Standard", text, sizeof text);
+    view.VgaColours = strcasecmp(text, "VGA") == 0 ? 1 : 0;
 }
 
 bool SaveSettings(const std::string& profilePath, const SettingsRecords& settings,
@@ -210,6 +226,10 @@ bool SaveSettings(const std::string& profilePath, const SettingsRecords& setting
     for (int i = 0; i < kComPorts; ++i)
         update.SetIfChanged(kPortsSection, KeyName("COM", i + 1),
                             FieldText(settings.Ports.Device[i]));
+    // Likewise the view: a profile keeps its look until the user changes it.
+    update.SetUnlessDefault(kView, "Zoom", std::to_string(settings.View.Zoom), "1");
+    update.SetUnlessDefault(kView, "Palette", settings.View.VgaColours ? "VGA" : "Standard",
+                            "Standard");
     return update.Save(error);
 }
 

@@ -9,6 +9,13 @@ const COLORREF ColorTable[16] = {
     RGB(255, 0, 0),  RGB(255, 0, 255), RGB(255, 255, 0), RGB(255, 255, 255),
 };
 
+const COLORREF VgaColorTable[16] = {
+    RGB(0, 0, 0),     RGB(0, 0, 170),    RGB(0, 170, 0),    RGB(0, 170, 170),
+    RGB(170, 0, 0),   RGB(170, 0, 170),  RGB(170, 85, 0),   RGB(170, 170, 170),
+    RGB(85, 85, 85),  RGB(85, 85, 255),  RGB(85, 255, 85),  RGB(85, 255, 255),
+    RGB(255, 85, 85), RGB(255, 85, 255), RGB(255, 255, 85), RGB(255, 255, 255),
+};
+
 namespace {
 constexpr int kCaretHeight = 2;
 } // namespace
@@ -54,8 +61,8 @@ void TAnsiWindow::Paint(DeviceContext& dc, const TRect& paintRect) {
                 int end = start + 1;
                 while (end < endColumn && ScreenAttrs[row][end] == attr)
                     ++end;
-                dc.SetTextColor(ColorTable[AttrForeground(attr)]);
-                dc.SetBkColor(ColorTable[AttrBackground(attr)]);
+                dc.SetTextColor(colours_[AttrForeground(attr)]);
+                dc.SetBkColor(colours_[AttrBackground(attr)]);
                 dc.TextOut(start * CharWidth, row * CharHeight, &ScreenChars[row][start],
                            end - start);
                 start = end;
@@ -69,8 +76,17 @@ TRect TAnsiWindow::OpaquePaintArea() {
     return {0, 0, kScreenColumns * CharWidth, kScreenRows * CharHeight};
 }
 
+void TAnsiWindow::UseVgaColours(bool vga) {
+    const COLORREF* colours = vga ? VgaColorTable : ColorTable;
+    if (colours == colours_) return;
+    colours_ = colours;
+    host_.InvalidateRect(nullptr, false);
+    host_.UpdateWindow();
+}
+
 void TAnsiWindow::PlaceCaret() {
-    host_.CreateCaret(CharWidth, kCaretHeight);
+    // A zoomed cell gets a caret as much thicker as its glyphs are.
+    host_.CreateCaret(CharWidth, kCaretHeight * host_.GetZoom());
     host_.SetCaretPos(CurX * CharWidth, CurY * CharHeight + CharAscent);
     host_.ShowCaret();
 }

@@ -14,6 +14,8 @@ inline constexpr std::array<std::uint8_t, 2> IdentificationAnswer = {'K', 'V'};
 
 // The 16 colours of the attribute nibbles, in PC text-mode order.
 extern const COLORREF ColorTable[16];
+// The VGA text-mode colours in the same order, where the dark colours are readable on black.
+extern const COLORREF VgaColorTable[16];
 
 // The terminal window: an 80 x 25 screen of characters and attributes in memory, the escape
 // interpreter that turns the host's bytes into screen operations, and the window's picture of
@@ -87,8 +89,14 @@ public:
     // ResetScreen, and the interpreter to ground state with no saved cursor and no flags.
     void ResetTerminal();
 
+    // Paints with VgaColorTable instead of ColorTable; a change repaints the whole screen at
+    // once.
+    void UseVgaColours(bool vga);
+    bool UsesVgaColours() const { return colours_ == VgaColorTable; }
+
 protected:
-    // The caret on the cursor cell: an underline CharWidth wide, 2 pixels high, on the baseline.
+    // The caret on the cursor cell: an underline CharWidth wide, 2 pixels high (times the zoom),
+    // on the baseline.
     void PlaceCaret();
     // The rectangle of cell (column, row) in client pixels.
     TRect CellRect(int column, int row) const;
@@ -107,4 +115,5 @@ private:
 
     ReplySink& replies_;
     const MapScreens& maps_;
+    const COLORREF* colours_ = ColorTable;
 };

@@ -4,6 +4,7 @@
 #include "platform/qt/TerminalWidget.h"
 #include <QAction>
 #include <QCloseEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPaintEvent>
@@ -47,6 +48,11 @@ QAction* MainWindow::AddCommand(QWidget* menu, const MenuEntry& entry) {
         action->setCheckable(true);
         action->setChecked(entry.checked);
     }
+    // What follows a tab in the text is the item's shortcut key ("Zoom &In\tCtrl+=").
+    const QString text = action->text();
+    if (const qsizetype tab = text.indexOf(u'\t'); tab >= 0)
+        action->setShortcut(
+            QKeySequence::fromString(text.mid(tab + 1), QKeySequence::PortableText));
     const unsigned id = entry.id;
     connect(action, &QAction::triggered, this, [this, action, id] {
         if (action->isCheckable()) {

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <algorithm>
 #include <chrono>
@@ -180,6 +181,22 @@ int QtHost::GetSystemMetrics(SystemMetric metric) {
     if (width <= 0) width = mainWindow_->width();
     const int height = bar->heightForWidth(width);
     return (height > 0 ? height : bar->sizeHint().height()) + progress;
+}
+
+int QtHost::SetZoom(int factor) {
+    const int before = GetZoom();
+    const int taken = SurfaceHost::SetZoom(factor);
+    if (taken == before || !mainWindow_) return taken;
+    ApplySizeLimits();
+    if (!mainWindow_->isVisible()) return taken;
+    // The largest size, as far as the screen has room for it with the window's frame.
+    QSize size = mainWindow_->sizeHint();
+    if (const QScreen* screen = mainWindow_->screen()) {
+        const QSize frame = mainWindow_->frameGeometry().size() - mainWindow_->size();
+        size = size.boundedTo(screen->availableGeometry().size() - frame);
+    }
+    mainWindow_->resize(size);
+    return taken;
 }
 
 void QtHost::ShowProgress(int percent, const char* text) {

@@ -47,6 +47,9 @@ public:
     std::uint32_t GetTickCount() override;
     void InvalidateRect(const TRect* rect, bool erase) override;
     int GetSystemMetrics(SystemMetric metric) override;
+    // Also gives the window its largest size at the new zoom, so it keeps showing every cell,
+    // as far as the screen has room.
+    int SetZoom(int factor) override;
     void MessageBeep(unsigned type) override;
     void CreateCaret(int width, int height) override;
     void SetCaretPos(int x, int y) override;

@@ -192,6 +192,10 @@ void TerminalWidget::paintEvent(QPaintEvent* event) {
     }
 
     QPainter painter(this);
+    // On a screen with more device pixels than logical ones Qt scales what is drawn. Each device
+    // pixel takes the colour of one surface pixel, never a blend of neighbours, so the bitmap
+    // glyphs stay sharp; at a whole ratio every surface pixel becomes an even block.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const Surface& surface = host_.GetSurface();
     const QRect bounds(0, 0, surface.Width(), surface.Height());
     const QRect shown = event->rect() & bounds;

@@ -6,6 +6,7 @@
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
 #include "settings/PortDevices.h"
+#include "settings/ProfileSettings.h"
 #include "support/LoadedProfile.h"
 #include "support/ProgramFiles.h"
 #include "support/TempDir.h"
@@ -227,5 +228,25 @@ TEST_F(StartupTest, TheDevicesOfThePortsSectionGoToTheDriver) {
     EXPECT_EQ(line.DevicePaths(), (std::array<std::string, 4>{"", "/dev/ttyACM0", "", ""}));
     EXPECT_EQ(line.Calls().setDevicePath, 1) << "the other ports keep the driver's devices";
     EXPECT_EQ(std::string(app.Records.Settings.Ports.Device[1]), "/dev/ttyACM0");
+}
+} // namespace
+
+namespace {
+TEST_F(StartupTest, TheViewComesFromTheProfileAndGoesBackWithSaveSettings) {
+    WriteProfile("[VIEW]\nZoom=2\nPalette=vga\n");
+    app.Start("");
+    EXPECT_EQ(host.GetZoom(), 2);
+    EXPECT_EQ(Window().CharWidth, 16);
+    EXPECT_EQ(host.GetSurface().Width(), 1280);
+    EXPECT_TRUE(Window().UsesVgaColours());
+    EXPECT_EQ(host.MenuChecked(MenuId::VgaColours), true);
+
+    Window().WMCommand(MenuId::ZoomIn);
+    Window().WMCommand(MenuId::VgaColours);
+    Window().WMCommand(MenuId::SaveSettings);
+    SettingsRecords saved;
+    LoadSettings(LoadedProfile(paths.ProfilePath), saved);
+    EXPECT_EQ(saved.View.Zoom, 3);
+    EXPECT_EQ(saved.View.VgaColours, 0);
 }
 } // namespace

@@ -68,7 +68,7 @@ TEST(MainMenuResource, BarInOrderWithCommandsAndPopups) {
     for (const MenuEntry& entry : MainMenu())
         bar.push_back(entry.text);
     EXPECT_EQ(bar, (std::vector<std::string>{"&Settings", "&Directory", "&Mouse [on]", "&Port [on]",
-                                             "&Clear Screen", "&File Transfer", "&Help"}));
+                                             "&Clear Screen", "&File Transfer", "&View", "&Help"}));
     EXPECT_EQ(MainMenu()[2].kind, MenuEntry::Kind::Command);
     EXPECT_EQ(MainMenu()[2].id, 300u);
     const auto& protocol = MainMenu()[5].items[5];

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -286,3 +287,22 @@ TEST_F(FakeHostTest, TimersKeepFiringInsideAScriptedMessageBox) {
     EXPECT_EQ(unsigned(boxes[0].a) & MB_ICONMASK, MB_ICONEXCLAMATION);
 }
 } // namespace
+
+TEST(SurfaceHostZoom, FactorsAreWholeAndWithinWhatTheFontAllows) {
+    struct Case {
+        int width, height, asked, taken;
+    };
+    // A glyph row is at most 32 pixels, a glyph at most 64 rows.
+    const Case cases[] = {{8, 16, 0, 1},  {8, 16, 3, 3}, {8, 16, 9, 4},
+                          {12, 24, 4, 2}, {9, 14, 4, 3}, {32, 32, 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " asked " +
+                     std::to_string(c.asked));
+        FakeHost host{TerminalFont(c.width, c.height, c.height - 4)};
+        EXPECT_EQ(host.SetZoom(c.asked), c.taken);
+        EXPECT_EQ(host.GetZoom(), c.taken);
+        EXPECT_EQ(host.Font().Width(), c.width * c.taken);
+        EXPECT_EQ(host.Font().Height(), c.height * c.taken);
+        EXPECT_EQ(host.Font().Ascent(), (c.height - 4) * c.taken);
+    }
+}

@@ -339,3 +339,67 @@ TEST_F(ProfileSettingsTest, ALongDevicePathIsKeptWhole) {
     EXPECT_EQ(std::string(settings.Ports.Device[3]), path);
 }
 } // namespace
+
+namespace {
+TEST_F(ProfileSettingsTest, TheViewIsReadFromItsOwnSection) {
+    struct Case {
+        const char* profile;
+        int zoom;
+        int vga;
+    };
+    const Case cases[] = {
+        {"", 1, 0},
+        {"[COMMUNICATIONS]\nBaud=9600\n", 1, 0},
+        {"[VIEW]\nZoom=3\nPalette=VGA\n", 3, 1},
+        {"[view]\nzoom = 4\npalette = vga\n", 4, 1},
+        {"[VIEW]\nZoom=2\nPalette=Standard\n", 2, 0},
+        {"[VIEW]\nZoom=0\nPalette=EGA\n", 1, 0},
+        {"[VIEW]\nZoom=5\n", 1, 0},
+        {"[VIEW]\nZoom=x\n", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        Profile(c.profile);
+        Load();
+        EXPECT_EQ(settings.View.Zoom, c.zoom);
+        EXPECT_EQ(settings.View.VgaColours, c.vga);
+    }
+}
+
+TEST_F(ProfileSettingsTest, TheViewIsSavedOnlyOnceItIsChosen) {
+    struct Case {
+        const char* name;
+        std::string before;
+        int zoom, vga;
+        std::string view; // the [VIEW] part of the file afterwards; "" for none
+    };
+    const Case cases[] = {
+        {"a profile that never chose gets no section", "[KEYS]\nF1=x\n", 1, 0, ""},
+        {"a chosen zoom", "", 2, 0, "[VIEW]\nZoom=2\n"},
+        {"a chosen palette", "", 1, 1, "[VIEW]\nPalette=VGA\n"},
+        {"back to the defaults, where the file has the keys", "[VIEW]\nZoom=3\nPalette=VGA\n", 1, 0,
+         "[VIEW]\nZoom=1\nPalette=Standard\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Profile(c.before);
+        Load();
+        settings.View.Zoom = std::uint16_t(c.zoom);
+        settings.View.VgaColours = std::uint16_t(c.vga);
+        std::string error;
+        ASSERT_TRUE(SaveSettings(files / "kvtw.INI", settings, error)) << error;
+        const std::string text = ReadAll(files / "kvtw.INI");
+        const std::size_t view = text.find("[VIEW]");
+        if (c.view.empty()) {
+            EXPECT_EQ(view, std::string::npos) << text;
+            continue;
+        }
+        ASSERT_NE(view, std::string::npos) << text;
+        EXPECT_EQ(text.substr(view, c.view.size()), c.view);
+        SettingsRecords reread;
+        LoadSettings(LoadedProfile(files / "kvtw.INI"), reread);
+        EXPECT_EQ(reread.View.Zoom, c.zoom);
+        EXPECT_EQ(reread.View.VgaColours, c.vga);
+    }
+}
+} // namespace

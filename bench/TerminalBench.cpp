@@ -1,7 +1,8 @@
 // The terminal's cost on four kinds of host output:
 //  - Interpreter/<stream>: bytes per second through AnsiBuf with a host that paints nothing;
 //  - Batch511/<stream>: one receive batch of 511 bytes with everything the real host does with
-//    pixels (invalidation, the update at each line feed, scrolling, painting into the surface);
+//    pixels (invalidation, the update at each line feed, scrolling, painting into the surface),
+//    and the 99th percentile of the batches' times (counter p99_us);
 //  - DrawGlyphs: the glyph blit alone, one text row of 80 cells of the console font, in time per
 //    pixel (counter px); FillRow: filling the same band, the floor of writing those pixels.
 #include "common/TermState.h"
@@ -10,7 +11,10 @@
 #include "platform/fake/QuietHost.h"
 #include "support/LineReplies.h"
 #include "terminal/AnsiWindow.h"
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <vector>
 
 #include "Streams.h"
 
@@ -43,17 +47,31 @@ void Interpreter(benchmark::State& st, int which) {
     st.SetBytesProcessed(std::int64_t(st.iterations()) * std::int64_t(s.size()));
 }
 
+// Besides the mean, the 99th percentile of the batches (counter p99_us): one slow batch in a
+// hundred is what a user sees as a stall.
 void Batch511(benchmark::State& st, int which) {
     const std::string& s = Stream(which);
     Terminal t(true);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data());
     std::size_t at = 0;
+    std::vector<double> times;
+    times.reserve(1 << 16);
     for (auto _ : st) {
         if (at + kBatch > s.size()) at = 0;
+        const auto start = std::chrono::steady_clock::now();
         t.window.AnsiBuf(std::uint16_t(kBatch), bytes + at);
+        if (times.size() < times.capacity())
+            times.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                    .count());
         at += kBatch;
     }
     st.SetBytesProcessed(std::int64_t(st.iterations()) * std::int64_t(kBatch));
+    if (!times.empty()) {
+        const auto p99 = times.begin() + long(times.size() * 99 / 100);
+        std::nth_element(times.begin(), p99, times.end());
+        st.counters["p99_us"] = *p99;
+    }
 }
 
 // The pixels of one text row of 80 cells.

@@ -1,20 +1,23 @@
 #!/bin/sh
 # check_install.sh CMAKE BUILD_DIR PROGRAM_DIR BIN_DIR DATA_DIR KVTW MAP_FILE HELP_FILE ICON
+#                  TERMINFO_FILE
 #
 # Installs the build twice into a fresh temporary directory, once with --prefix (a prefix with a
 # blank in it, which the desktop entry must quote) and once staged under DESTDIR, and checks
 # what lands where: the program directory with kvtw byte for byte as built (its checksum trailer
-# intact), the bin links, the icon and the desktop entry. The directories are the install
-# directories as configured, relative to the prefix or absolute.
+# intact), the bin links, the icon, the desktop entry and the terminal description (its source
+# beside the program, compiled under share/terminfo when tic is here). A third install, with
+# no tic to be found, must still succeed and say why nothing was compiled. The directories are
+# the install directories as configured, relative to the prefix or absolute.
 set -u
 
-if [ "$#" -ne 9 ]; then
+if [ "$#" -ne 10 ]; then
     echo "usage: check_install.sh CMAKE BUILD_DIR PROGRAM_DIR BIN_DIR DATA_DIR KVTW MAP_FILE" \
-        "HELP_FILE ICON" >&2
+        "HELP_FILE ICON TERMINFO_FILE" >&2
     exit 2
 fi
 cmake=$1 build=$2 program_dir=$3 bin_dir=$4 data_dir=$5
-built_kvtw=$6 built_map=$7 built_help=$8 built_icon=$9
+built_kvtw=$6 built_map=$7 built_help=$8 built_icon=$9 built_terminfo=${10}
 
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
@@ -46,7 +49,7 @@ check() {
     bin=$(installed "$bin_dir" "$prefix")
     data=$(installed "$data_dir" "$prefix")
 
-    for name in kvtw dtr quv.clr kvtw.HLP; do
+    for name in kvtw dtr quv.clr kvtw.HLP kvtw.terminfo; do
         [ -f "$root$program/$name" ] || fail "no $name in the program directory $root$program"
     done
     for name in kvtw dtr; do
@@ -55,6 +58,15 @@ check() {
     same "$built_kvtw" "$root$program/kvtw"
     same "$built_map" "$root$program/quv.clr"
     same "$built_help" "$root$program/kvtw.HLP"
+    same "$built_terminfo" "$root$program/kvtw.terminfo"
+
+    # The compiled terminal descriptions, readable by infocmp from the installed directory.
+    if command -v tic >/dev/null 2>&1; then
+        for name in kvtw kvtw-ansikeys; do
+            infocmp -x -A "$root$data/terminfo" "$name" >/dev/null 2>"$tmp/infocmp.log" ||
+                fail "no compiled $name under $root$data/terminfo: $(cat "$tmp/infocmp.log")"
+        done
+    fi
 
     # bin/kvtw and bin/dtr: relative links that resolve to the programs themselves.
     for name in kvtw dtr; do
@@ -123,6 +135,16 @@ case "/$program_dir:/$bin_dir:/$data_dir" in
 esac
 
 run_install "$tmp/stage" /usr/local && check "$tmp/stage" /usr/local
+
+# Without tic the install goes on: the source is installed, nothing compiled, and it says so.
+export KVTW_TIC="$tmp/no-such-tic"
+run_install "$tmp/notic" /usr/local
+unset KVTW_TIC
+[ -f "$tmp/notic$(installed "$program_dir" /usr/local)/kvtw.terminfo" ] ||
+    fail "an install without tic left out kvtw.terminfo"
+[ -e "$tmp/notic$(installed "$data_dir" /usr/local)/terminfo" ] &&
+    fail "an install without tic made $(installed "$data_dir" /usr/local)/terminfo"
+grep -q "tic not found" "$tmp/install.log" || fail "an install without tic does not say so"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -11,6 +11,8 @@ constexpr MenuEntry kSettings[] = {
     {K::Command, MenuId::Ports, "Serial &Ports...", {}},
     {K::Separator, 0, "", {}},
     {K::Command, MenuId::SaveSettings, "&Save Settings", {}},
+    {K::Separator, 0, "", {}},
+    {K::Command, MenuId::AnsiKeys, "ANSI &Keys", {}, false, true},
 };
 
 constexpr MenuEntry kDirectory[] = {
@@ -33,6 +35,10 @@ constexpr MenuEntry kFileTransfer[] = {
     {K::Popup, 0, "&Protocol", kProtocol},
 };
 
+constexpr MenuEntry kEdit[] = {
+    {K::Command, MenuId::SendBreak, "Send &Break", {}},
+};
+
 constexpr MenuEntry kHelp[] = {
     {K::Command, MenuId::HelpIndex, "&Index", {}},
     {K::Separator, 0, "", {}},
@@ -46,6 +52,7 @@ constexpr MenuEntry kMainMenu[] = {
     {K::Command, MenuId::Port, "&Port [on]", {}},
     {K::Command, MenuId::ClearScreen, "&Clear Screen", {}},
     {K::Popup, 0, "&File Transfer", kFileTransfer},
+    {K::Popup, 0, "&Edit", kEdit},
     {K::Popup, 0, "&Help", kHelp},
 };
 } // namespace

@@ -25,6 +25,8 @@ const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
     {MenuId::Ymodem, &TTermWindow::CmYmodem},
     {MenuId::About, &TTermWindow::CmAbout},
     {MenuId::HelpIndex, &TTermWindow::CmHelpIndex},
+    {MenuId::AnsiKeys, &TTermWindow::CmAnsiKeys},
+    {MenuId::SendBreak, &TTermWindow::CmSendBreak},
 };
 
 TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
@@ -41,6 +43,8 @@ TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
 
 void TTermWindow::SetupWindow() {
     ResetTerminal();
+    // The menu resource shows the ANSI keys off; the profile may have turned them on.
+    if (records_.Settings.Terminal.AnsiKeys) host_.CheckMenuItem(MenuId::AnsiKeys, true);
     LoadMapScreens();
     OpenPort();
     host_.SetTimer(TimerId::ReceivePoll, ReceivePoller::kPollIntervalMs);
@@ -94,9 +98,8 @@ void TTermWindow::WMChar(std::uint8_t character) {
 }
 
 void TTermWindow::WMKeyDown(unsigned virtualKey, unsigned scanCode, bool repeat) {
-    (void)virtualKey;
-    (void)repeat; // an auto-repeat sends the macro again
-    Output.WMKeyDown(scanCode);
+    (void)repeat; // an auto-repeat sends the macro (or the sequence) again
+    Output.WMKeyDown(virtualKey, scanCode);
 }
 
 void TTermWindow::WMLButtonDown(TPoint point) {
@@ -137,6 +140,18 @@ void TTermWindow::CmMouse() {
     host_.ModifyMenu(MenuId::Mouse, state_.MouseEnabled ? "&Mouse [off]" : "&Mouse [on]");
     host_.DrawMenuBar();
     state_.MouseEnabled = !state_.MouseEnabled;
+}
+
+void TTermWindow::CmAnsiKeys() {
+    bool& on = records_.Settings.Terminal.AnsiKeys;
+    on = !on;
+    host_.CheckMenuItem(MenuId::AnsiKeys, on);
+}
+
+void TTermWindow::CmSendBreak() {
+    // The entry is grayed then, but a command may still arrive (an accelerator, a test).
+    if (state_.PortId < 0 || state_.TransferActive) return;
+    if (comm_.SendBreak(state_.PortId) < 0) host_.MessageBeep(0);
 }
 
 void TTermWindow::CmClearScreen() {

@@ -23,4 +23,7 @@ inline constexpr unsigned Xmodem = 641;
 inline constexpr unsigned Ymodem = 642;
 inline constexpr unsigned HelpIndex = 910;
 inline constexpr unsigned About = 920;
+// Added later: the ANSI cursor and editing keys (a check item of Settings) and Send Break (Edit).
+inline constexpr unsigned AnsiKeys = 730;
+inline constexpr unsigned SendBreak = 740;
 } // namespace MenuId

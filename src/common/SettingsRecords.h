@@ -56,12 +56,19 @@ struct PortDevices {
     char Device[kComPorts][kDevicePathCapacity];
 };
 
+// Terminal options that came later, each off unless the user turns it on.
+struct TerminalOptions {
+    // The cursor and editing keys and F9..F12 send their ANSI sequences (ESC [ A and so on).
+    bool AnsiKeys = false;
+};
+
 // The records together, as the program holds them: the four of the settings dialogs, then the
-// port devices, which came later.
+// port devices and the terminal options, which came later.
 struct SettingsRecords {
     CommSettings Comm{};
     KeyMacros Keys{};
     ModemStrings Modem{};
     DialDirectory Directory{};
     PortDevices Ports{};
+    TerminalOptions Terminal{};
 };

@@ -12,6 +12,7 @@ constexpr const char* kKeys = "KEYS";
 constexpr const char* kModem = "MODEM";
 constexpr const char* kDirectory = "DIRECTORY";
 constexpr const char* kPortsSection = "PORTS";
+constexpr const char* kTerminal = "TERMINAL";
 
 // The letter keys and modem strings are read with this capacity (at most 79 characters).
 constexpr int kShortTextCapacity = 80;
@@ -118,6 +119,13 @@ public:
     }
     // Sets the key only when the file does not already read as value (a missing key reads as
     // ""), so a line that says the same stays exactly as it was written.
+    // Sets a yes/no key only when the file does not already mean value (a missing key means
+    // no), so a profile that never turned an option on gets no line for it.
+    void SetFlagIfChanged(const char* section, const std::string& key, bool value) {
+        const std::string* now = profile_.Find(section, key);
+        const bool meant = now != nullptr && FirstLetter(now->c_str()) == 'Y';
+        if (meant != value) Set(section, key, value ? "Y" : "N");
+    }
     void SetIfChanged(const char* section, const std::string& key, std::string_view value) {
         const std::string* now = profile_.Find(section, key);
         if (now ? *now != value : !value.empty()) Set(section, key, value);
@@ -184,6 +192,9 @@ void LoadSettings(const ProfileFile& profile, SettingsRecords& settings) {
     for (int i = 0; i < kComPorts; ++i)
         GetProfileString(profile, kPortsSection, KeyName("COM", i + 1).c_str(), "",
                          settings.Ports.Device[i], int(kDevicePathCapacity));
+
+    GetProfileString(profile, kTerminal, "AnsiKeys", "N", text, sizeof text);
+    settings.Terminal.AnsiKeys = FirstLetter(text) == 'Y';
 }
 
 bool SaveSettings(const std::string& profilePath, const SettingsRecords& settings,
@@ -210,6 +221,7 @@ bool SaveSettings(const std::string& profilePath, const SettingsRecords& setting
     for (int i = 0; i < kComPorts; ++i)
         update.SetIfChanged(kPortsSection, KeyName("COM", i + 1),
                             FieldText(settings.Ports.Device[i]));
+    update.SetFlagIfChanged(kTerminal, "AnsiKeys", settings.Terminal.AnsiKeys);
     return update.Save(error);
 }
 

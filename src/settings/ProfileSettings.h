@@ -7,11 +7,14 @@
 
 // Fills every record from the profile as read at start (defaults for what is missing or not
 // understood), makes the stored directory current and selects the one directory entry that
-// Dial names. The port devices come from [PORTS] (COM1=/dev/ttyUSB0 and so on).
+// Dial names. The port devices come from [PORTS] (COM1=/dev/ttyUSB0 and so on), the terminal
+// options from [TERMINAL] (AnsiKeys=Y; no when missing).
 void LoadSettings(const ProfileFile& profile, SettingsRecords& settings);
 
 // Writes the line settings, the current directory, the macros, the modem strings and the port
-// devices (the Save Settings command), all in one atomic replacement of the file. A port device
+// devices and the terminal options (the Save Settings command), all in one atomic replacement of
+// the file. An option is written only where the file does not already mean it (a missing key
+// means no), so a profile that never turned one on gets no [TERMINAL] section. A port device
 // is written only where it differs from what the file holds ("" for a key it lacks): an
 // unchanged [PORTS] line stays as written, and no [PORTS] is added for default devices. Returns
 // false and says why in error when the profile could not be written; the old file then stays as it

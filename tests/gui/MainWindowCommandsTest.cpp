@@ -175,6 +175,63 @@ TEST_F(MainWindowCommandsTest, SendBreakItemSendsABreakWhileThePortIsOpen) {
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(MainWindowCommandsTest, TheClickThatBringsTheWindowToTheFrontSendsNothing) {
+    HostSends("\x1b[3;11Hhello world"); // "world" in columns 16 to 20 of row 2
+    QWidget other;                      // another window of the program, as the help window is
+    other.resize(200, 100);
+    other.show();
+    const auto activate = [](QWidget& window) {
+        window.activateWindow();
+        return WaitUntil([&window] { return QApplication::activeWindow() == &window; });
+    };
+    const QPointF word(18 * window.CharWidth + 2, 2 * window.CharHeight + 2);
+    // Only a press and a release: the pointer was already there when the window came up.
+    const auto pressOnly = [&](Qt::MouseButton button) {
+        line.ClearSent();
+        const QPointF global = Terminal().mapToGlobal(word);
+        QMouseEvent press(QEvent::MouseButtonPress, word, global, button, button, Qt::NoModifier);
+        QApplication::sendEvent(&Terminal(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, word, global, button, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(&Terminal(), &release);
+        Settle();
+        return line.TakeSent();
+    };
+
+    ASSERT_TRUE(activate(other));
+    EXPECT_EQ(pressOnly(Qt::LeftButton), "") << "a press on the inactive window";
+    ASSERT_TRUE(activate(host.Window()));
+    EXPECT_EQ(pressOnly(Qt::LeftButton), "world") << "the activation after it takes nothing";
+
+    struct Case {
+        const char* name;
+        std::function<void()> between; // after the activation, before the press
+        Qt::MouseButton button;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"the activating click", [] {}, Qt::LeftButton, ""},
+        {"the activating right click", [] {}, Qt::RightButton, ""},
+        {"the pointer moved first",
+         [&] {
+             QMouseEvent move(QEvent::MouseMove, word, Terminal().mapToGlobal(word), Qt::NoButton,
+                              Qt::NoButton, Qt::NoModifier);
+             QApplication::sendEvent(&Terminal(), &move);
+         },
+         Qt::LeftButton, "world"},
+        {"a key typed first", [&] { Key(Qt::Key_Shift); }, Qt::LeftButton, "world"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(activate(other));
+        ASSERT_TRUE(activate(host.Window()));
+        c.between();
+        EXPECT_EQ(pressOnly(c.button), c.sent);
+        EXPECT_EQ(pressOnly(Qt::LeftButton), "world") << "the next click picks as before";
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
 class ClearScreenTest : public MainWindowCommandsTest, public ::testing::WithParamInterface<bool> {
 protected:
     bool PortOpen() const { return GetParam(); }

@@ -11,6 +11,8 @@ constexpr MenuEntry kSettings[] = {
     {K::Command, MenuId::Ports, "Serial &Ports...", {}},
     {K::Separator, 0, "", {}},
     {K::Command, MenuId::SaveSettings, "&Save Settings", {}},
+    {K::Separator, 0, "", {}},
+    {K::Command, MenuId::AnsiKeys, "ANSI &Keys", {}, false, true},
 };
 
 constexpr MenuEntry kDirectory[] = {
@@ -31,6 +33,10 @@ constexpr MenuEntry kFileTransfer[] = {
     {K::Command, MenuId::Upload, "&Upload...", {}},
     {K::Separator, 0, "", {}},
     {K::Popup, 0, "&Protocol", kProtocol},
+};
+
+constexpr MenuEntry kEdit[] = {
+    {K::Command, MenuId::SendBreak, "Send &Break", {}},
 };
 
 // The text after a tab names the item's shortcut key, which works wherever the window has the
@@ -56,6 +62,7 @@ constexpr MenuEntry kMainMenu[] = {
     {K::Command, MenuId::Port, "&Port [on]", {}},
     {K::Command, MenuId::ClearScreen, "&Clear Screen", {}},
     {K::Popup, 0, "&File Transfer", kFileTransfer},
+    {K::Popup, 0, "&Edit", kEdit},
     {K::Popup, 0, "&View", kView},
     {K::Popup, 0, "&Help", kHelp},
 };

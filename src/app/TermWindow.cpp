@@ -29,6 +29,8 @@ const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
     {MenuId::ZoomOut, &TTermWindow::CmZoomOut},
     {MenuId::ZoomNormal, &TTermWindow::CmZoomNormal},
     {MenuId::VgaColours, &TTermWindow::CmVgaColours},
+    {MenuId::AnsiKeys, &TTermWindow::CmAnsiKeys},
+    {MenuId::SendBreak, &TTermWindow::CmSendBreak},
 };
 
 TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
@@ -49,6 +51,8 @@ void TTermWindow::SetupWindow() {
     UseVgaColours(view.VgaColours != 0);
     host_.CheckMenuItem(MenuId::VgaColours, view.VgaColours != 0);
     ResetTerminal();
+    // The menu resource shows the ANSI keys off; the profile may have turned them on.
+    if (records_.Settings.Terminal.AnsiKeys) host_.CheckMenuItem(MenuId::AnsiKeys, true);
     LoadMapScreens();
     OpenPort();
     host_.SetTimer(TimerId::ReceivePoll, ReceivePoller::kPollIntervalMs);
@@ -102,9 +106,8 @@ void TTermWindow::WMChar(std::uint8_t character) {
 }
 
 void TTermWindow::WMKeyDown(unsigned virtualKey, unsigned scanCode, bool repeat) {
-    (void)virtualKey;
-    (void)repeat; // an auto-repeat sends the macro again
-    Output.WMKeyDown(scanCode);
+    (void)repeat; // an auto-repeat sends the macro (or the sequence) again
+    Output.WMKeyDown(virtualKey, scanCode);
 }
 
 void TTermWindow::WMLButtonDown(TPoint point) {
@@ -145,6 +148,18 @@ void TTermWindow::CmMouse() {
     host_.ModifyMenu(MenuId::Mouse, state_.MouseEnabled ? "&Mouse [off]" : "&Mouse [on]");
     host_.DrawMenuBar();
     state_.MouseEnabled = !state_.MouseEnabled;
+}
+
+void TTermWindow::CmAnsiKeys() {
+    bool& on = records_.Settings.Terminal.AnsiKeys;
+    on = !on;
+    host_.CheckMenuItem(MenuId::AnsiKeys, on);
+}
+
+void TTermWindow::CmSendBreak() {
+    // The entry is grayed then, but a command may still arrive (an accelerator, a test).
+    if (state_.PortId < 0 || state_.TransferActive) return;
+    if (comm_.SendBreak(state_.PortId) < 0) host_.MessageBeep(0);
 }
 
 void TTermWindow::CmClearScreen() {

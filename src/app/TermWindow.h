@@ -57,6 +57,8 @@ public:
     void CmMouse();
     void CmPort() { Link.CmPort(); }
     void CmClearScreen();
+    void CmAnsiKeys();
+    void CmSendBreak();
     // The About box, run with the dialog's own loop: ModalActive stays as it is.
     void CmAbout();
     // The help file beside the program, at its index.

@@ -28,4 +28,7 @@ inline constexpr unsigned ZoomNormal = 712;
 inline constexpr unsigned VgaColours = 720;
 inline constexpr unsigned HelpIndex = 910;
 inline constexpr unsigned About = 920;
+// Added later: the ANSI cursor and editing keys (a check item of Settings) and Send Break (Edit).
+inline constexpr unsigned AnsiKeys = 730;
+inline constexpr unsigned SendBreak = 740;
 } // namespace MenuId

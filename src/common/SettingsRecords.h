@@ -62,8 +62,14 @@ struct ViewSettings {
     std::uint16_t VgaColours = 0; // 1: the VGA palette instead of the standard one
 };
 
+// Terminal options that came later, each off unless the user turns it on.
+struct TerminalOptions {
+    // The cursor and editing keys and F9..F12 send their ANSI sequences (ESC [ A and so on).
+    bool AnsiKeys = false;
+};
+
 // The records together, as the program holds them: the four of the settings dialogs, then the
-// port devices and the view, which came later.
+// port devices, the view and the terminal options, which came later.
 struct SettingsRecords {
     CommSettings Comm{};
     KeyMacros Keys{};
@@ -71,4 +77,5 @@ struct SettingsRecords {
     DialDirectory Directory{};
     PortDevices Ports{};
     ViewSettings View{};
+    TerminalOptions Terminal{};
 };

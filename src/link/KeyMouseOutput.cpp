@@ -1,11 +1,42 @@
 #include "link/KeyMouseOutput.h"
 #include "link/LineText.h"
 #include "link/WordPick.h"
+#include <cstring>
 
 namespace {
 constexpr std::uint8_t kCarriageReturn = 13;
 constexpr unsigned kLastFunctionKeyScanCode = kScanCodeF1 + kFunctionKeys - 1;
+
+struct AnsiKey {
+    unsigned virtualKey;
+    const char* sequence;
+};
+
+// The sequences of the cursor and editing keys and F9..F12, as xterm and the VT220 send them
+// (cursor keys in their normal, not their application, mode).
+constexpr AnsiKey kAnsiKeys[] = {
+    {0x26, "\x1b[A"},   // Up
+    {0x28, "\x1b[B"},   // Down
+    {0x27, "\x1b[C"},   // Right
+    {0x25, "\x1b[D"},   // Left
+    {0x24, "\x1b[H"},   // Home
+    {0x23, "\x1b[F"},   // End
+    {0x2D, "\x1b[2~"},  // Insert
+    {0x2E, "\x1b[3~"},  // Delete
+    {0x21, "\x1b[5~"},  // Page Up
+    {0x22, "\x1b[6~"},  // Page Down
+    {0x78, "\x1b[20~"}, // F9
+    {0x79, "\x1b[21~"}, // F10
+    {0x7A, "\x1b[23~"}, // F11
+    {0x7B, "\x1b[24~"}, // F12
+};
 } // namespace
+
+const char* AnsiKeySequence(unsigned virtualKey) {
+    for (const AnsiKey& key : kAnsiKeys)
+        if (key.virtualKey == virtualKey) return key.sequence;
+    return nullptr;
+}
 
 KeyMouseOutput::KeyMouseOutput(TAnsiWindow& terminal, Dialer& dialer, Host& host, CommDriver& comm,
                                const TermState& state, const SettingsRecords& settings)
@@ -23,8 +54,16 @@ void KeyMouseOutput::WMChar(std::uint8_t character) {
     Send(&character, 1);
 }
 
-void KeyMouseOutput::WMKeyDown(unsigned scanCode) {
+void KeyMouseOutput::WMKeyDown(unsigned virtualKey, unsigned scanCode) {
     if (state_.TransferActive) return;
+    if (settings_.Terminal.AnsiKeys) {
+        if (const char* sequence = AnsiKeySequence(virtualKey)) {
+            // Not echoed: the key types no text, and the far end moves its own cursor.
+            if (state_.PortId >= 0) dialer_.StopDialing();
+            Send(reinterpret_cast<const std::uint8_t*>(sequence), int(std::strlen(sequence)));
+            return;
+        }
+    }
     if (scanCode < kScanCodeF1 || scanCode > kLastFunctionKeyScanCode) return;
     char text[kMacroCapacity + 1];
     const std::size_t length =

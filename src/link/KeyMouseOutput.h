@@ -8,16 +8,24 @@
 #include "terminal/AnsiWindow.h"
 #include <cstdint>
 
+// The sequence a key sends with the ANSI keys on, by the window system's virtual-key code:
+// Up ESC [ A, Down ESC [ B, Right ESC [ C, Left ESC [ D, Home ESC [ H, End ESC [ F, Insert
+// ESC [ 2 ~, Delete ESC [ 3 ~, Page Up ESC [ 5 ~, Page Down ESC [ 6 ~, F9 ESC [ 2 0 ~, F10
+// ESC [ 2 1 ~, F11 ESC [ 2 3 ~, F12 ESC [ 2 4 ~; nullptr for every other key.
+const char* AnsiKeySequence(unsigned virtualKey);
+
 // What the keyboard and mouse send: typed characters, the function-key macros, the word under
 // a left click, a carriage return on a right click. Nothing at all while a transfer runs;
-// anything sent ends a dialing in progress.
+// anything sent ends a dialing in progress. With the ANSI keys turned on, the cursor and editing
+// keys and F9..F12 send their ANSI sequences (AnsiKeySequence), not echoed.
 class KeyMouseOutput {
 public:
     KeyMouseOutput(TAnsiWindow& terminal, Dialer& dialer, Host& host, CommDriver& comm,
                    const TermState& state, const SettingsRecords& settings);
 
     void WMChar(std::uint8_t character);
-    void WMKeyDown(unsigned scanCode);
+    // A key went down: virtualKey says which for the ANSI keys, scanCode for the macros of F1..F8.
+    void WMKeyDown(unsigned virtualKey, unsigned scanCode);
     void WMLButtonDown(TPoint point);
     void WMRButtonDown();
 

@@ -70,6 +70,8 @@ SerialLink::SerialLink(CaretOwner& caret, Host& host, CommDriver& comm, TermStat
 
 void SerialLink::SetPortMenuText(bool open) {
     host_.ModifyMenu(MenuId::Port, open ? "&Port [on]" : "&Port [off]");
+    // A break needs an open port, and none goes out while a transfer runs.
+    host_.EnableMenuItem(MenuId::SendBreak, open && !state_.TransferActive);
     host_.DrawMenuBar();
 }
 

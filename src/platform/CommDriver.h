@@ -105,6 +105,13 @@ public:
     virtual int WriteComm(std::int16_t id, const std::uint8_t* bytes, int count) = 0;
     // Discards the received bytes not yet read (kReceiveQueue) or those not yet sent.
     virtual int FlushComm(std::int16_t id, int queue) = 0;
+    // Sends a break on port id: the line held at space for a while (a quarter to half a second),
+    // after the bytes written before it. Returns 0, or a negative number when no break was sent
+    // (IE_NOPEN for a port not open; a driver that cannot send one returns -1).
+    virtual int SendBreak(std::int16_t id) {
+        (void)id;
+        return -1;
+    }
     // Why port id reported CE_IOE, in a few words ("hung up"), for a message.
     virtual const char* GetCommFailure(std::int16_t id) {
         (void)id;

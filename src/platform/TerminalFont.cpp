@@ -1,10 +1,12 @@
 #include "platform/TerminalFont.h"
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <zlib.h>
 
 // Glyph storage for a cell size; a size the loaders would refuse gives an invalid (empty) font
@@ -66,6 +68,8 @@ namespace {
 constexpr std::size_t kPsf1HeaderSize = 4;
 constexpr std::uint8_t kPsf1Magic[2] = {0x36, 0x04};
 constexpr std::uint8_t kPsf1Mode512 = 0x01;
+constexpr std::uint8_t kPsf1ModeHasTable = 0x02;
+constexpr std::uint32_t kPsf2FlagHasTable = 0x01;
 constexpr std::size_t kPsf2MinHeaderSize = 32;
 constexpr std::uint8_t kPsf2Magic[4] = {0x72, 0xb5, 0x4a, 0x86};
 
@@ -81,11 +85,137 @@ std::string SizeText(std::uint64_t width, std::uint64_t height) {
     return std::to_string(width) + " x " + std::to_string(height);
 }
 
+// How a font's Unicode table is written, if it has one.
+enum class UnicodeTable { None, Ucs2, Utf8 };
+
+// The glyph of each code page 437 code: -1 for a blank one.
+using GlyphIndex = std::array<std::int64_t, TerminalFont::kGlyphCount>;
+
+// One code point of a UTF-8 table entry at p (before end); moves p past it. A malformed
+// sequence gives U+FFFD and moves one byte.
+char32_t NextUtf8(const std::uint8_t*& p, const std::uint8_t* end) {
+    const std::uint8_t lead = *p++;
+    int more = 0;
+    char32_t code = lead;
+    if (lead >= 0xF0 && lead < 0xF8) {
+        more = 3;
+        code = lead & 0x07;
+    } else if (lead >= 0xE0) {
+        more = 2;
+        code = lead & 0x0F;
+    } else if (lead >= 0xC0) {
+        more = 1;
+        code = lead & 0x1F;
+    } else if (lead >= 0x80) {
+        return 0xFFFD;
+    }
+    if (end - p < more) return 0xFFFD;
+    for (int i = 0; i < more; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0xFFFD;
+        code = code << 6 | (p[i] & 0x3F);
+    }
+    p += more;
+    return code;
+}
+
+// Reads the Unicode table that follows the glyphs: for each glyph in turn the code points it
+// shows, then (after a sequence mark) combining sequences, which are passed over, and an end
+// mark. A table cut short gives what it holds.
+struct UnicodeGlyphs {
+    std::unordered_map<char32_t, std::int64_t> first;    // the first glyph showing each character
+    std::array<bool, TerminalFont::kGlyphCount> named{}; // of the first 256 glyphs: named at all
+    void Add(char32_t code, std::int64_t glyph) {
+        first.emplace(code, glyph);
+        if (glyph < TerminalFont::kGlyphCount) named[std::size_t(glyph)] = true;
+    }
+};
+
+UnicodeGlyphs ReadUnicodeTable(const std::uint8_t* p, const std::uint8_t* end,
+                               std::uint64_t glyphCount, UnicodeTable form) {
+    UnicodeGlyphs found;
+    const char32_t endMark = form == UnicodeTable::Utf8 ? 0xFF : 0xFFFF;
+    const char32_t sequenceMark = form == UnicodeTable::Utf8 ? 0xFE : 0xFFFE;
+    for (std::uint64_t glyph = 0; glyph < glyphCount && p < end; ++glyph) {
+        bool inSequence = false;
+        while (p < end) {
+            char32_t code = 0;
+            if (form == UnicodeTable::Utf8) {
+                // The marks are bytes no UTF-8 sequence holds.
+                if (*p == 0xFF || *p == 0xFE) {
+                    code = *p++;
+                } else {
+                    code = NextUtf8(p, end);
+                    if (inSequence) continue;
+                    found.Add(code, std::int64_t(glyph));
+                    continue;
+                }
+            } else {
+                if (end - p < 2) {
+                    p = end;
+                    break;
+                }
+                code = char32_t(p[0] | p[1] << 8);
+                p += 2;
+            }
+            if (code == endMark) break;
+            if (code == sequenceMark) {
+                inSequence = true;
+                continue;
+            }
+            if (!inSequence) found.Add(code, std::int64_t(glyph));
+        }
+    }
+    return found;
+}
+
+std::string CodePointText(char32_t code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", unsigned(code));
+    return text;
+}
+
+// The glyph each code page 437 code takes through the font's Unicode table: the first glyph
+// that shows its character. A character the table does not name takes the glyph at its code's
+// position when the table says nothing about that glyph either (a table that lists only some
+// glyphs, as the old code page fonts have); after that, code 0 is blank and code 0xFF (no-break
+// space) takes the space. Fails, and says which, when a character code page 437 shows has no
+// glyph: the font shows another character set, and by position it would show wrong letters.
+bool MapThroughUnicodeTable(const std::uint8_t* table, const std::uint8_t* end,
+                            std::uint64_t glyphCount, UnicodeTable form, GlyphIndex& index,
+                            std::string& error) {
+    const auto found = ReadUnicodeTable(table, end, glyphCount, form);
+    const auto glyphOf = [&found](char32_t code) -> std::int64_t {
+        const auto at = found.first.find(code);
+        return at == found.first.end() ? -1 : at->second;
+    };
+    const auto named = [&found](int glyph) { return found.named[std::size_t(glyph)]; };
+    int missing = 0;
+    for (int code = 0; code < TerminalFont::kGlyphCount; ++code) {
+        const char32_t character = kCp437ToUnicode[std::size_t(code)];
+        std::int64_t glyph = glyphOf(character);
+        if (glyph < 0 && !named(code)) glyph = code;
+        if (glyph < 0 && character == 0x00A0) glyph = glyphOf(0x0020);
+        index[std::size_t(code)] = glyph;
+        if (glyph >= 0 || character == 0) continue;
+        if (missing++ == 0) {
+            char codeText[8];
+            std::snprintf(codeText, sizeof codeText, "0x%02X", unsigned(code));
+            error = "PSF font's Unicode table has no glyph for " + CodePointText(character) +
+                    " (code page 437 code " + codeText + ")";
+        }
+    }
+    if (missing > 1) error += " nor for " + std::to_string(missing - 1) + " more";
+    return missing == 0;
+}
+
 // Fills font from the glyph table of a PSF file once the header has been checked: rows of
-// bytes, most significant bit leftmost, each row padded to whole bytes.
+// bytes, most significant bit leftmost, each row padded to whole bytes. Without a Unicode table
+// the glyphs are taken by position (glyph n for code n); with one, by the character each code
+// page 437 code shows.
 bool DecodeGlyphs(const std::uint8_t* data, std::size_t size, std::size_t glyphOffset,
                   std::uint64_t glyphCount, std::uint64_t glyphBytes, std::uint64_t width,
-                  std::uint64_t height, TerminalFont& font, std::string& error) {
+                  std::uint64_t height, UnicodeTable table, TerminalFont& font,
+                  std::string& error) {
     if (glyphCount < std::uint64_t(TerminalFont::kGlyphCount)) {
         error = "PSF font has " + std::to_string(glyphCount) + " glyphs, " +
                 std::to_string(TerminalFont::kGlyphCount) + " needed";
@@ -115,9 +245,18 @@ bool DecodeGlyphs(const std::uint8_t* data, std::size_t size, std::size_t glyphO
                 std::to_string(size > glyphOffset ? size - glyphOffset : 0) + " present";
         return false;
     }
+    GlyphIndex index;
+    for (int code = 0; code < TerminalFont::kGlyphCount; ++code)
+        index[std::size_t(code)] = code;
+    if (table != UnicodeTable::None &&
+        !MapThroughUnicodeTable(data + glyphOffset + tableBytes, data + size, glyphCount, table,
+                                index, error))
+        return false;
     TerminalFont decoded(int(width), int(height), 0);
     for (int code = 0; code < TerminalFont::kGlyphCount; ++code) {
-        const std::uint8_t* glyph = data + glyphOffset + std::size_t(code) * glyphBytes;
+        if (index[std::size_t(code)] < 0) continue; // a blank glyph
+        const std::uint8_t* glyph =
+            data + glyphOffset + std::size_t(index[std::size_t(code)]) * glyphBytes;
         for (int y = 0; y < int(height); ++y)
             for (int x = 0; x < int(width); ++x) {
                 const std::uint8_t byte = glyph[std::size_t(y) * rowBytes + std::size_t(x / 8)];
@@ -230,7 +369,9 @@ bool ParsePsfFont(const std::uint8_t* data, std::size_t size, TerminalFont& font
         const std::uint8_t mode = data[2];
         const std::uint8_t height = data[3];
         const std::uint64_t glyphCount = (mode & kPsf1Mode512) ? 512 : 256;
-        return DecodeGlyphs(data, size, kPsf1HeaderSize, glyphCount, height, 8, height, font,
+        const UnicodeTable table =
+            (mode & kPsf1ModeHasTable) ? UnicodeTable::Ucs2 : UnicodeTable::None;
+        return DecodeGlyphs(data, size, kPsf1HeaderSize, glyphCount, height, 8, height, table, font,
                             error);
     }
     if (data && size >= sizeof kPsf2Magic &&
@@ -240,6 +381,7 @@ bool ParsePsfFont(const std::uint8_t* data, std::size_t size, TerminalFont& font
             return false;
         }
         const std::uint32_t headerSize = ReadLittleEndian32(data + 8);
+        const std::uint32_t flags = ReadLittleEndian32(data + 12);
         const std::uint32_t glyphCount = ReadLittleEndian32(data + 16);
         const std::uint32_t glyphBytes = ReadLittleEndian32(data + 20);
         const std::uint32_t height = ReadLittleEndian32(data + 24);
@@ -249,8 +391,10 @@ bool ParsePsfFont(const std::uint8_t* data, std::size_t size, TerminalFont& font
                     " bytes, less than " + std::to_string(kPsf2MinHeaderSize);
             return false;
         }
-        return DecodeGlyphs(data, size, headerSize, glyphCount, glyphBytes, width, height, font,
-                            error);
+        const UnicodeTable table =
+            (flags & kPsf2FlagHasTable) ? UnicodeTable::Utf8 : UnicodeTable::None;
+        return DecodeGlyphs(data, size, headerSize, glyphCount, glyphBytes, width, height, table,
+                            font, error);
     }
     error = "not a PSF font (no PSF1 or PSF2 signature)";
     return false;

@@ -62,8 +62,11 @@ TerminalFont ScaledFont(const TerminalFont& font, int factor);
 // The console font shipped by Debian's console-data: CP437 glyphs, 8 x 16.
 inline constexpr const char* kDefaultConsoleFontPath = "/usr/share/consolefonts/default8x16.psf.gz";
 
-// Reads a PSF1 or PSF2 font, gzip-compressed or plain, of at least 256 glyphs. On failure returns
-// false and says why in error.
+// Reads a PSF1 or PSF2 font, gzip-compressed or plain, of at least 256 glyphs. A font without a
+// Unicode table gives its first 256 glyphs in order; one with a table gives, for each code page
+// 437 code, the glyph the table names for the character that code shows (☺ for 0x01, ╔ for
+// 0xC9), and is refused when a character has none. On failure returns false and says why in
+// error.
 bool LoadPsfFont(const std::string& path, TerminalFont& font, std::string& error);
 
 // Reads PSF data already in memory (uncompressed).

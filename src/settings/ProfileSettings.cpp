@@ -16,6 +16,7 @@ constexpr const char* kDirectory = "DIRECTORY";
 constexpr const char* kPortsSection = "PORTS";
 constexpr const char* kView = "VIEW";
 constexpr int kLargestZoom = 4; // the cells at most four times their size
+constexpr const char* kTerminal = "TERMINAL";
 
 // The letter keys and modem strings are read with this capacity (at most 79 characters).
 constexpr int kShortTextCapacity = 80;
@@ -122,6 +123,13 @@ public:
     }
     // Sets the key only when the file does not already read as value (a missing key reads as
     // ""), so a line that says the same stays exactly as it was written.
+    // Sets a yes/no key only when the file does not already mean value (a missing key means
+    // no), so a profile that never turned an option on gets no line for it.
+    void SetFlagIfChanged(const char* section, const std::string& key, bool value) {
+        const std::string* now = profile_.Find(section, key);
+        const bool meant = now != nullptr && FirstLetter(now->c_str()) == 'Y';
+        if (meant != value) Set(section, key, value ? "Y" : "N");
+    }
     void SetIfChanged(const char* section, const std::string& key, std::string_view value) {
         const std::string* now = profile_.Find(section, key);
         if (now ? *now != value : !value.empty()) Set(section, key, value);
@@ -200,6 +208,8 @@ void LoadSettings(const ProfileFile& profile, SettingsRecords& settings) {
     view.Zoom = std::uint16_t(zoom >= 1 && zoom <= kLargestZoom ? zoom : 1);
     GetProfileString(profile, kView, "Palette", "Standard", text, sizeof text);
     view.VgaColours = strcasecmp(text, "VGA") == 0 ? 1 : 0;
+    GetProfileString(profile, kTerminal, "AnsiKeys", "N", text, sizeof text);
+    settings.Terminal.AnsiKeys = FirstLetter(text) == 'Y';
 }
 
 bool SaveSettings(const std::string& profilePath, const SettingsRecords& settings,
@@ -230,6 +240,7 @@ bool SaveSettings(const std::string& profilePath, const SettingsRecords& setting
     update.SetUnlessDefault(kView, "Zoom", std::to_string(settings.View.Zoom), "1");
     update.SetUnlessDefault(kView, "Palette", settings.View.VgaColours ? "VGA" : "Standard",
                             "Standard");
+    update.SetFlagIfChanged(kTerminal, "AnsiKeys", settings.Terminal.AnsiKeys);
     return update.Save(error);
 }
 

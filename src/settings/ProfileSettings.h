@@ -8,16 +8,19 @@
 // Fills every record from the profile as read at start (defaults for what is missing or not
 // understood), makes the stored directory current and selects the one directory entry that
 // Dial names. The port devices come from [PORTS] (COM1=/dev/ttyUSB0 and so on), the view from
-// [VIEW] (Zoom=1..4, Palette=Standard or VGA).
+// [VIEW] (Zoom=1..4, Palette=Standard or VGA), the terminal options from [TERMINAL] (AnsiKeys=Y;
+// no when missing).
 void LoadSettings(const ProfileFile& profile, SettingsRecords& settings);
 
 // Writes the line settings, the current directory, the macros, the modem strings, the port
-// devices and the view (the Save Settings command), all in one atomic replacement of the file.
-// A port device is written only where it differs from what the file holds ("" for a key it
-// lacks): an unchanged [PORTS] line stays as written, and no [PORTS] is added for default
-// devices. The view ([VIEW] Zoom and Palette) is written where the file has the key or the value
-// is not the default. Returns false and says why in error when the profile could not be written;
-// the old file then stays as it was.
+// devices, the view and the terminal options (the Save Settings command), all in one atomic
+// replacement of the file. A port device is written only where it differs from what the file
+// holds ("" for a key it lacks): an unchanged [PORTS] line stays as written, and no [PORTS] is
+// added for default devices. The view ([VIEW] Zoom and Palette) is written where the file has
+// the key or the value is not the default. An option is written only where the file does not
+// already mean it (a missing key means no), so a profile that never turned one on gets no
+// [TERMINAL] section. Returns false and says why in error when the profile could not be
+// written; the old file then stays as it was.
 bool SaveSettings(const std::string& profilePath, const SettingsRecords& settings,
                   std::string& error);
 

@@ -228,34 +228,34 @@ const DialogResource& ModemDialog() {
 }
 
 const DialogResource& DialDirectoryDialog() {
-    // The tab order runs through the check boxes, then row by row through name and number; the
-    // record holds the eight flags, then the eight names, then the eight numbers.
+    // The tab order goes row by row: each entry's check box, name and number, then the next
+    // entry. The record holds the eight flags, then the eight names, then the eight numbers.
     static constexpr DialogControl controls[] = {
         Label(100, "Entry", 2, 2, 24, 12),
-        EntryCheckBox(1),
-        EntryCheckBox(2),
-        EntryCheckBox(3),
-        EntryCheckBox(4),
-        EntryCheckBox(5),
-        EntryCheckBox(6),
-        EntryCheckBox(7),
-        EntryCheckBox(8),
         Label(200, "Name", 28, 2, 44, 12),
         Label(300, "Phone Number", 76, 2, 60, 12),
+        EntryCheckBox(1),
         EntryName(1),
         EntryNumber(1),
+        EntryCheckBox(2),
         EntryName(2),
         EntryNumber(2),
+        EntryCheckBox(3),
         EntryName(3),
         EntryNumber(3),
+        EntryCheckBox(4),
         EntryName(4),
         EntryNumber(4),
+        EntryCheckBox(5),
         EntryName(5),
         EntryNumber(5),
+        EntryCheckBox(6),
         EntryName(6),
         EntryNumber(6),
+        EntryCheckBox(7),
         EntryName(7),
         EntryNumber(7),
+        EntryCheckBox(8),
         EntryName(8),
         EntryNumber(8),
         kOkButton,

@@ -152,4 +152,5 @@ void TransferControl::SetTransferRunning(bool running) {
     // Download and Upload are grayed exactly while a transfer runs.
     host_.EnableMenuItem(MenuId::Download, !running);
     host_.EnableMenuItem(MenuId::Upload, !running);
+    host_.EnableMenuItem(MenuId::SendBreak, !running && state_.PortId >= 0);
 }

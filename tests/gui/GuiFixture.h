@@ -96,9 +96,12 @@ inline void Settle() {
         QApplication::processEvents();
 }
 
-// A press and release of button at the widget's point at, as the mouse sends them.
+// A press and release of button at the widget's point at, as the mouse sends them, after the
+// pointer moved there.
 inline void Click(QWidget& widget, Qt::MouseButton button, QPointF at) {
     const QPointF global = widget.mapToGlobal(at);
+    QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &move);
     QMouseEvent press(QEvent::MouseButtonPress, at, global, button, button, Qt::NoModifier);
     QApplication::sendEvent(&widget, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton,

@@ -86,6 +86,18 @@ protected:
         return line.TakeSent();
     }
 
+    // A key pressed and released on the main window, as the keyboard would; returns what went
+    // on the line.
+    std::string Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                    const QString& text = {}) {
+        line.ClearSent();
+        QWindow* handle = host.Window().windowHandle();
+        qt_handleKeyEvent(handle, QEvent::KeyPress, key, modifiers, text, false, 1);
+        qt_handleKeyEvent(handle, QEvent::KeyRelease, key, modifiers, text, false, 1);
+        Settle();
+        return line.TakeSent();
+    }
+
     TerminalWidget& Terminal() { return host.Terminal(); }
     QImage Grab() { return Terminal().grab().toImage().convertToFormat(QImage::Format_RGB32); }
     QRect CellArea() const { return {0, 0, 80 * window.CharWidth, 25 * window.CharHeight}; }
@@ -119,6 +131,103 @@ TEST_F(MainWindowCommandsTest, MouseItemSwitchesClicksOffAndOnAgain) {
         EXPECT_EQ(Item(MenuId::Mouse)->text().toStdString(), stage.itemText);
         EXPECT_EQ(Click(Qt::LeftButton, 18, 2), stage.leftClickSends);
         EXPECT_EQ(Click(Qt::RightButton, 18, 2), stage.rightClickSends);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MainWindowCommandsTest, AnsiKeysItemMakesTheKeysSendTheirSequences) {
+    struct KeyCase {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text; // as X gives it
+        const char* sent;
+    };
+    const KeyCase keys[] = {
+        {Qt::Key_Up, Qt::NoModifier, "", "\x1b[A"},
+        {Qt::Key_Left, Qt::KeypadModifier, "", "\x1b[D"},
+        {Qt::Key_Home, Qt::NoModifier, "", "\x1b[H"},
+        {Qt::Key_Delete, Qt::NoModifier, "\x7f", "\x1b[3~"}, // the sequence, not also DEL
+        {Qt::Key_PageDown, Qt::NoModifier, "", "\x1b[6~"},
+        {Qt::Key_F9, Qt::NoModifier, "", "\x1b[20~"},
+        {Qt::Key_F12, Qt::NoModifier, "", "\x1b[24~"},
+    };
+    EXPECT_FALSE(Item(MenuId::AnsiKeys)->isChecked());
+    for (const KeyCase& k : keys)
+        EXPECT_EQ(Key(k.key, k.modifiers, k.text), "") << "off: " << k.sent + 1;
+    Choose(MenuId::AnsiKeys);
+    EXPECT_TRUE(Item(MenuId::AnsiKeys)->isChecked());
+    for (const KeyCase& k : keys)
+        EXPECT_EQ(Key(k.key, k.modifiers, k.text), k.sent);
+    EXPECT_EQ(Key(Qt::Key_A, Qt::NoModifier, "a"), "a") << "typed characters as before";
+    Choose(MenuId::AnsiKeys);
+    EXPECT_FALSE(Item(MenuId::AnsiKeys)->isChecked());
+    EXPECT_EQ(Key(Qt::Key_Up), "");
+}
+
+TEST_F(MainWindowCommandsTest, SendBreakItemSendsABreakWhileThePortIsOpen) {
+    ASSERT_TRUE(Item(MenuId::SendBreak)->isEnabled());
+    Choose(MenuId::SendBreak);
+    EXPECT_EQ(line.BreaksSent(), 1);
+    Choose(MenuId::Port);
+    EXPECT_FALSE(Item(MenuId::SendBreak)->isEnabled()) << "no port: grayed";
+    Choose(MenuId::Port);
+    EXPECT_TRUE(Item(MenuId::SendBreak)->isEnabled());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MainWindowCommandsTest, TheClickThatBringsTheWindowToTheFrontSendsNothing) {
+    HostSends("\x1b[3;11Hhello world"); // "world" in columns 16 to 20 of row 2
+    QWidget other;                      // another window of the program, as the help window is
+    other.resize(200, 100);
+    other.show();
+    const auto activate = [](QWidget& window) {
+        window.activateWindow();
+        return WaitUntil([&window] { return QApplication::activeWindow() == &window; });
+    };
+    const QPointF word(18 * window.CharWidth + 2, 2 * window.CharHeight + 2);
+    // Only a press and a release: the pointer was already there when the window came up.
+    const auto pressOnly = [&](Qt::MouseButton button) {
+        line.ClearSent();
+        const QPointF global = Terminal().mapToGlobal(word);
+        QMouseEvent press(QEvent::MouseButtonPress, word, global, button, button, Qt::NoModifier);
+        QApplication::sendEvent(&Terminal(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, word, global, button, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(&Terminal(), &release);
+        Settle();
+        return line.TakeSent();
+    };
+
+    ASSERT_TRUE(activate(other));
+    EXPECT_EQ(pressOnly(Qt::LeftButton), "") << "a press on the inactive window";
+    ASSERT_TRUE(activate(host.Window()));
+    EXPECT_EQ(pressOnly(Qt::LeftButton), "world") << "the activation after it takes nothing";
+
+    struct Case {
+        const char* name;
+        std::function<void()> between; // after the activation, before the press
+        Qt::MouseButton button;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"the activating click", [] {}, Qt::LeftButton, ""},
+        {"the activating right click", [] {}, Qt::RightButton, ""},
+        {"the pointer moved first",
+         [&] {
+             QMouseEvent move(QEvent::MouseMove, word, Terminal().mapToGlobal(word), Qt::NoButton,
+                              Qt::NoButton, Qt::NoModifier);
+             QApplication::sendEvent(&Terminal(), &move);
+         },
+         Qt::LeftButton, "world"},
+        {"a key typed first", [&] { Key(Qt::Key_Shift); }, Qt::LeftButton, "world"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(activate(other));
+        ASSERT_TRUE(activate(host.Window()));
+        c.between();
+        EXPECT_EQ(pressOnly(c.button), c.sent);
+        EXPECT_EQ(pressOnly(Qt::LeftButton), "world") << "the next click picks as before";
     }
     EXPECT_TRUE(messages.empty());
 }
@@ -231,7 +340,7 @@ TEST_P(TransferMenuTest, DownloadAndUploadAreGrayedUntilAbortEndsTheTransfer) {
               c.command == MenuId::Upload ? "waiting for the receiver" : "waiting for the sender");
     EXPECT_TRUE(host.ProgressLabel()->isVisible());
     EXPECT_EQ(host.Terminal().size(), terminalBefore);
-    const std::vector<std::string> grayed = {"&Download...", "&Upload..."};
+    const std::vector<std::string> grayed = {"&Download...", "&Upload...", "Send &Break"};
     EXPECT_EQ(GrayedItems(), grayed) << "Abort, the protocol items and all others stay enabled";
 
     // Another command still works and leaves the transfer running.

@@ -1,6 +1,8 @@
 // Message boxes: caption, text as given, the icon and buttons of the style, the answer.
 #include "GuiFixture.h"
 #include <QAbstractButton>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace gui {
 namespace {
@@ -46,6 +48,41 @@ TEST_P(MessageBoxTest, StyleGivesIconButtonsAndAnswer) {
     EXPECT_EQ(title, "KVTW 1.01");
     EXPECT_EQ(text, "COM2 <not> available");
     EXPECT_TRUE(plain) << "the text is never taken for markup";
+}
+
+// Where a box opens: centred over the main window once it is shown, centred on the screen
+// before (a message at start-up).
+QPoint BoxCentre(QtHost& host) {
+    QPoint centre;
+    QTimer::singleShot(0, [&] {
+        QMessageBox* box = OpenMessageBox();
+        if (!box) return;
+        centre = box->frameGeometry().center();
+        box->button(QMessageBox::Ok)->click();
+    });
+    host.MessageBox("Settings not saved: disk full", "KVTW 1.01", MB_OK);
+    return centre;
+}
+
+void ExpectNear(QPoint at, QPoint expected) {
+    EXPECT_LE((at - expected).manhattanLength(), 2)
+        << at.x() << "," << at.y() << " not at " << expected.x() << "," << expected.y();
+}
+
+TEST(MessageBoxPlace, CentredOnTheScreenBeforeTheWindowIsShown) {
+    QtHost host{FakeHost::TestFont(), MainMenu()};
+    GuardAgainstStuckDialog(&host.Window());
+    ASSERT_FALSE(host.Window().isVisible());
+    ExpectNear(BoxCentre(host), QGuiApplication::primaryScreen()->availableGeometry().center());
+}
+
+class MessageBoxPlaceTest : public GuiTest {};
+
+TEST_F(MessageBoxPlaceTest, CentredOverTheShownWindow) {
+    GuardAgainstStuckDialog(&host.Window());
+    host.Window().move(60, 40);
+    ASSERT_TRUE(WaitUntil([this] { return host.Window().pos() == QPoint(60, 40); }));
+    ExpectNear(BoxCentre(host), host.Window().frameGeometry().center());
 }
 
 using B = QMessageBox;

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <cstring>
@@ -299,6 +300,88 @@ TEST_F(CommunicationsDialogTest, CancelAfterClicksCopiesNothing) {
     });
     EXPECT_EQ(answer, IDCANCEL);
     EXPECT_EQ(std::memcmp(&settings.Comm, &before, sizeof before), 0);
+}
+TEST_F(CommunicationsDialogTest, GroupMnemonicsFocusTheGroupsCheckedButton) {
+    const std::pair<int, int> keys[] = {
+        {Qt::Key_B, 203}, {Qt::Key_P, 302}, {Qt::Key_D, 401}, {Qt::Key_S, 503},
+        {Qt::Key_F, 703}, {Qt::Key_E, 600}, // the check box's own mnemonic, as before
+    };
+    std::vector<int> focused, expected;
+    Run([&](ResourceDialog& dialog) {
+        if (!WaitUntil([&] { return QApplication::activeWindow() == &dialog; })) {
+            ADD_FAILURE() << "the dialog never became active";
+        } else {
+            for (const auto& [key, id] : keys) {
+                expected.push_back(id);
+                qt_handleKeyEvent(dialog.windowHandle(), QEvent::KeyPress, key, Qt::AltModifier, {},
+                                  false, 1);
+                qt_handleKeyEvent(dialog.windowHandle(), QEvent::KeyRelease, key, Qt::AltModifier,
+                                  {}, false, 1);
+                Settle();
+                QWidget* focus = dialog.focusWidget();
+                focused.push_back(focus ? focus->property("controlId").toInt() : 0);
+            }
+        }
+        Press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(focused, expected);
+}
+
+// Tab moves through the Dialing Directory row by row; the record keeps its layout (the flags,
+// then the names, then the numbers), which the other tests of the dialog check.
+class DialDirectoryTabTest : public ::testing::Test {
+protected:
+    DialDirectoryTabTest() { GuardAgainstStuckDialog(&host.Window()); }
+    QtHost host{FakeHost::TestFont(), MainMenu()};
+    SettingsRecords settings;
+};
+
+TEST_F(DialDirectoryTabTest, TabGoesRowByRow) {
+    std::vector<int> order;
+    QTimer::singleShot(0, &host.Window(), [&] {
+        ResourceDialog* dialog = OpenResourceDialog();
+        if (!dialog) return;
+        // The first tab stop has the focus once the dialog is active.
+        WaitUntil([&] { return dialog->focusWidget() != nullptr; });
+        for (int i = 0; i < 3 * kDirectoryEntries + 2; ++i) {
+            QWidget* focus = dialog->focusWidget();
+            if (!focus) break;
+            order.push_back(focus->property("controlId").toInt());
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QCoreApplication::sendEvent(focus, &tab);
+        }
+        Press(*dialog, IDCANCEL);
+    });
+    host.RunDialog(DialDirectoryDialog(), &settings.Directory, sizeof settings.Directory);
+    std::vector<int> expected;
+    for (int n = 1; n <= kDirectoryEntries; ++n)
+        expected.insert(expected.end(), {100 + n, 200 + n, 300 + n});
+    expected.insert(expected.end(), {IDOK, IDCANCEL});
+    EXPECT_EQ(order, expected);
+}
+
+// A dialog opens at its resource position from the main window's client area, below the menu
+// bar, whatever the main window's place.
+class DialogPlaceTest : public GuiTest {};
+
+TEST_F(DialogPlaceTest, ADialogOpensAtItsPositionFromTheClientArea) {
+    GuardAgainstStuckDialog(&host.Window());
+    host.Window().move(120, 90);
+    ASSERT_TRUE(WaitUntil([this] { return host.Window().pos() == QPoint(120, 90); }));
+    ASSERT_GT(host.Window().menuBar()->height(), 0);
+    QPoint at, expected;
+    QTimer::singleShot(0, &host.Window(), [&] {
+        ResourceDialog* dialog = OpenResourceDialog();
+        if (!dialog) return;
+        at = dialog->frameGeometry().topLeft();
+        const DialogBaseUnits units = dialog->BaseUnits();
+        expected = Terminal().mapToGlobal(QPoint(0, 0)) +
+                   QPoint(units.ToPixelsX(KeysDialog().x), units.ToPixelsY(KeysDialog().y));
+        Press(*dialog, IDCANCEL);
+    });
+    SettingsRecords settings;
+    host.RunDialog(KeysDialog(), &settings.Keys, sizeof settings.Keys);
+    EXPECT_EQ(at, expected);
 }
 } // namespace
 } // namespace gui

@@ -708,6 +708,18 @@ TEST_F(TermiosCommTest, NamesOtherThanCom1ToCom4AreBadIds) {
     EXPECT_EQ(comm_.OpenComm(nullptr, 2048, 1024), IE_BADID);
 }
 
+// A pty takes the break and shows nothing of it at the master (no packet-mode flag, no byte
+// for it): what can be seen is that the call succeeds and the bytes around it keep their order.
+TEST_F(TermiosCommTest, SendBreakSucceedsAfterTheBytesWrittenBefore) {
+    const std::int16_t id = OpenCom1();
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(comm_.WriteComm(id, Bytes("before"), 6), 6);
+    EXPECT_EQ(comm_.SendBreak(id), 0);
+    EXPECT_EQ(comm_.WriteComm(id, Bytes("after"), 5), 5);
+    EXPECT_EQ(line_.Receive(11), "beforeafter");
+    EXPECT_EQ(comm_.GetCommError(id, nullptr), 0) << "no error on the port for it";
+}
+
 TEST_F(TermiosCommTest, IdsThatAreNotOpenDoNothing) {
     const std::int16_t id = OpenCom1();
     ASSERT_GE(id, 0);
@@ -732,6 +744,7 @@ TEST_F(TermiosCommTest, IdsThatAreNotOpenDoNothing) {
         EXPECT_EQ(dcb.BaudRate, 1200u);
         EXPECT_LT(comm_.SetCommState(DCB{.Id = bad, .BaudRate = 300}), 0);
         EXPECT_LT(comm_.FlushComm(bad, kReceiveQueue), 0);
+        EXPECT_EQ(comm_.SendBreak(bad), IE_NOPEN);
         EXPECT_LT(comm_.CloseComm(bad), 0);
     }
 

@@ -46,7 +46,9 @@ public:
         if (id == TimerId::Redial) Dialing.RedialStep();
     }
     void WMChar(std::uint8_t character) override { Output.WMChar(character); }
-    void WMKeyDown(unsigned, unsigned scanCode, bool) override { Output.WMKeyDown(scanCode); }
+    void WMKeyDown(unsigned virtualKey, unsigned scanCode, bool) override {
+        Output.WMKeyDown(virtualKey, scanCode);
+    }
     void WMLButtonDown(TPoint point) override { Output.WMLButtonDown(point); }
     void WMRButtonDown(TPoint) override { Output.WMRButtonDown(); }
     void ShowCursorCaret() override { PlaceCaret(); }

@@ -105,6 +105,13 @@ int MemoryLine::FlushComm(std::int16_t id, int queue) {
     return 0;
 }
 
+int MemoryLine::SendBreak(std::int16_t id) {
+    ++calls_.sendBreak;
+    if (!IsOpen(id)) return IE_NOPEN;
+    ++breaks_;
+    return 0;
+}
+
 std::size_t MemoryLine::PeerSend(std::string_view bytes) {
     return PeerSend(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }

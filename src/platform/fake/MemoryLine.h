@@ -31,6 +31,7 @@ public:
         int writeComm = 0;
         int flushComm = 0;
         int setDevicePath = 0;
+        int sendBreak = 0;
     };
 
     MemoryLine();
@@ -44,6 +45,8 @@ public:
     int ReadComm(std::int16_t id, std::uint8_t* buffer, int count) override;
     int WriteComm(std::int16_t id, const std::uint8_t* bytes, int count) override;
     int FlushComm(std::int16_t id, int queue) override;
+    // Counts the breaks sent on the open device (BreaksSent).
+    int SendBreak(std::int16_t id) override;
     // A pretend handle while the port is open (kHandle): nothing can wait on it, but a test sees
     // which port a wake was asked for.
     static constexpr int kHandle = 1000;
@@ -57,6 +60,8 @@ public:
     // Everything the program wrote since the last TakeSent (or ClearSent).
     std::string TakeSent();
     const std::string& Sent() const { return sent_; }
+    // The breaks sent on the open device since it was made.
+    int BreaksSent() const { return breaks_; }
     void ClearSent() { sent_.clear(); }
 
     // From now on, OpenComm of name (one of "COM1".."COM4") fails with result when it is
@@ -107,6 +112,7 @@ private:
     std::uint16_t pendingErrors_ = 0;
     int readError_ = 0;
     std::string sent_;
+    int breaks_ = 0;
     CallCounts calls_;
     std::uint16_t outputQueued_ = 0;
     bool deviceFailed_ = false;

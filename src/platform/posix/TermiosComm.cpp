@@ -499,6 +499,13 @@ int TermiosComm::FlushComm(std::int16_t id, int queue) {
     return tcflush(port->fd, which) == 0 ? 0 : -errno;
 }
 
+int TermiosComm::SendBreak(std::int16_t id) {
+    OpenPort* port = Find(id);
+    if (port == nullptr) return IE_NOPEN;
+    Drain(*port);
+    return tcsendbreak(port->fd, 0) == 0 ? 0 : -errno;
+}
+
 int TermiosComm::GetCommHandle(std::int16_t id) {
     const OpenPort* port = Find(id);
     return port == nullptr ? -1 : port->fd;

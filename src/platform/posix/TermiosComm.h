@@ -78,6 +78,10 @@ public:
     // reports CE_TXFULL. Order is kept.
     int WriteComm(std::int16_t id, const std::uint8_t* bytes, int count) override;
     int FlushComm(std::int16_t id, int queue) override;
+    // tcsendbreak: waits until the kernel has sent what it holds, then holds the line at space
+    // for 0.25 to 0.5 seconds (a pty takes the call and sends nothing). What the driver's own
+    // queue held is handed to the kernel first as far as it takes it; the rest follows the break.
+    int SendBreak(std::int16_t id) override;
     // The port's file descriptor.
     int GetCommHandle(std::int16_t id) override;
     const char* GetCommFailure(std::int16_t id) override;

@@ -3,10 +3,12 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,6 +38,31 @@ void ApplyTabStop(QWidget* widget, const DialogControl& control) {
 }
 
 } // namespace
+
+// A group box whose mnemonic moves the focus to its checked radio button, or to the first when
+// none is checked. The buttons are the dialog's children, not the box's, so the group box's own
+// handling of its mnemonic would find none of them.
+class RadioGroupBox : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+    void AddButton(QAbstractButton* button) { buttons_.push_back(button); }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::Shortcut || buttons_.empty()) return QGroupBox::event(event);
+        QAbstractButton* target = buttons_.front();
+        for (QAbstractButton* button : buttons_)
+            if (button->isChecked()) {
+                target = button;
+                break;
+            }
+        target->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+
+private:
+    std::vector<QAbstractButton*> buttons_;
+};
 
 DialogBaseUnits BaseUnitsOf(const QFont& font) {
     QFontMetrics metrics(font);
@@ -70,9 +97,13 @@ ResourceDialog::ResourceDialog(const DialogResource& resource, QWidget* parent)
     for (const auto& [widget, control] : placed_)
         widget->setGeometry(PixelRect(*control));
     setFixedSize(baseUnits_.ToPixelsX(resource.cx), baseUnits_.ToPixelsY(resource.cy));
-    // The position is relative to the owner's client area, as a dialog's was.
+    // The position is relative to the owner's client area, as a dialog's was: below the menu
+    // bar of a main window.
     if (parent) {
-        QPoint origin = parent->mapToGlobal(QPoint(0, 0));
+        QWidget* client = parent;
+        if (auto* window = qobject_cast<QMainWindow*>(parent); window && window->centralWidget())
+            client = window->centralWidget();
+        const QPoint origin = client->mapToGlobal(QPoint(0, 0));
         move(origin.x() + baseUnits_.ToPixelsX(resource.x),
              origin.y() + baseUnits_.ToPixelsY(resource.y));
     }
@@ -147,13 +178,19 @@ void ResourceDialog::AddControl(const DialogControl& control, QButtonGroup*& rad
         widget = button;
         break;
     }
-    case Kind::GroupBox: widget = new QGroupBox(TextOf(control), this); break;
+    case Kind::GroupBox: {
+        auto* box = new RadioGroupBox(TextOf(control), this);
+        groupBox_ = box;
+        widget = box;
+        break;
+    }
     case Kind::AutoRadioButton: {
         auto* radio = new QRadioButton(TextOf(control), this);
         // Radio buttons switch only within their control group, not across the dialog.
         radio->setAutoExclusive(false);
         if (!radioGroup) radioGroup = new QButtonGroup(this);
         radioGroup->addButton(radio);
+        if (groupBox_) groupBox_->AddButton(radio);
         ApplyTabStop(radio, control);
         widget = radio;
         break;

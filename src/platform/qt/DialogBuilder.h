@@ -19,8 +19,10 @@ struct DialogBaseUnits {
 DialogBaseUnits BaseUnitsOf(const QFont& font);
 
 // A modal dialog built from a resource. Push buttons end it with their id; Escape and the
-// close box end it with IDCANCEL. Each control carries its resource id as the property
-// "controlId".
+// close box end it with IDCANCEL. A group box's mnemonic moves the focus to the checked radio
+// button among those that follow it. Each control carries its resource id as the property
+// "controlId". The dialog opens at the resource's position from the owner's client area (a main
+// window's central widget, below its menu bar).
 class ResourceDialog : public QDialog {
     Q_OBJECT
 public:
@@ -51,6 +53,8 @@ private:
     // Each control made, with its resource entry, placed once the units are settled.
     std::vector<std::pair<QWidget*, const DialogControl*>> placed_;
     class QLabel* pendingBuddy_ = nullptr; // a label with a mnemonic, waiting for its control
+    // The last group box made: the radio buttons after it, up to the next one, are its own.
+    class RadioGroupBox* groupBox_ = nullptr;
 };
 
 // The picture as an image; transparent pixels have alpha 0, a digit that is not a colour

@@ -283,8 +283,10 @@ void QtHost::DrawMenuBar() {
 
 int QtHost::MessageBox(const char* text, const char* caption, unsigned style) {
     const ButtonSet set = ButtonsFor(style);
+    // Centred over the main window; before it is shown (a message at start-up), centred on the
+    // screen rather than over where the hidden window would be.
     QMessageBox box(IconFor(style), FromHostText(caption), FromHostText(text), set.buttons,
-                    mainWindow_.get());
+                    mainWindow_->isVisible() ? mainWindow_.get() : nullptr);
     box.setTextFormat(Qt::PlainText); // the text is shown as it is, never as markup
     box.setDefaultButton(set.first);
     box.exec();

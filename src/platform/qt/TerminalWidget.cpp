@@ -72,6 +72,7 @@ char32_t WithControl(char32_t character) {
 
 TerminalWidget::TerminalWidget(QtHost& host, QWidget* parent) : QWidget(parent), host_(host) {
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true); // a move after the window became active makes the next press a pick
     setAttribute(Qt::WA_OpaquePaintEvent); // every pixel comes from the surface or is filled
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     QPalette palette = this->palette();
@@ -230,6 +231,7 @@ void TerminalWidget::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
+    activatingPress_ = false;
     const int key = event->key();
     window->WMKeyDown(VirtualKeyForKey(key), ScanCodeForKey(key), event->isAutoRepeat());
     SendTypedText(*event);
@@ -252,7 +254,34 @@ void TerminalWidget::SendTypedText(const QKeyEvent& event) {
     }
 }
 
+bool TerminalWidget::event(QEvent* event) {
+    // The window's activation reaches its children as these two events.
+    if (event->type() == QEvent::WindowActivate) {
+        activatingPress_ = !pressedWhileInactive_;
+        pressedWhileInactive_ = false;
+    } else if (event->type() == QEvent::WindowDeactivate) {
+        activatingPress_ = pressedWhileInactive_ = false;
+    }
+    return QWidget::event(event);
+}
+
+void TerminalWidget::mouseMoveEvent(QMouseEvent* event) {
+    // Only the pointer's own moves count: Qt makes up moves of its own when windows change.
+    if (event->source() == Qt::MouseEventNotSynthesized) activatingPress_ = false;
+    QWidget::mouseMoveEvent(event);
+}
+
 void TerminalWidget::mousePressEvent(QMouseEvent* event) {
+    // The click that brings the window to the front sends nothing: the user meant the window,
+    // not the word (or the carriage return) under the pointer.
+    if (!isActiveWindow()) {
+        pressedWhileInactive_ = true;
+        return;
+    }
+    if (activatingPress_) {
+        activatingPress_ = false;
+        return;
+    }
     TWindow* window = Window();
     if (!window) return;
     const QPoint at = event->position().toPoint();

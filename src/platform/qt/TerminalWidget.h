@@ -51,6 +51,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
     void customEvent(QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
@@ -78,4 +80,11 @@ private:
     QBasicTimer frameTimer_;   // the end of the frame a flush waits for
     QImage surfaceImage_;      // a view of the surface's storage, kept while it stays put
     QImage caretImage_;        // the inverted pixels under the caret, reused from paint to paint
+    // A click that brings the window to the front only activates it: the window became active
+    // and neither the pointer moved over the terminal nor a key was typed since, so the next
+    // press is that click (the window manager hands it on after the activation). A press that
+    // arrives while the window is still inactive is the click too; the activation after it then
+    // leaves the next press alone.
+    bool activatingPress_ = false;
+    bool pressedWhileInactive_ = false;
 };

@@ -63,17 +63,84 @@ TEST_F(TermWindowTest, CommandsOutsideTheTableDoNothing) {
     EXPECT_TRUE(host.Calls().empty());
 }
 
+TEST_F(TermWindowTest, AnsiKeysCommandTogglesTheSettingAndItsCheckMark) {
+    ASSERT_FALSE(records.Settings.Terminal.AnsiKeys) << "off unless turned on";
+    EXPECT_EQ(host.MenuChecked(MenuId::AnsiKeys), std::nullopt) << "the resource shows it off";
+    window.WMCommand(MenuId::AnsiKeys);
+    EXPECT_TRUE(records.Settings.Terminal.AnsiKeys);
+    EXPECT_EQ(host.MenuChecked(MenuId::AnsiKeys), true);
+    window.WMKeyDown(0x26, 0, false);
+    EXPECT_EQ(line.TakeSent(), "\x1b[A") << "at once, no save needed";
+    window.WMCommand(MenuId::AnsiKeys);
+    EXPECT_FALSE(records.Settings.Terminal.AnsiKeys);
+    EXPECT_EQ(host.MenuChecked(MenuId::AnsiKeys), false);
+    window.WMKeyDown(0x26, 0, false);
+    EXPECT_EQ(line.TakeSent(), "");
+}
+
+class AnsiKeysFromProfileTest : public MainWindowTest {};
+
+TEST_F(AnsiKeysFromProfileTest, TheLoadedSettingIsCheckedAtStart) {
+    records.Settings.Terminal.AnsiKeys = true;
+    StartWindow();
+    EXPECT_EQ(host.MenuChecked(MenuId::AnsiKeys), true);
+}
+
+TEST_F(TermWindowTest, SendBreakIsEnabledOnlyWithAPortOpenAndNoTransfer) {
+    OpenPort();
+    EXPECT_EQ(host.MenuEnabled(MenuId::SendBreak), true);
+    window.WMCommand(MenuId::SendBreak);
+    EXPECT_EQ(line.BreaksSent(), 1);
+
+    ClosePort();
+    EXPECT_EQ(host.MenuEnabled(MenuId::SendBreak), false);
+    window.WMCommand(MenuId::SendBreak);
+    EXPECT_EQ(line.Calls().sendBreak, 1) << "no port: no break asked for";
+
+    OpenPort();
+    EXPECT_EQ(host.MenuEnabled(MenuId::SendBreak), true);
+    window.WMCommand(MenuId::Download); // Ymodem: starts at once, without a dialog
+    ASSERT_TRUE(state.TransferActive);
+    EXPECT_EQ(host.MenuEnabled(MenuId::SendBreak), false);
+    window.WMCommand(MenuId::SendBreak);
+    EXPECT_EQ(line.Calls().sendBreak, 1) << "none during a transfer";
+    window.EndTransfer();
+    EXPECT_EQ(host.MenuEnabled(MenuId::SendBreak), true);
+    window.WMCommand(MenuId::SendBreak);
+    EXPECT_EQ(line.BreaksSent(), 2);
+    EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBeep), 0u);
+}
+
+TEST_F(TermWindowTest, APortLostGraysSendBreak) {
+    OpenPort();
+    line.SetDeviceFailed(true);
+    host.Advance(1000);
+    ASSERT_LT(state.PortId, 0);
+    EXPECT_EQ(host.MenuEnabled(MenuId::SendBreak), false);
+}
+
 TEST(MainMenuResource, BarInOrderWithCommandsAndPopups) {
     std::vector<std::string> bar;
     for (const MenuEntry& entry : MainMenu())
         bar.push_back(entry.text);
     EXPECT_EQ(bar, (std::vector<std::string>{"&Settings", "&Directory", "&Mouse [on]", "&Port [on]",
-                                             "&Clear Screen", "&File Transfer", "&View", "&Help"}));
+                                             "&Clear Screen", "&File Transfer", "&Edit", "&View",
+                                             "&Help"}));
     EXPECT_EQ(MainMenu()[2].kind, MenuEntry::Kind::Command);
     EXPECT_EQ(MainMenu()[2].id, 300u);
     const auto& protocol = MainMenu()[5].items[5];
     ASSERT_EQ(protocol.kind, MenuEntry::Kind::Popup);
     EXPECT_FALSE(protocol.items[0].checked);
     EXPECT_TRUE(protocol.items[1].checked) << "Ymodem checked at start";
+    const auto& settings = MainMenu()[0].items;
+    ASSERT_EQ(settings.size(), 9u);
+    EXPECT_EQ(settings[7].kind, MenuEntry::Kind::Separator);
+    EXPECT_EQ(settings[8].id, MenuId::AnsiKeys);
+    EXPECT_TRUE(settings[8].checkable);
+    EXPECT_FALSE(settings[8].checked);
+    const auto& edit = MainMenu()[6].items;
+    ASSERT_EQ(edit.size(), 1u);
+    EXPECT_EQ(edit[0].id, MenuId::SendBreak);
+    EXPECT_STREQ(edit[0].text, "Send &Break");
 }
 } // namespace

@@ -170,6 +170,62 @@ TEST_F(KeyMouseOutputTest, FunctionKeysSendTheirMacrosByScanCode) {
     EXPECT_EQ(line.TakeSent(), "") << "an empty macro sends nothing";
 }
 
+// The cursor and editing keys and F9..F12 by virtual-key code and scan code, with what each
+// sends once the ANSI keys are on.
+struct AnsiKeyCase {
+    const char* name;
+    unsigned virtualKey, scanCode;
+    const char* sequence;
+};
+constexpr AnsiKeyCase kAnsiKeyCases[] = {
+    {"Up", 0x26, 0, "\x1b[A"},      {"Down", 0x28, 0, "\x1b[B"},
+    {"Right", 0x27, 0, "\x1b[C"},   {"Left", 0x25, 0, "\x1b[D"},
+    {"Home", 0x24, 0, "\x1b[H"},    {"End", 0x23, 0, "\x1b[F"},
+    {"Insert", 0x2D, 0, "\x1b[2~"}, {"Delete", 0x2E, 0, "\x1b[3~"},
+    {"PageUp", 0x21, 0, "\x1b[5~"}, {"PageDown", 0x22, 0, "\x1b[6~"},
+    {"F9", 0x78, 67, "\x1b[20~"},   {"F10", 0x79, 68, "\x1b[21~"},
+    {"F11", 0x7A, 87, "\x1b[23~"},  {"F12", 0x7B, 88, "\x1b[24~"},
+};
+
+TEST_F(KeyMouseOutputTest, AnsiKeysSendTheirSequencesOnlyWhenTurnedOn) {
+    for (const AnsiKeyCase& key : kAnsiKeyCases) {
+        SCOPED_TRACE(key.name);
+        records.Settings.Terminal.AnsiKeys = false;
+        window.WMKeyDown(key.virtualKey, key.scanCode, false);
+        EXPECT_EQ(line.TakeSent(), "") << "off: the key sends nothing, as before";
+        records.Settings.Terminal.AnsiKeys = true;
+        window.WMKeyDown(key.virtualKey, key.scanCode, false);
+        window.WMKeyDown(key.virtualKey, key.scanCode, true);
+        EXPECT_EQ(line.TakeSent(), std::string(key.sequence) + key.sequence)
+            << "on: the sequence, again on each repeat";
+        EXPECT_STREQ(AnsiKeySequence(key.virtualKey), key.sequence);
+    }
+    // F1..F8 keep their macros, other keys send nothing.
+    PressKey(59);
+    window.WMKeyDown('A', 30, false);
+    window.WMKeyDown(0x1B, 1, false);
+    EXPECT_EQ(line.TakeSent(), "F1");
+}
+
+TEST_F(KeyMouseOutputTest, AnsiKeysAreNotEchoedAndSendNothingDuringATransfer) {
+    records.Settings.Terminal.AnsiKeys = true;
+    Echo(true);
+    PutRow(0, "word");
+    window.CurX = 2;
+    state.Dialing = true;
+    window.WMKeyDown(0x26, 0, false);  // Up
+    window.WMKeyDown(0x78, 67, false); // F9
+    EXPECT_EQ(line.TakeSent(), "\x1b[A\x1b[20~");
+    EXPECT_EQ(Text(0), "word") << "neither shown nor acted on locally";
+    EXPECT_EQ(window.CurX, 2);
+    EXPECT_EQ(window.CurY, 0);
+    EXPECT_FALSE(state.Dialing) << "a key sent ends the dialing";
+
+    state.TransferActive = true;
+    window.WMKeyDown(0x28, 0, false);
+    EXPECT_EQ(line.TakeSent(), "");
+}
+
 TEST_F(KeyMouseOutputTest, AnEchoedMacroGoesThroughTheInterpreter) {
     Echo(true);
     ClosePort();

@@ -267,6 +267,123 @@ int InkCount(const TerminalFont& font, std::uint8_t code) {
     return count;
 }
 
+// A font whose glyphs are not in code page 437 order, as the Unicode console fonts are: 512
+// glyphs, the first 256 solid and named in the table by private-use characters, glyph 256 + n
+// the test pattern of code n, named by the character code n shows. The table is UTF-8 (PSF2)
+// or UCS-2 (PSF1); skip leaves a character out of it.
+struct UnicodeFontOptions {
+    bool psf1 = false;
+    char32_t skip = 0xFFFFFFFF;
+    bool sequences = true; // glyph 300 also names a sequence holding 'A', which counts for nothing
+};
+
+void AppendCodePoint(Bytes& out, char32_t code, bool utf8) {
+    if (!utf8) {
+        out.push_back(std::uint8_t(code));
+        out.push_back(std::uint8_t(code >> 8));
+    } else if (code < 0x80) {
+        out.push_back(std::uint8_t(code));
+    } else if (code < 0x800) {
+        out.push_back(std::uint8_t(0xC0 | code >> 6));
+        out.push_back(std::uint8_t(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(std::uint8_t(0xE0 | code >> 12));
+        out.push_back(std::uint8_t(0x80 | (code >> 6 & 0x3F)));
+        out.push_back(std::uint8_t(0x80 | (code & 0x3F)));
+    }
+}
+
+Bytes MakeUnicodeFont(const UnicodeFontOptions& options) {
+    const int width = 8, height = options.psf1 ? 16 : 20;
+    Bytes out;
+    if (options.psf1) {
+        out = {0x36, 0x04, 0x03, std::uint8_t(height)};
+    } else {
+        out = MakePsf2({.headerSize = 32, .length = 512, .height = 20, .width = 8}, 0);
+        Put32(out, 12, 1); // has a Unicode table
+    }
+    Bytes pattern;
+    AppendGlyphs(pattern, width, height, 256);
+    Bytes solid;
+    AppendGlyphs(solid, width, height, 512);
+    out.insert(out.end(), solid.begin() + std::ptrdiff_t(solid.size() / 2), solid.end());
+    out.insert(out.end(), pattern.begin(), pattern.end());
+    const bool utf8 = !options.psf1;
+    const auto mark = [&](std::uint8_t byte) {
+        out.push_back(byte);
+        if (!utf8) out.push_back(0xFF);
+    };
+    for (int glyph = 0; glyph < 512; ++glyph) {
+        if (glyph < 256) {
+            AppendCodePoint(out, 0xE000 + char32_t(glyph), utf8);
+        } else if (kCp437ToUnicode[std::size_t(glyph - 256)] != options.skip) {
+            AppendCodePoint(out, kCp437ToUnicode[std::size_t(glyph - 256)], utf8);
+        }
+        if (glyph == 300 && options.sequences) {
+            mark(0xFE);
+            AppendCodePoint(out, 'A', utf8);
+            AppendCodePoint(out, 0x0301, utf8);
+        }
+        mark(0xFF);
+    }
+    return out;
+}
+
+TEST(ParsePsfFont, AUnicodeTableChoosesTheGlyphOfEachCharacter) {
+    for (const bool psf1 : {false, true}) {
+        SCOPED_TRACE(psf1 ? "PSF1, UCS-2 table" : "PSF2, UTF-8 table");
+        const Bytes content = MakeUnicodeFont({.psf1 = psf1});
+        TerminalFont font;
+        std::string error;
+        ASSERT_TRUE(ParsePsfFont(content.data(), content.size(), font, error)) << error;
+        ExpectTestPattern(font);
+    }
+}
+
+TEST(ParsePsfFont, AUnicodeTableWithoutACharacterOfCodePage437IsRefused) {
+    struct Case {
+        char32_t skip;
+        bool loads;
+        const char* errorPart;
+        int blankCode; // a code that shows a blank glyph, or -1
+    };
+    const Case cases[] = {
+        {0x2554, false, "no glyph for U+2554 (code page 437 code 0xC9)", -1},
+        {0x263A, false, "no glyph for U+263A (code page 437 code 0x01)", -1},
+        {0x0000, true, "", 0},    // code 0 is blank then
+        {0x00A0, true, "", 0xFF}, // the no-break space takes the space's glyph
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.errorPart);
+        const Bytes content = MakeUnicodeFont({.skip = c.skip});
+        TerminalFont font;
+        std::string error;
+        EXPECT_EQ(ParsePsfFont(content.data(), content.size(), font, error), c.loads);
+        if (!c.loads) {
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+            EXPECT_FALSE(font.IsValid()) << "nothing loaded";
+            continue;
+        }
+        for (int y = 0; y < font.Height(); ++y)
+            for (int x = 0; x < font.Width(); ++x)
+                ASSERT_EQ(font.Ink(std::uint8_t(c.blankCode), x, y),
+                          c.blankCode == 0 ? false : font.Ink(' ', x, y));
+        EXPECT_EQ(font.Ink('A', 'A' % 8, 1), true) << "the rest as the table says";
+    }
+}
+
+// A console-setup font of the Uni2 set has no PC symbols (☺ and the like): it is refused, with
+// the first one it lacks named, rather than shown with the wrong glyphs.
+TEST(ConsoleFont, AUni2FontWithoutThePcSymbolsIsRefused) {
+    const char* path = "/usr/share/consolefonts/Uni2-VGA32x16.psf.gz";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not installed";
+    TerminalFont font;
+    std::string error;
+    EXPECT_FALSE(LoadPsfFont(path, font, error));
+    EXPECT_NE(error.find("no glyph for U+263A (code page 437 code 0x01)"), std::string::npos)
+        << error;
+}
+
 TEST(ConsoleFont, DebianDefaultFontGivesTheIbmCharacterSet) {
     if (!std::filesystem::exists(kDefaultConsoleFontPath))
         GTEST_SKIP() << kDefaultConsoleFontPath << " is not installed";

@@ -402,4 +402,57 @@ TEST_F(ProfileSettingsTest, TheViewIsSavedOnlyOnceItIsChosen) {
         EXPECT_EQ(reread.View.VgaColours, c.vga);
     }
 }
+TEST_F(ProfileSettingsTest, AnsiKeysAreReadFromTheTerminalSection) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", false},
+        {"[TERMINAL]\nAnsiKeys=Y\n", true},
+        {"[terminal]\nansikeys=yes\n", true},
+        {"[TERMINAL]\nAnsiKeys=N\n", false},
+        {"[TERMINAL]\nAnsiKeys=1\n", false},
+        {"[KEYS]\nAnsiKeys=Y\n", false},
+    };
+    for (const auto& [text, on] : cases) {
+        SCOPED_TRACE(text);
+        Profile(text);
+        settings.Terminal.AnsiKeys = !on;
+        Load();
+        EXPECT_EQ(settings.Terminal.AnsiKeys, on);
+    }
+}
+
+TEST_F(ProfileSettingsTest, SavingWritesAnsiKeysOnlyWhenTheFileMeansOtherwise) {
+    struct Case {
+        const char* name;
+        std::string before;
+        bool on;
+        std::string after; // the [TERMINAL] part of the file afterwards; "" for none
+    };
+    const Case cases[] = {
+        {"off adds no section", "", false, ""},
+        {"on is written", "", true, "[TERMINAL]\nAnsiKeys=Y\n"},
+        {"a line that says the same stays", "[TERMINAL]\nansikeys = yes ; mine\n", true,
+         "[TERMINAL]\nansikeys = yes ; mine\n"},
+        {"turned off is written", "[TERMINAL]\nAnsiKeys=Y\n", false, "[TERMINAL]\nAnsiKeys=N\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Profile(c.before);
+        Load();
+        settings.Terminal.AnsiKeys = c.on;
+        std::string error;
+        ASSERT_TRUE(SaveSettings(files / "kvtw.INI", settings, error)) << error;
+        const std::string text = ReadAll(files / "kvtw.INI");
+        const std::size_t section = text.find("[TERMINAL]");
+        if (c.after.empty()) {
+            EXPECT_EQ(section, std::string::npos) << text;
+        } else {
+            ASSERT_NE(section, std::string::npos) << text;
+            EXPECT_EQ(text.substr(section, c.after.size()), c.after);
+        }
+        SettingsRecords reread;
+        LoadSettings(LoadedProfile(files / "kvtw.INI"), reread);
+        EXPECT_EQ(reread.Terminal.AnsiKeys, c.on) << "read back as saved";
+    }
+}
+
 } // namespace

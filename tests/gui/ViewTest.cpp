@@ -104,9 +104,10 @@ TEST_F(ViewTest, HighDensityScreensGetWholeDevicePixelsNeverBlendedOnes) {
         for (int y = 0; y < int(32 * ratio); ++y)
             for (int x = 0; x < int(20 * 8 * ratio); ++x) {
                 ASSERT_TRUE(colours.count(image.pixel(x, y))) << "blended at " << x << "," << y;
-                if (whole)
+                if (whole) {
                     ASSERT_EQ(image.pixel(x, y), surface.pixel(int(x / ratio), int(y / ratio)))
                         << x << "," << y;
+                }
             }
     }
 }

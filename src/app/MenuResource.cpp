@@ -37,6 +37,8 @@ constexpr MenuEntry kFileTransfer[] = {
 
 constexpr MenuEntry kEdit[] = {
     {K::Command, MenuId::SendBreak, "Send &Break", {}},
+    {K::Separator, 0, "", {}},
+    {K::Command, MenuId::Log, "Start &Log...", {}},
 };
 
 // The text after a tab names the item's shortcut key, which works wherever the window has the

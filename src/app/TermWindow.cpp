@@ -31,6 +31,7 @@ const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
     {MenuId::VgaColours, &TTermWindow::CmVgaColours},
     {MenuId::AnsiKeys, &TTermWindow::CmAnsiKeys},
     {MenuId::SendBreak, &TTermWindow::CmSendBreak},
+    {MenuId::Log, &TTermWindow::CmLog},
 };
 
 TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
@@ -42,8 +43,10 @@ TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
       Download(*this, host, comm, records.State, Transfer),
       Upload(*this, host, comm, records.State, Transfer),
       Transfers(*this, host, comm, records.State, Transfer),
-      SettingsDialogs(host, comm, records.State, records.Settings, Link, Dialing), comm_(comm),
-      state_(records.State), records_(records) {}
+      SettingsDialogs(host, comm, records.State, records.Settings, Link, Dialing),
+      Log(host, records.State), comm_(comm), state_(records.State), records_(records) {
+    Poller.LogTo(&Log);
+}
 
 void TTermWindow::SetupWindow() {
     const ViewSettings& view = records_.Settings.View;

@@ -6,6 +6,7 @@
 #include "link/KeyMouseOutput.h"
 #include "link/ReceivePoll.h"
 #include "link/SerialLink.h"
+#include "link/SessionLog.h"
 #include "terminal/AnsiWindow.h"
 #include "terminal/ReplySink.h"
 #include "transfer/Receiver.h"
@@ -59,6 +60,7 @@ public:
     void CmClearScreen();
     void CmAnsiKeys();
     void CmSendBreak();
+    void CmLog() { Log.CmLog(); }
     // The About box, run with the dialog's own loop: ModalActive stays as it is.
     void CmAbout();
     // The help file beside the program, at its index.
@@ -85,6 +87,7 @@ public:
     Sender Upload;
     TransferControl Transfers;
     SettingsCommands SettingsDialogs;
+    SessionLog Log;
 
 protected:
     // The terminal's answers go to the port (lost when none is open).

@@ -31,4 +31,5 @@ inline constexpr unsigned About = 920;
 // Added later: the ANSI cursor and editing keys (a check item of Settings) and Send Break (Edit).
 inline constexpr unsigned AnsiKeys = 730;
 inline constexpr unsigned SendBreak = 740;
+inline constexpr unsigned Log = 750;
 } // namespace MenuId

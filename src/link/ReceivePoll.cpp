@@ -75,6 +75,7 @@ void ReceivePoller::ReceivePoll() {
         int count = comm_.ReadComm(state_.PortId, buffer, kMaxRead);
         if (count < 0 || count > kMaxRead) count = 0; // an error delivers no bytes
         terminal_.AnsiBuf(std::uint16_t(count), buffer);
+        if (log_ != nullptr) log_->Received(buffer, count);
         if (count > 0) {
             lastByte_ = buffer[count - 1];
             anyByte_ = true;

@@ -4,6 +4,7 @@
 #include "link/CaretOwner.h"
 #include "link/Dialer.h"
 #include "link/SerialLink.h"
+#include "link/SessionLog.h"
 #include "platform/CommDriver.h"
 #include "platform/Host.h"
 #include "terminal/AnsiWindow.h"
@@ -34,6 +35,8 @@ public:
     // The last byte received, when it came within the last kRecentMs: true with the byte in
     // byte. (A file transfer started just then takes it for the other side's request.)
     bool RecentLastByte(std::uint8_t& byte) const;
+    // What is received from now on goes to log too (nullptr: nowhere).
+    void LogTo(SessionLog* log) { log_ = log; }
     static constexpr std::uint32_t kRecentMs = 10000;
 
 private:
@@ -53,9 +56,10 @@ private:
     CommDriver& comm_;
     const TermState& state_;
     std::uint8_t lastByte_ = 0;
-    bool anyByte_ = false;            // a byte has been received
-    std::uint32_t lastByteTick_ = 0;  // the host's tick count when it came
-    bool flowing_ = false;            // the last poll took data: the next comes soon
-    bool outputRefused_ = false;      // a write was refused, not yet reported
+    bool anyByte_ = false;           // a byte has been received
+    std::uint32_t lastByteTick_ = 0; // the host's tick count when it came
+    bool flowing_ = false;           // the last poll took data: the next comes soon
+    bool outputRefused_ = false;     // a write was refused, not yet reported
+    SessionLog* log_ = nullptr;
     bool lostOutputReported_ = false; // since the line last took everything
 };

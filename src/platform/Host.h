@@ -101,6 +101,10 @@ public:
     // A modal message box owned by the window; timers keep firing while it is open.
     virtual int MessageBox(const char* text, const char* caption, unsigned style) = 0;
 
+    // A note the host shows after the caption, whatever the caption is set to from then on
+    // ("" or nullptr: none). A host without a caption ignores it.
+    virtual void SetTitleNote(const char* note) { (void)note; }
+
     // The mouse cursor over the window; returns the one shown before.
     virtual WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) = 0;
 

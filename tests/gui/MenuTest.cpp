@@ -79,6 +79,8 @@ TEST_F(MainMenuTest, MenuBarHoldsTheProgramsMenuInOrder) {
         "    &Ymodem 642 *",
         "&Edit",
         "  Send &Break 740",
+        "  -",
+        "  Start &Log... 750",
         "&View",
         "  Zoom &In\tCtrl+= 710",
         "  Zoom &Out\tCtrl+- 711",
@@ -97,6 +99,17 @@ TEST_F(MainMenuTest, MenuBarHoldsTheProgramsMenuInOrder) {
 
 TEST_F(MainMenuTest, WindowIsTitledWithTheProgramCaption) {
     EXPECT_EQ(host.Window().windowTitle().toStdString(), "KVTW 1.01");
+}
+
+// A note (a log running) stays after the caption, whatever the caption becomes.
+TEST_F(MainMenuTest, ATitleNoteFollowsEveryCaption) {
+    host.SetTitleNote(" - logging to /tmp/x.log");
+    EXPECT_EQ(host.Window().windowTitle().toStdString(), "KVTW 1.01 - logging to /tmp/x.log");
+    host.SetWindowText("Downloading: a.bin");
+    EXPECT_EQ(host.Window().windowTitle().toStdString(),
+              "Downloading: a.bin - logging to /tmp/x.log");
+    host.SetTitleNote("");
+    EXPECT_EQ(host.Window().windowTitle().toStdString(), "Downloading: a.bin");
 }
 
 TEST_F(MainMenuTest, MouseCommandFromTheMenuChangesItsText) {

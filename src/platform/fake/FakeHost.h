@@ -123,6 +123,8 @@ public:
     };
     const CaretState& Caret() const { return caret_; }
     const std::string& WindowText() const { return windowText_; }
+    // The note shown after the caption ("" for none).
+    const std::string& TitleNote() const { return titleNote_; }
     // The progress display: its text and percent; no text while none is shown.
     const std::optional<std::string>& ProgressText() const { return progressText_; }
     int ProgressPercent() const { return progressPercent_; }
@@ -147,6 +149,7 @@ public:
     void ShowCaret() override;
     void DestroyCaret() override;
     void SetWindowText(const char* text) override;
+    void SetTitleNote(const char* note) override { titleNote_ = note ? note : ""; }
     void ShowProgress(int percent, const char* text) override;
     void ModifyMenu(unsigned id, const char* text) override;
     void EnableMenuItem(unsigned id, bool enabled) override;
@@ -189,6 +192,7 @@ private:
     std::deque<DialogScript> dialogAnswers_;
     CaretState caret_;
     std::string windowText_;
+    std::string titleNote_;
     std::optional<std::string> progressText_;
     int progressPercent_ = -1;
     std::map<unsigned, MenuState> menu_;

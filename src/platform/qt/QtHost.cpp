@@ -259,7 +259,13 @@ void QtHost::DestroyCaret() {
 }
 
 void QtHost::SetWindowText(const char* text) {
-    mainWindow_->setWindowTitle(FromHostText(text));
+    caption_ = FromHostText(text);
+    mainWindow_->setWindowTitle(caption_ + titleNote_);
+}
+
+void QtHost::SetTitleNote(const char* note) {
+    titleNote_ = note ? FromHostText(note) : QString();
+    if (mainWindow_) mainWindow_->setWindowTitle(caption_ + titleNote_);
 }
 
 void QtHost::ModifyMenu(unsigned id, const char* text) {

@@ -3,6 +3,7 @@
 #include "platform/SurfaceHost.h"
 #include "platform/qt/HelpViewer.h"
 #include "platform/qt/HostTimers.h"
+#include <QString>
 #include <memory>
 
 class MainWindow;
@@ -56,6 +57,7 @@ public:
     void ShowCaret() override;
     void DestroyCaret() override;
     void SetWindowText(const char* text) override;
+    void SetTitleNote(const char* note) override;
     void ModifyMenu(unsigned id, const char* text) override;
     void EnableMenuItem(unsigned id, bool enabled) override;
     void CheckMenuItem(unsigned id, bool checked) override;
@@ -92,4 +94,6 @@ private:
     QProgressBar* progressBar_ = nullptr;
     QLabel* progressLabel_ = nullptr;
     bool progressShown_ = false;
+    QString caption_;   // as the window last set it
+    QString titleNote_; // shown after it
 };

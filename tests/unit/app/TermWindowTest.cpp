@@ -139,8 +139,11 @@ TEST(MainMenuResource, BarInOrderWithCommandsAndPopups) {
     EXPECT_TRUE(settings[8].checkable);
     EXPECT_FALSE(settings[8].checked);
     const auto& edit = MainMenu()[6].items;
-    ASSERT_EQ(edit.size(), 1u);
+    ASSERT_EQ(edit.size(), 3u);
     EXPECT_EQ(edit[0].id, MenuId::SendBreak);
     EXPECT_STREQ(edit[0].text, "Send &Break");
+    EXPECT_EQ(edit[1].kind, MenuEntry::Kind::Separator);
+    EXPECT_EQ(edit[2].id, MenuId::Log);
+    EXPECT_STREQ(edit[2].text, "Start &Log...");
 }
 } // namespace

@@ -1,0 +1,119 @@
+// The session log: what the port delivers to the terminal, raw or as text lines, to a file the
+// user chose; the Log command that starts and stops it.
+#include "link/SessionLog.h"
+#include "common/MenuIds.h"
+#include "platform/fake/FakeHost.h"
+#include "support/HostMessages.h"
+#include "support/TempDir.h"
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+const std::uint8_t* Bytes(const std::string& text) {
+    return reinterpret_cast<const std::uint8_t*>(text.data());
+}
+
+class SessionLogTest : public ::testing::Test {
+protected:
+    // Each time stamp is the next of a count: "[1] ", "[2] ", ...
+    SessionLogTest() : log(host, state, [this] { return "[" + std::to_string(++stamps) + "] "; }) {}
+
+    void Receive(const std::string& bytes) { log.Received(Bytes(bytes), int(bytes.size())); }
+    std::string Logged() { return ReadAll(files / "session.log"); }
+    bool Start(std::uint16_t raw, std::uint16_t timestamps) {
+        LogOptions options;
+        options.Raw = raw;
+        options.Text = std::uint16_t(!raw);
+        options.Timestamps = timestamps;
+        std::string error;
+        return log.Start(files / "session.log", options, error);
+    }
+
+    FakeHost host{FakeHost::TestFont()};
+    TermState state;
+    int stamps = 0;
+    SessionLog log;
+    TempDir files;
+};
+
+TEST_F(SessionLogTest, RawKeepsEveryByte) {
+    ASSERT_TRUE(Start(1, 1));
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += char(b);
+    Receive(all);
+    Receive("\x1b[2Jend\r\n");
+    log.Stop();
+    EXPECT_EQ(Logged(), all + "\x1b[2Jend\r\n") << "raw bytes get no time stamps";
+}
+
+TEST_F(SessionLogTest, TextIsWhatTheScreenShowsLineByLine) {
+    ASSERT_TRUE(Start(0, 0));
+    // Colours, a clear, a cursor move, a map screen request and a sequence split across two
+    // batches leave nothing; carriage returns and bells are no text; code page 437 becomes
+    // UTF-8; a sequence the screen does not know shows as text, its escape byte as the arrow.
+    Receive("\x1b[1;31mRed\x1b[0m \x1b[2J\x1b[10;5H\x07"
+            "boxed \xc9\xcd\xbb\r\n\x1bM3tab\there\x1b[");
+    Receive("1mend\x1b[9z\n");
+    log.Stop();
+    EXPECT_EQ(Logged(), "Red boxed ╔═╗\ntab\thereend←[9z\n");
+}
+
+TEST_F(SessionLogTest, TimeStampsBeginEachTextLine) {
+    ASSERT_TRUE(Start(0, 1));
+    Receive("one\r\ntw");
+    Receive("o\r\n\r\nthree");
+    log.Stop();
+    EXPECT_EQ(Logged(), "[1] one\n[2] two\n\n[3] three") << "an empty line gets no stamp";
+}
+
+TEST_F(SessionLogTest, TheCommandStartsAndStopsAndSaysSo) {
+    const std::string path = files / "chosen.log";
+    host.ScriptFileDialog([&](FakeHost&, std::string& chosen) {
+        chosen = path;
+        return true;
+    });
+    host.ScriptDialog([](FakeHost&, const DialogResource& resource, void* record) {
+        EXPECT_STREQ(resource.name, "LOG_OPTIONS");
+        auto* options = static_cast<LogOptions*>(record);
+        EXPECT_EQ(options->Text, 1) << "text lines unless chosen otherwise";
+        options->Text = 0;
+        options->Raw = 1;
+        return IDOK;
+    });
+    log.CmLog();
+    EXPECT_TRUE(log.Running());
+    EXPECT_FALSE(state.ModalActive);
+    EXPECT_EQ(host.TitleNote(), " - logging to " + path);
+    EXPECT_EQ(host.MenuText(MenuId::Log), "Stop &Log");
+    Receive("abc\r\n");
+
+    log.CmLog();
+    EXPECT_FALSE(log.Running());
+    EXPECT_EQ(host.TitleNote(), "");
+    EXPECT_EQ(host.MenuText(MenuId::Log), "Start &Log...");
+    EXPECT_EQ(ReadAll(path), "abc\r\n");
+    Receive("after");
+    EXPECT_EQ(ReadAll(path), "abc\r\n") << "nothing once stopped";
+}
+
+TEST_F(SessionLogTest, CancelStartsNothingAndAFileThatWillNotOpenIsSaid) {
+    host.ScriptFileDialog([](FakeHost&, std::string&) { return false; });
+    log.CmLog();
+    EXPECT_FALSE(log.Running());
+
+    const std::string directory = files.Path();
+    host.ScriptFileDialog([&](FakeHost&, std::string& chosen) {
+        chosen = directory; // a directory is not a file to write
+        return true;
+    });
+    host.ScriptDialog(IDOK);
+    log.CmLog();
+    EXPECT_FALSE(log.Running());
+    const std::vector<std::string> messages = MessageTexts(host);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("The log will not open: " + directory + ": ", 0), 0u)
+        << messages[0];
+    EXPECT_EQ(host.TitleNote(), "");
+}
+} // namespace

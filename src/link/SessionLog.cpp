@@ -2,6 +2,7 @@
 #include "common/MenuIds.h"
 #include "common/ModalScope.h"
 #include "common/ProgramMessage.h"
+#include "platform/DialogControls.h"
 #include "platform/TerminalFont.h"
 #include "terminal/AnsiRecognizer.h"
 #include <algorithm>
@@ -13,8 +14,6 @@ namespace {
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kTab = 9;
 
-using Kind = DialogControl::Kind;
-constexpr unsigned kRadioStyle = DialogControl::kTabStop;
 constexpr int kRawId = 101;
 constexpr int kTextId = 102;
 constexpr int kTimestampsId = 103;
@@ -38,48 +37,14 @@ std::size_t Utf8(char32_t c, std::uint8_t* out) {
 } // namespace
 
 const DialogResource& LogDialog() {
+    using namespace DialogControls;
     static constexpr DialogControl controls[] = {
-        {.id = -1, .kind = Kind::GroupBox, .text = "Write", .x = 8, .y = 4, .cx = 120, .cy = 40},
-        {.id = kRawId,
-         .kind = Kind::AutoRadioButton,
-         .text = "&Raw bytes",
-         .x = 14,
-         .y = 14,
-         .cx = 100,
-         .cy = 10,
-         .style = kRadioStyle | DialogControl::kGroup},
-        {.id = kTextId,
-         .kind = Kind::AutoRadioButton,
-         .text = "&Text lines",
-         .x = 14,
-         .y = 28,
-         .cx = 100,
-         .cy = 10,
-         .style = kRadioStyle},
-        {.id = kTimestampsId,
-         .kind = Kind::AutoCheckBox,
-         .text = "Time &stamps (text lines)",
-         .x = 8,
-         .y = 50,
-         .cx = 120,
-         .cy = 12,
-         .style = DialogControl::kTabStop | DialogControl::kGroup},
-        {.id = IDOK,
-         .kind = Kind::DefaultPushButton,
-         .text = "&Ok",
-         .x = 136,
-         .y = 8,
-         .cx = 50,
-         .cy = 16,
-         .style = DialogControl::kTabStop | DialogControl::kGroup},
-        {.id = IDCANCEL,
-         .kind = Kind::PushButton,
-         .text = "&Cancel",
-         .x = 136,
-         .y = 28,
-         .cx = 50,
-         .cy = 16,
-         .style = DialogControl::kTabStop},
+        GroupBox(-1, "Write", 8, 4, 120, 40),
+        Radio(kRawId, "&Raw bytes", 14, 14, 100, 10, true),
+        Radio(kTextId, "&Text lines", 14, 28, 100, 10),
+        CheckBox(kTimestampsId, "Time &stamps (text lines)", 8, 50, 120, 12, kTabStop | kGroup),
+        Button(IDOK, "&Ok", 136, 8, 50, 16, true),
+        Button(IDCANCEL, "&Cancel", 136, 28, 50, 16),
     };
     static constexpr int transfer[] = {kRawId, kTextId, kTimestampsId};
     static constexpr DialogResource dialog{.name = "LOG_OPTIONS",

@@ -1,14 +1,14 @@
 #include "settings/SettingsDialogResources.h"
 #include "common/SettingsRecords.h"
+#include "platform/DialogControls.h"
 #include "platform/Host.h"
 #include <algorithm>
 #include <string_view>
 
 namespace {
 
+using namespace DialogControls;
 using Kind = DialogControl::Kind;
-constexpr unsigned kGroup = DialogControl::kGroup;
-constexpr unsigned kTabStop = DialogControl::kTabStop;
 constexpr unsigned kEditStyle =
     DialogControl::kBorder | DialogControl::kTabStop | DialogControl::kAutoHScroll;
 
@@ -17,46 +17,6 @@ constexpr int kDialogX = 66, kDialogY = 32, kDialogWidth = 198, kDialogHeight = 
 // Row n (from 1) of the key and directory tables.
 constexpr int RowY(int n) {
     return 15 + 14 * (n - 1);
-}
-
-constexpr DialogControl GroupBox(int id, const char* text, int x, int y, int cx, int cy) {
-    return {.id = id,
-            .kind = Kind::GroupBox,
-            .text = text,
-            .x = x,
-            .y = y,
-            .cx = cx,
-            .cy = cy,
-            .style = kGroup};
-}
-
-// The first radio button of a group also starts a new control group.
-constexpr DialogControl Radio(int id, const char* text, int x, int y, int cx, int cy,
-                              bool first = false) {
-    return {.id = id,
-            .kind = Kind::AutoRadioButton,
-            .text = text,
-            .x = x,
-            .y = y,
-            .cx = cx,
-            .cy = cy,
-            .style = first ? kGroup | kTabStop : kTabStop};
-}
-
-constexpr DialogControl CheckBox(int id, const char* text, int x, int y, int cx, int cy,
-                                 unsigned style) {
-    return {.id = id,
-            .kind = Kind::AutoCheckBox,
-            .text = text,
-            .x = x,
-            .y = y,
-            .cx = cx,
-            .cy = cy,
-            .style = style};
-}
-
-constexpr DialogControl Label(int id, const char* text, int x, int y, int cx, int cy) {
-    return {.id = id, .kind = Kind::LeftText, .text = text, .x = x, .y = y, .cx = cx, .cy = cy};
 }
 
 constexpr DialogControl Edit(int id, int x, int y, int cx, int cy, std::size_t capacity) {

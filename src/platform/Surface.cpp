@@ -165,6 +165,14 @@ void Surface::DrawGlyphs(int x, int y, const TerminalFont& font, const std::uint
     if (area.IsEmpty()) return;
     const int firstCell = (area.left - x) / cellWidth;
     const int endCell = (area.right - x + cellWidth - 1) / cellWidth;
+    // A run of blanks (the empty row a scroll brings in, a cleared line) is a fill.
+    int blank = firstCell;
+    while (blank < endCell && font.IsBlank(codes[blank]))
+        ++blank;
+    if (blank == endCell) {
+        Fill(area, background);
+        return;
+    }
     // Cells firstWhole to endWhole lie wholly inside the area; it cuts at most one more at each
     // end, which takes the longer way.
     const int firstWhole = (area.left - x + cellWidth - 1) / cellWidth;

@@ -69,11 +69,13 @@ void ReceivePoller::ReceivePoll() {
     if (!state_.ModalActive) host_.DestroyCaret();
 
     bool trickle = false;
+    // A batch short of kMaxRead took what there was; line errors of later batches are the next
+    // poll's.
     for (int batch = 0; batch < kMaxBatches; ++batch) {
-        if (batch > 0 && ((LineErrors(stat) & ~CE_IOE) != 0 || stat.cbInQue == 0)) break;
         std::uint8_t buffer[kMaxRead];
         int count = comm_.ReadComm(state_.PortId, buffer, kMaxRead);
         if (count < 0 || count > kMaxRead) count = 0; // an error delivers no bytes
+        if (count == 0 && batch > 0) break;
         terminal_.AnsiBuf(std::uint16_t(count), buffer);
         if (log_ != nullptr) log_->Received(buffer, count);
         if (count > 0) {

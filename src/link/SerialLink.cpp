@@ -86,11 +86,15 @@ bool SerialLink::OpenAndSetUp() {
     return true;
 }
 
-void SerialLink::OpenPort() {
-    const WindowClass::Cursor previous = host_.SetCursor(WindowClass::Cursor::Wait);
-    // The user (or the settings) decide about the port now; a lost one is no longer awaited.
+// The user (or the settings) decide about the port now; a lost one is no longer awaited.
+void SerialLink::EndLostPortWait() {
     if (lost_ || backShown_) host_.SetWindowText(kProgramCaption);
     lost_ = backShown_ = false;
+}
+
+void SerialLink::OpenPort() {
+    const WindowClass::Cursor previous = host_.SetCursor(WindowClass::Cursor::Wait);
+    EndLostPortWait();
     if (!OpenAndSetUp()) {
         host_.DestroyCaret();
         SetPortMenuText(false);
@@ -141,8 +145,7 @@ void SerialLink::WatchPort() {
 }
 
 void SerialLink::CmPort() {
-    if (lost_ || backShown_) host_.SetWindowText(kProgramCaption);
-    lost_ = backShown_ = false;
+    EndLostPortWait();
     if (state_.PortId >= 0) {
         comm_.CloseComm(state_.PortId);
         state_.PortId = -1;

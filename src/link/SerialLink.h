@@ -47,6 +47,7 @@ private:
     // Opens the port the settings name with their line settings; false (PortId negative) when
     // it does not open.
     bool OpenAndSetUp();
+    void EndLostPortWait();
     // "KVTW 1.01 - COM1 lost: /dev/ttyUSB0: hung up" and the like.
     void ShowPortCaption(const char* what, const char* reason);
 

@@ -31,22 +31,8 @@ constexpr DialogControl Edit(int id, int x, int y, int cx, int cy, std::size_t c
 }
 
 // The OK and Cancel buttons, at the same place in all four dialogs.
-constexpr DialogControl kOkButton{.id = IDOK,
-                                  .kind = Kind::DefaultPushButton,
-                                  .text = "&Ok",
-                                  .x = 140,
-                                  .y = 94,
-                                  .cx = 50,
-                                  .cy = 16,
-                                  .style = kTabStop};
-constexpr DialogControl kCancelButton{.id = IDCANCEL,
-                                      .kind = Kind::PushButton,
-                                      .text = "&Cancel",
-                                      .x = 140,
-                                      .y = 114,
-                                      .cx = 50,
-                                      .cy = 16,
-                                      .style = kTabStop};
+constexpr DialogControl kOkButton = Button(IDOK, "&Ok", 140, 94, 50, 16, true);
+constexpr DialogControl kCancelButton = Button(IDCANCEL, "&Cancel", 140, 114, 50, 16);
 
 constexpr DialogResource RecordDialog(const char* name, const char* caption,
                                       std::span<const DialogControl> controls,

@@ -54,16 +54,7 @@ Receiver::Receiver(TransferEndSink& end, Host& host, CommDriver& comm, const Ter
 void Receiver::DownloadStep() {
     ReceiveOnPort effects(port_);
     ReceiverCore core(port_.transfer, effects, port_.state.ProtocolXmodem);
-    // The Abort command is acted on at the next step, whatever the line does; with no port
-    // open nothing can be said to the sender, but the transfer ends all the same.
-    if (port_.state.AbortRequested) {
-        port_.host.KillTimer(TimerId::Download);
-        core.Stop();
-        return;
-    }
-    if (port_.state.PortId < 0) return; // the timer stays set; the transfer waits where it is
-    port_.host.KillTimer(TimerId::Download);
-    port_.StepBegins();
+    if (!port_.BeginStep(TimerId::Download, core)) return;
 
     // Everything that has arrived goes to the core in this step.
     bool received = false;

@@ -7,7 +7,10 @@ class SendOnPort : public SendEffects {
 public:
     explicit SendOnPort(const TransferPort& port) : port_(port), t_(port.transfer) {}
 
-    void Send(const std::uint8_t* bytes, int count) override { port_.Send(bytes, count); }
+    void Send(const std::uint8_t* bytes, int count) override {
+        port_.Send(bytes, count);
+        sent_ = true;
+    }
     void Beep() override { port_.Beep(); }
     long long FileLength() override { return t_.TransferFile.Length(); }
     long ReadFile(std::uint8_t* bytes, std::size_t count) override {
@@ -21,15 +24,23 @@ public:
     }
     void Abort(const std::string& message) override { port_.Abort(message, false); }
     void FileFailed(const char* operation) override { port_.FileFailed(operation); }
+    // What the step's look at the port found, unless something was sent since.
     std::uint32_t QueuedOutput() override {
+        if (!sent_) return queued_;
         COMSTAT status;
         if (port_.comm.GetCommError(port_.state.PortId, &status) < 0) return 0;
         return status.cbOutQue;
+    }
+    void PortLooked(const COMSTAT& status) {
+        queued_ = status.cbOutQue;
+        sent_ = false;
     }
 
 private:
     const TransferPort& port_;
     TransferState& t_;
+    std::uint32_t queued_ = 0;
+    bool sent_ = false;
 };
 
 // The receiver's answers read at a time; more wait for the next round of the same step.
@@ -43,21 +54,14 @@ Sender::Sender(TransferEndSink& end, Host& host, CommDriver& comm, const TermSta
 void Sender::UploadStep() {
     SendOnPort effects(port_);
     SenderCore core(port_.transfer, effects, port_.state.ProtocolXmodem);
-    // The Abort command ends the upload at the next step, also while no port is open.
-    if (port_.state.AbortRequested) {
-        port_.host.KillTimer(TimerId::Upload);
-        core.Stop();
-        return;
-    }
-    if (port_.state.PortId < 0) return; // the timer stays set; the upload waits for a port
-    port_.host.KillTimer(TimerId::Upload);
-    port_.StepBegins();
+    if (!port_.BeginStep(TimerId::Upload, core)) return;
 
     std::uint8_t answers[kReadChunk];
     int got = 0;
     COMSTAT status;
     const int errors = port_.comm.GetCommError(port_.state.PortId, &status);
     if (port_.EndedByLostPort(errors)) return;
+    if (errors >= 0) effects.PortLooked(status);
     if (errors == 0 && status.cbInQue > 0)
         got = port_.comm.ReadComm(port_.state.PortId, answers, kReadChunk);
     if (got < 0) got = 0; // a failed read delivers nothing

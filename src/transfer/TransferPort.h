@@ -23,8 +23,22 @@ struct TransferPort {
     }
     void Beep() const { host.MessageBeep(0); }
     void ShowProgress() const { ShowTransferProgress(host, transfer); }
-    // A step has begun: the time since the transfer began is taken now.
-    void StepBegins() const { transfer.ElapsedMs = host.GetTickCount() - transfer.StartTick; }
+    // The start of a step on timer timerId: false when there is nothing to do on the port. The
+    // Abort command ends the transfer (core.Stop()) at the next step, whatever the line does,
+    // also while no port is open; without a port the timer stays set and the transfer waits.
+    // Otherwise the timer is stopped until the step sets the next one, and the time since the
+    // transfer began is taken.
+    template <class Core> bool BeginStep(unsigned timerId, Core& core) const {
+        if (state.AbortRequested) {
+            host.KillTimer(timerId);
+            core.Stop();
+            return false;
+        }
+        if (state.PortId < 0) return false;
+        host.KillTimer(timerId);
+        transfer.ElapsedMs = host.GetTickCount() - transfer.StartTick;
+        return true;
+    }
     // The next step comes after intervalMs, or as soon as the other side's bytes arrive.
     void NextStep(unsigned timerId, unsigned intervalMs) const {
         host.SetTimer(timerId, intervalMs);

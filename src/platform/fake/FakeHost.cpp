@@ -69,11 +69,8 @@ void FakeHost::Advance(std::uint64_t ms) {
                 next = it;
         }
         if (next == timers_.end()) break;
-        const unsigned id = next->first;
         now_ = std::max(now_, next->second.due);
-        next->second.due = now_ + std::max(next->second.interval, 1u);
-        wakes_.erase(id);
-        if (TWindow* window = AttachedWindow()) window->WMTimer(id);
+        Fire(next);
     }
     now_ = std::max(now_, target);
 }
@@ -145,10 +142,16 @@ void FakeHost::WakeTimerOnInput(unsigned id, int handle) {
 bool FakeHost::FireNow(unsigned id) {
     const auto timer = timers_.find(id);
     if (timer == timers_.end()) return false;
+    Fire(timer);
+    return true;
+}
+
+// A firing restarts the timer's interval from now and uses its wake up.
+void FakeHost::Fire(std::map<unsigned, Timer>::iterator timer) {
+    const unsigned id = timer->first;
     timer->second.due = now_ + std::max(timer->second.interval, 1u);
     wakes_.erase(id);
     if (TWindow* window = AttachedWindow()) window->WMTimer(id);
-    return true;
 }
 
 int FakeHost::WakeHandle(unsigned id) const {

@@ -169,6 +169,7 @@ private:
         std::uint64_t due;
         std::uint64_t order; // ties fire in the order the timers were set
     };
+    void Fire(std::map<unsigned, Timer>::iterator timer);
     struct MenuState {
         std::optional<std::string> text;
         std::optional<bool> enabled;

@@ -403,11 +403,13 @@ int TermiosComm::GetCommError(std::int16_t id, COMSTAT* stat) {
     if (port->refused) errors |= CE_TXFULL;
     port->refused = false;
     int waiting = 0;
+    const bool counted = ioctl(port->fd, FIONREAD, &waiting) == 0;
+    if (port->failure == 0 && !counted) port->failure = errno;
     if (port->failure == 0 && IsHungUp(port->fd)) port->failure = EIO;
-    if (port->failure == 0 && ioctl(port->fd, FIONREAD, &waiting) != 0) port->failure = errno;
     if (port->failure != 0) errors |= CE_IOE;
     if (stat != nullptr) {
-        stat->cbInQue = QueueCount(port->fd, FIONREAD);
+        stat->cbInQue = counted ? static_cast<std::uint16_t>(std::clamp(waiting, 0, kMaxQueueCount))
+                                : std::uint16_t(0);
         stat->cbOutQue = static_cast<std::uint16_t>(
             std::min<std::size_t>(QueueCount(port->fd, TIOCOUTQ) + port->outCount, kMaxQueueCount));
     }

@@ -8,11 +8,12 @@
 # on a quiet line and during the stream.
 #
 #   bench/StreamBench.sh [--seconds S] [--bauds "B1 B2 ..."] [--streams "plain scroll colour"]
-#                        [--no-peers] [BUILD_DIR]
+#                        [--no-peers | --peers "picocom minicom tio"] [BUILD_DIR]
 #
 # The serial terminals a Linux user would pick instead run in the same way, each in an xterm,
-# on the same streams, at 921600 baud and unpaced: picocom, minicom and tio, those installed
-# (apt-get install picocom minicom tio xterm); --no-peers leaves them out.
+# on the same streams, at those of 921600 baud and unpaced that --bauds names: picocom, minicom
+# and tio, those installed (apt-get install picocom minicom tio xterm); --peers names the ones
+# to run, --no-peers leaves them all out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,12 +22,14 @@ seconds=10
 bauds="115200 460800 921600 0"
 streams="plain scroll colour"
 peers=yes
+peerList="picocom minicom tio"
 while [ $# -gt 0 ]; do
   case "$1" in
   --seconds) seconds="$2"; shift 2 ;;
   --bauds) bauds="$2"; shift 2 ;;
   --streams) streams="$2"; shift 2 ;;
   --no-peers) peers=no; shift ;;
+  --peers) peerList="$2"; shift 2 ;;
   -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
   -*) echo "unknown option $1" >&2; exit 2 ;;
   *) build="$1"; shift ;;
@@ -87,7 +90,7 @@ for stream in $streams; do
     row kvtw "$stream" "$baud" "$work/program/kvtw" /o
   done
   [ "$peers" = yes ] && command -v xterm >/dev/null || continue
-  for peer in picocom minicom tio; do
+  for peer in $peerList; do
     command -v "$peer" >/dev/null || continue
     case "$peer" in
     picocom) args=(picocom -q "$work/line") ;;
@@ -95,6 +98,7 @@ for stream in $streams; do
     tio) args=(tio "$work/line") ;;
     esac
     for baud in 921600 0; do
+      [[ " $bauds " == *" $baud "* ]] || continue
       row "$peer in xterm" "$stream" "$baud" xterm -geometry 80x25 -e "${args[@]}"
     done
   done

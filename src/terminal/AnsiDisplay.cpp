@@ -80,6 +80,7 @@ void TAnsiWindow::UseVgaColours(bool vga) {
     const COLORREF* colours = vga ? VgaColorTable : ColorTable;
     if (colours == colours_) return;
     colours_ = colours;
+    InvalidateWritten();
     host_.InvalidateRect(nullptr, false);
     host_.UpdateWindow();
 }

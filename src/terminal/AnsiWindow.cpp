@@ -48,7 +48,17 @@ void TAnsiWindow::ResetBusy() {
 }
 
 void TAnsiWindow::UpdateIfIdle() {
-    if (BusyCount == 0) host_.UpdateWindow();
+    if (BusyCount > 0) return;
+    InvalidateWritten();
+    host_.UpdateWindow();
+}
+
+void TAnsiWindow::InvalidateWritten() {
+    if (writtenRow_ < 0) return;
+    const TRect cells{writtenBegin_ * CharWidth, writtenRow_ * CharHeight, writtenEnd_ * CharWidth,
+                      (writtenRow_ + 1) * CharHeight};
+    writtenRow_ = -1;
+    host_.InvalidateRect(&cells, false);
 }
 
 void TAnsiWindow::WriteChar(std::uint8_t byte) {
@@ -68,8 +78,13 @@ void TAnsiWindow::WriteChar(std::uint8_t byte) {
         if (CurX < kScreenColumns) {
             ScreenChars[CurY][CurX] = byte;
             ScreenAttrs[CurY][CurX] = TextAttr;
-            const TRect cell = CellRect(CurX, CurY);
-            host_.InvalidateRect(&cell, false);
+            // The cell is invalidated with the run it continues, before anything is painted.
+            if (CurY != writtenRow_ || CurX != writtenEnd_) {
+                InvalidateWritten();
+                writtenRow_ = CurY;
+                writtenBegin_ = CurX;
+            }
+            writtenEnd_ = CurX + 1;
             ++CurX;
         }
         break;
@@ -131,6 +146,7 @@ void TAnsiWindow::ClearToEol() {
 
 void TAnsiWindow::LineFeed() {
     // The pixels about to be scrolled must be current, even inside a batch.
+    InvalidateWritten();
     host_.UpdateWindow();
     CurX = 0;
     ++CurY;

@@ -102,6 +102,9 @@ protected:
     TRect CellRect(int column, int row) const;
 
 private:
+    // Invalidates the cells written since the last call, if any: one rectangle, since the
+    // characters of a run are written one after another along one row.
+    void InvalidateWritten();
     void BlankCells(int row, int fromColumn, int toColumn);
     void BlankRows(int fromRow, int toRow);
     void WritePendingAsText(std::uint8_t extra);
@@ -116,4 +119,10 @@ private:
     ReplySink& replies_;
     const MapScreens& maps_;
     const COLORREF* colours_ = ColorTable;
+    // Cells written but not invalidated yet: columns [writtenBegin_, writtenEnd_) of row
+    // writtenRow_ (-1: none). A character next to them joins them; anything else, a line feed
+    // and the end of a batch invalidate them first.
+    int writtenRow_ = -1;
+    int writtenBegin_ = 0;
+    int writtenEnd_ = 0;
 };

@@ -185,7 +185,42 @@ TEST_F(ScreenBufferTest, WriteBufOfNothingStillUpdates) {
 TEST_F(ScreenBufferTest, WriteBufIsOneBatch) {
     Write("abc");
     EXPECT_EQ(host.CountOf(Kind::UpdateWindow), 1u);
-    EXPECT_EQ(host.CountOf(Kind::InvalidateRect), 3u);
+    // The three cells, invalidated together as the run they form.
+    const auto invalidated = host.CallsOf(Kind::InvalidateRect);
+    ASSERT_EQ(invalidated.size(), 1u);
+    EXPECT_EQ(invalidated[0].rect, (TRect{0, 0, 24, 16}));
+    EXPECT_FALSE(invalidated[0].flag);
+}
+
+TEST_F(ScreenBufferTest, WrittenCellsAreInvalidatedBeforeAnythingPaintsOrScrolls) {
+    // A run broken by a tab is two runs; a line feed invalidates what is pending before it
+    // paints and scrolls, so the cells are painted where they were written.
+    window.GotoXY(5, 24);
+    host.ClearCalls();
+    Write("ab\tcd\ne");
+    std::vector<HostCall> calls;
+    for (const HostCall& call : host.Calls())
+        if (call.kind == Kind::InvalidateRect || call.kind == Kind::UpdateWindow ||
+            call.kind == Kind::ScrollWindow)
+            calls.push_back(call);
+    const std::vector<std::pair<Kind, TRect>> expected = {
+        {Kind::InvalidateRect, {40, 384, 56, 400}}, // "ab" at columns 5 and 6
+        {Kind::InvalidateRect, {64, 384, 80, 400}}, // "cd" at the tab stop
+        {Kind::UpdateWindow, {}},                   // the line feed paints, then scrolls
+        {Kind::ScrollWindow, {0, 0, 640, 384}},
+        {Kind::InvalidateRect, {0, 368, 640, 384}}, // what the scroll uncovered
+        {Kind::InvalidateRect, {0, 384, 640, 400}}, // the new bottom row
+        {Kind::UpdateWindow, {}},
+        {Kind::InvalidateRect, {0, 384, 8, 400}}, // "e", at the end of the batch
+        {Kind::UpdateWindow, {}},
+    };
+    ASSERT_EQ(calls.size(), expected.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].kind, expected[i].first) << i;
+        if (calls[i].kind != Kind::UpdateWindow) EXPECT_EQ(calls[i].rect, expected[i].second) << i;
+    }
+    EXPECT_EQ(Text(23), "     ab cd");
+    EXPECT_EQ(Text(24), "e");
 }
 
 TEST_F(ScreenBufferTest, ClearsBlankTheirRowsWithCurrentAttribute) {

@@ -62,6 +62,54 @@ void Surface::Resize(int width, int height) {
     origin_ = 0;
     pixels_.assign(std::size_t(width_) * std::size_t(height_), PixelFromColor(RGB(0, 0, 0)));
     spareRows_.assign(std::size_t(width_) * std::size_t(height_ / kMaxKeptRowsDivisor), 0);
+    bands_.assign(std::size_t(height_), DrawnBand{});
+    bandOf_.assign(std::size_t(height_), -1);
+}
+
+void Surface::DropBand(int top) {
+    DrawnBand& band = bands_[std::size_t(top)];
+    for (int row = top; row < top + band.height; ++row)
+        bandOf_[std::size_t(row)] = -1;
+    band.fontStamp = 0;
+}
+
+void Surface::ForgetStoredRows(int first, int end) {
+    for (int row = first; row < end; ++row)
+        if (const int top = bandOf_[std::size_t(row)]; top >= 0) DropBand(top);
+}
+
+void Surface::ForgetRows(int top, int bottom) {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, height_);
+    if (top >= bottom) return;
+    const int first = StoredRow(top);
+    const int end = first + (bottom - top);
+    if (end <= height_) {
+        ForgetStoredRows(first, end);
+    } else {
+        ForgetStoredRows(first, height_);
+        ForgetStoredRows(0, end - height_);
+    }
+}
+
+Surface::DrawnBand& Surface::BandAt(int top, const TerminalFont& font, int x) {
+    const int cellWidth = font.Width();
+    const int gridLeft = (x % cellWidth + cellWidth) % cellWidth;
+    DrawnBand& band = bands_[std::size_t(top)];
+    const std::uint64_t stamp = font.Stamp();
+    if (bandOf_[std::size_t(top)] == top && band.fontStamp == stamp &&
+        band.height == font.Height() && band.cellWidth == cellWidth && band.gridLeft == gridLeft)
+        return band;
+    ForgetStoredRows(top, top + font.Height());
+    band.fontStamp = stamp;
+    band.height = font.Height();
+    band.cellWidth = cellWidth;
+    band.gridLeft = gridLeft;
+    const int cells = std::max(0, (width_ - gridLeft + cellWidth - 1) / cellWidth);
+    band.cells.assign(std::size_t(cells), DrawnCell{});
+    for (int row = top; row < top + band.height; ++row)
+        bandOf_[std::size_t(row)] = top;
+    return band;
 }
 
 int Surface::Slices(int top, int bottom, Slice slices[2]) const {
@@ -81,6 +129,11 @@ int Surface::Slices(int top, int bottom, Slice slices[2]) const {
 
 void Surface::Fill(const TRect& rect, Pixel colour) {
     const TRect area = IntersectRect(rect, Bounds());
+    ForgetRows(area.top, area.bottom);
+    FillPixels(area, colour);
+}
+
+void Surface::FillPixels(const TRect& area, Pixel colour) {
     for (int y = area.top; y < area.bottom; ++y) {
         Pixel* row = MutableRow(y);
         std::fill(row + area.left, row + area.right, colour);
@@ -121,6 +174,7 @@ void Surface::RotateRows(const TRect& area, int dy) {
     });
     Pixel* spare = spareRows_.data();
     if (direct) {
+        MoveKnownBands(area, turn);
         // No kept row lands on another (a line feed's bottom row goes where the top row was, which
         // scrolls away), so each is copied there at once.
         forEachKept([&](int y) { std::memcpy(MutableRow(destination(y)), Row(y), rowBytes); });
@@ -132,6 +186,7 @@ void Surface::RotateRows(const TRect& area, int dy) {
     }
     origin_ = ((origin_ - dy) % height_ + height_) % height_;
     if (!direct) {
+        forEachKept([&](int y) { ForgetRows(y, y + 1); });
         spare = spareRows_.data();
         forEachKept([&](int y) {
             std::memcpy(MutableRow(y), spare, rowBytes);
@@ -140,7 +195,48 @@ void Surface::RotateRows(const TRect& area, int dy) {
     }
 }
 
+void Surface::MoveKnownBands(const TRect& area, int turn) {
+    // Bands that lie wholly among the kept rows above or below area, and land in one piece.
+    struct Move {
+        int from, to;
+    };
+    constexpr int kMaxMoves = 8;
+    Move moves[kMaxMoves];
+    int count = 0;
+    auto noteBands = [&](int first, int end) {
+        for (int y = first; y < end && count < kMaxMoves; ++y) {
+            const int from = StoredRow(y);
+            if (bandOf_[std::size_t(from)] != from) continue;
+            const int height = bands_[std::size_t(from)].height;
+            const int to = StoredRow((y + turn) % height_);
+            if (y + height > end || to + height > height_) continue;
+            moves[count++] = {from, to};
+            y += height - 1;
+        }
+    };
+    noteBands(0, area.top);
+    noteBands(area.bottom, height_);
+    // The destinations are rows scrolled away: nothing kept lies there.
+    for (int y = 0; y < area.top; ++y)
+        ForgetRows((y + turn) % height_, (y + turn) % height_ + 1);
+    for (int y = area.bottom; y < height_; ++y)
+        ForgetRows((y + turn) % height_, (y + turn) % height_ + 1);
+    for (int i = 0; i < count; ++i) {
+        const DrawnBand& from = bands_[std::size_t(moves[i].from)];
+        if (from.fontStamp == 0) continue; // forgotten on the way (it overlapped a destination)
+        DrawnBand& to = bands_[std::size_t(moves[i].to)];
+        to.fontStamp = from.fontStamp;
+        to.height = from.height;
+        to.cellWidth = from.cellWidth;
+        to.gridLeft = from.gridLeft;
+        to.cells.assign(from.cells.begin(), from.cells.end());
+        for (int row = moves[i].to; row < moves[i].to + to.height; ++row)
+            bandOf_[std::size_t(row)] = moves[i].to;
+    }
+}
+
 void Surface::MovePixels(const TRect& target, int dx, int dy) {
+    ForgetRows(target.top, target.bottom);
     const std::size_t bytes = std::size_t(target.Width()) * sizeof(Pixel);
     auto copyRow = [&](int y) {
         std::memmove(MutableRow(y) + target.left, Row(y - dy) + (target.left - dx), bytes);
@@ -163,6 +259,56 @@ void Surface::DrawGlyphs(int x, int y, const TerminalFont& font, const std::uint
     const TRect area =
         IntersectRect(IntersectRect({x, y, x + count * cellWidth, y + cellHeight}, clip), Bounds());
     if (area.IsEmpty()) return;
+    const int top = StoredRow(area.top);
+    if (area.top != y || area.bottom != y + cellHeight || top + cellHeight > height_) {
+        // Not a whole band in one piece: drawn as it comes, and nothing is known of it.
+        ForgetRows(area.top, area.bottom);
+        PaintCells(x, y, font, codes, area, foreground, background);
+        return;
+    }
+    DrawnBand& band = BandAt(top, font, x);
+    const int firstCell = (area.left - x) / cellWidth;
+    const int endCell = (area.right - x + cellWidth - 1) / cellWidth;
+    const DrawnCell blank{0, background, kBlankCell};
+    // Runs of cells that do not show what they should yet are painted; a cell the area cuts is
+    // painted and not known afterwards.
+    int runStart = -1;
+    auto paintRun = [&](int end) {
+        if (runStart < 0) return;
+        const TRect run{std::max(area.left, x + runStart * cellWidth), area.top,
+                        std::min(area.right, x + end * cellWidth), area.bottom};
+        PaintCells(x, y, font, codes, run, foreground, background);
+        runStart = -1;
+    };
+    for (int cell = firstCell; cell < endCell; ++cell) {
+        const int cellLeft = x + cell * cellWidth;
+        const bool whole = cellLeft >= area.left && cellLeft + cellWidth <= area.right;
+        bool paint = true;
+        if (cellLeft >= band.gridLeft) {
+            DrawnCell& known = band.cells[std::size_t((cellLeft - band.gridLeft) / cellWidth)];
+            if (whole) {
+                const DrawnCell wanted = font.IsBlank(codes[cell])
+                                             ? blank
+                                             : DrawnCell{foreground, background, codes[cell]};
+                paint = !(known == wanted);
+                known = wanted;
+            } else {
+                known = DrawnCell{};
+            }
+        }
+        if (!paint) {
+            paintRun(cell);
+        } else if (runStart < 0) {
+            runStart = cell;
+        }
+    }
+    paintRun(endCell);
+}
+
+void Surface::PaintCells(int x, int y, const TerminalFont& font, const std::uint8_t* codes,
+                         const TRect& area, Pixel foreground, Pixel background) {
+    const int cellWidth = font.Width();
+    const int cellHeight = font.Height();
     const int firstCell = (area.left - x) / cellWidth;
     const int endCell = (area.right - x + cellWidth - 1) / cellWidth;
     // A run of blanks (the empty row a scroll brings in, a cleared line) is a fill.
@@ -170,7 +316,7 @@ void Surface::DrawGlyphs(int x, int y, const TerminalFont& font, const std::uint
     while (blank < endCell && font.IsBlank(codes[blank]))
         ++blank;
     if (blank == endCell) {
-        Fill(area, background);
+        FillPixels(area, background);
         return;
     }
     // Cells firstWhole to endWhole lie wholly inside the area; it cuts at most one more at each

@@ -43,23 +43,63 @@ public:
     // that the moved pixels no longer cover holds undefined pixels: the caller repaints it.
     void Scroll(const TRect& rect, int dx, int dy);
     // Draws count glyphs from x, y, each cell filled with background and inked with foreground,
-    // clipped to clip.
+    // clipped to clip. A whole cell that already shows that glyph in those colours (what was
+    // drawn there last, and nothing has changed its pixels since) is left as it is: a row
+    // painted again after a scroll, or a blank row painted blank, costs no pixels.
     void DrawGlyphs(int x, int y, const TerminalFont& font, const std::uint8_t* codes, int count,
                     Pixel foreground, Pixel background, const TRect& clip);
 
 private:
+    int StoredRow(int y) const {
+        const int row = origin_ + y;
+        return row >= height_ ? row - height_ : row;
+    }
     std::size_t StorageOffset(int y) const {
-        int row = origin_ + y;
-        if (row >= height_) row -= height_;
-        return std::size_t(row) * std::size_t(width_);
+        return std::size_t(StoredRow(y)) * std::size_t(width_);
     }
     Pixel* MutableRow(int y) { return pixels_.data() + StorageOffset(y); }
+    void FillPixels(const TRect& area, Pixel colour);
+    // Draws the cells of the run at x, y that lie in area (inside the surface and the run).
+    void PaintCells(int x, int y, const TerminalFont& font, const std::uint8_t* codes,
+                    const TRect& area, Pixel foreground, Pixel background);
     void MovePixels(const TRect& target, int dx, int dy);
     void RotateRows(const TRect& area, int dy);
+
+    // What whole cells of glyphs show, where DrawGlyphs drew them: for a band of rows one run
+    // covered from its top to its bottom (contiguous in storage, so named by its first stored
+    // row), the glyph and colours of each cell. Any other change to a band's pixels forgets it.
+    static constexpr std::uint16_t kUnknownCell = 0xFFFF;
+    static constexpr std::uint16_t kBlankCell = 0x100; // the background only
+    struct DrawnCell {
+        Pixel foreground = 0;
+        Pixel background = 0;
+        std::uint16_t code = kUnknownCell;
+        bool operator==(const DrawnCell&) const = default;
+    };
+    struct DrawnBand {
+        std::uint64_t fontStamp = 0; // 0: no band starts at this stored row
+        int height = 0;
+        int cellWidth = 0;
+        int gridLeft = 0; // the x of the first cell, less than cellWidth
+        std::vector<DrawnCell> cells;
+    };
+    // The band of the run's font that starts at stored row top with cells on the grid of x,
+    // made afresh (nothing known) unless it is there already.
+    DrawnBand& BandAt(int top, const TerminalFont& font, int x);
+    void DropBand(int top);
+    // Forgets what the stored rows [first, end) show.
+    void ForgetStoredRows(int first, int end);
+    // Forgets what the rows [top, bottom) show.
+    void ForgetRows(int top, int bottom);
+    // Before kept rows are copied to where the ring turns them: what is known of each whole band
+    // among them goes with it, and what the destination rows showed is forgotten.
+    void MoveKnownBands(const TRect& area, int turn);
 
     int width_ = 0;
     int height_ = 0;
     int origin_ = 0; // the stored row that is row 0
     std::vector<Pixel> pixels_;
     std::vector<Pixel> spareRows_; // rows kept aside while the ring turns
+    std::vector<DrawnBand> bands_; // by the stored row each starts at
+    std::vector<int> bandOf_;      // for each stored row, where its band starts; -1: none
 };

@@ -1,5 +1,6 @@
 #include "platform/TerminalFont.h"
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,12 @@ TerminalFont::TerminalFont(int width, int height, int ascent) {
     height_ = height;
     ascent_ = std::clamp(ascent, 0, height);
     rows_.assign(std::size_t(kGlyphCount) * std::size_t(height), 0);
+}
+
+std::uint64_t TerminalFont::Stamp() const {
+    static std::atomic<std::uint64_t> last{0};
+    if (stamp_ == 0) stamp_ = ++last;
+    return stamp_;
 }
 
 int LargestScale(const TerminalFont& font, int limit) {

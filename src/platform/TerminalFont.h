@@ -33,12 +33,16 @@ public:
         return rows_.data() + std::size_t(code) * std::size_t(height_);
     }
     void SetPixel(std::uint8_t code, int x, int y, bool ink) {
+        stamp_ = 0;
         std::uint32_t& row = rows_[std::size_t(code) * std::size_t(height_) + std::size_t(y)];
         const std::uint32_t bit = std::uint32_t(1) << x;
         const bool hadInk = row != 0;
         row = ink ? row | bit : row & ~bit;
         inkRows_[code] = std::uint16_t(inkRows_[code] + (row != 0) - hadInk);
     }
+    // Stands for the glyphs as they are now: it changes when a glyph does, and two fonts with
+    // the same stamp have the same glyphs (a copy keeps it). Never 0.
+    std::uint64_t Stamp() const;
     // The glyph has no ink at all (a space): painting it is filling its cell.
     bool IsBlank(std::uint8_t code) const { return inkRows_[code] == 0; }
     bool Ink(std::uint8_t code, int x, int y) const { return (GlyphRows(code)[y] >> x & 1) != 0; }
@@ -55,6 +59,7 @@ private:
     std::string source_;
     std::vector<std::uint32_t> rows_; // kGlyphCount glyphs of height_ rows; width_ <= 32 bits
     std::array<std::uint16_t, kGlyphCount> inkRows_{}; // rows with ink, per glyph
+    mutable std::uint64_t stamp_ = 0;                  // 0: changed since the last Stamp()
 };
 
 // The largest whole factor, up to limit, by which font can be scaled and stay within the glyph

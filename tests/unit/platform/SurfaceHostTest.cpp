@@ -191,6 +191,100 @@ TEST(Surface, GlyphsPaintTheFontsPixelsForEveryGlyphColourPairAndCut) {
     }
 }
 
+// A run drawn where the same run, or something else, was drawn before, after every kind of
+// change to those pixels in between: it shows exactly what it shows on a surface it is the first
+// thing drawn on. (Cells that already show the run are left alone, so what they show must be
+// known exactly.)
+TEST(Surface, ARunDrawnAgainShowsItselfWhateverHappenedSince) {
+    constexpr Pixel kGreen = PixelFromColor(RGB(0, 255, 0));
+    constexpr int kCell = 4, kWidth = 48, kHeight = 16;
+    TerminalFont font(kCell, kCell, 3);
+    for (int code = 0; code < 256; ++code)
+        for (int gy = 0; gy < kCell; ++gy)
+            for (int gx = 0; gx < kCell; ++gx)
+                if (code != ' ')
+                    font.SetPixel(std::uint8_t(code), gx, gy, PatternInk(code, gx, gy));
+    const std::uint8_t run[] = {'A', 'B', ' ', ' ', 'C', 0xDB, 'B', ' '};
+    const std::uint8_t other[] = {'x', ' ', 'y', 'z', 'A', 'B'};
+    constexpr int kCount = int(sizeof run);
+    const TRect all{0, 0, kWidth, kHeight};
+    struct Case {
+        const char* name;
+        int firstY, againY; // where the run is drawn first and again
+        std::function<void(Surface&, TerminalFont&)> change;
+    };
+    const Case cases[] = {
+        {"nothing", 4, 4, [](Surface&, TerminalFont&) {}},
+        {"a fill in one cell", 4, 4,
+         [&](Surface& s, TerminalFont&) {
+             s.Fill({9, 5, 11, 6}, kGreen);
+         }},
+        {"a fill of the band", 4, 4,
+         [&](Surface& s, TerminalFont&) {
+             s.Fill({0, 4, kWidth, 8}, kBlue);
+         }},
+        {"a scroll of part of the width", 4, 4,
+         [&](Surface& s, TerminalFont&) {
+             s.Scroll({0, 0, 20, kHeight}, -2, 0);
+         }},
+        {"a scroll of every row but the band", 12, 12,
+         [&](Surface& s, TerminalFont&) {
+             s.Scroll({0, 0, kWidth, 12}, 0, -4);
+         }},
+        {"a scroll moving the row below up", 12, 8,
+         [&](Surface& s, TerminalFont&) {
+             s.Scroll({0, 0, kWidth, 12}, 0, -4);
+         }},
+        {"a scroll moving something else up", 4, 4,
+         [&](Surface& s, TerminalFont&) {
+             s.DrawGlyphs(4, 8, font, other, 6, kRed, kBlack, all);
+             s.Scroll({0, 0, kWidth, 12}, 0, -4);
+         }},
+        {"a scroll by part of a cell", 4, 4,
+         [&](Surface& s, TerminalFont&) {
+             s.Scroll({0, 0, kWidth, 12}, 0, -3);
+         }},
+        {"a scroll down with rows kept above", 4, 8,
+         [&](Surface& s, TerminalFont&) {
+             s.Scroll({0, 4, kWidth, kHeight}, 0, 4);
+         }},
+        {"another run over half the band", 4, 4,
+         [&](Surface& s, TerminalFont&) { s.DrawGlyphs(4, 6, font, other, 6, kRed, kBlack, all); }},
+        {"another run on another grid", 4, 4,
+         [&](Surface& s, TerminalFont&) { s.DrawGlyphs(6, 4, font, other, 6, kRed, kBlack, all); }},
+        {"the run in other colours, its top half", 4, 4,
+         [&](Surface& s, TerminalFont&) {
+             s.DrawGlyphs(4, 4, font, run, kCount, kGreen, kBlack, {0, 0, kWidth, 6});
+         }},
+        {"the run in other colours, its first cell cut", 4, 4,
+         [&](Surface& s, TerminalFont&) {
+             s.DrawGlyphs(4, 4, font, run, kCount, kGreen, kBlack, {6, 0, kWidth, kHeight});
+         }},
+        {"the run in other colours", 4, 4,
+         [&](Surface& s, TerminalFont&) {
+             s.DrawGlyphs(4, 4, font, run, kCount, kBlue, kRed, all);
+         }},
+        {"a glyph of the font", 4, 4,
+         [](Surface&, TerminalFont& f) { f.SetPixel('B', 1, 1, !f.Ink('B', 1, 1)); }},
+        {"a new size", 4, 4, [](Surface& s, TerminalFont&) { s.Resize(kWidth, kHeight); }},
+    };
+    for (const Case& c : cases) {
+        TerminalFont used = font;
+        Surface s(kWidth, kHeight);
+        s.Scroll({0, 0, kWidth, kHeight - 4}, 0, -7); // the ring starts turned
+        s.DrawGlyphs(4, c.firstY, used, run, kCount, kRed, kBlue, all);
+        c.change(s, used);
+        s.DrawGlyphs(4, c.againY, used, run, kCount, kRed, kBlue, all);
+        Surface fresh(kWidth, kHeight);
+        fresh.DrawGlyphs(4, c.againY, used, run, kCount, kRed, kBlue, all);
+        int wrong = 0;
+        for (int y = c.againY; y < c.againY + kCell; ++y)
+            for (int x = 4; x < 4 + kCount * kCell; ++x)
+                wrong += s.At(x, y) != fresh.At(x, y);
+        EXPECT_EQ(wrong, 0) << "after " << c.name;
+    }
+}
+
 // A window that records what it is asked to paint and which timers fire when.
 class Recorder : public TWindow {
 public:

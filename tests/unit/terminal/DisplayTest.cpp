@@ -1,5 +1,7 @@
 // Painting by runs, the colour table, glyph pixels, the caret and the size limits.
 #include "TerminalFixture.h"
+#include "support/FreshPicture.h"
+#include <random>
 
 namespace {
 using Kind = HostCall::Kind;
@@ -121,14 +123,59 @@ TEST_F(DisplayTest, ScrollKeepsPixelsInStepWithTheBuffer) {
     for (int r = 0; r < kScreenRows; ++r)
         Feed(std::string(1, char('A' + r)) + "\r\n");
     // Every cell's pixels must match a fresh paint of the buffer.
-    const Surface scrolled = host.GetSurface();
-    host.InvalidateRect(nullptr, true);
-    host.UpdateWindow();
-    const Surface& fresh = host.GetSurface();
-    for (int y = 0; y < fresh.Height(); ++y)
-        for (int x = 0; x < fresh.Width(); ++x)
-            ASSERT_EQ(scrolled.At(x, y), fresh.At(x, y)) << x << "," << y;
+    EXPECT_EQ(DifferentCellPixels(host.GetSurface(), FreshPicture(window, host.Font()), 8, 16), 0);
     EXPECT_EQ(Text(0), "B");
+}
+
+TEST_F(DisplayTest, EveryBatchLeavesThePictureOfItsCells) {
+    // Batches of text, colours, blanks, scrolls, cursor moves, clears and backspaces, drawn over
+    // what earlier batches drew (the same glyphs in other colours, blanks over blanks in other
+    // foregrounds, the same row again after a scroll): after each, the window shows exactly what
+    // a paint of its cells from nothing shows.
+    const std::vector<std::string> pieces = {"abc",
+                                             "Hello, world",
+                                             "\r\n",
+                                             "\n",
+                                             "\r",
+                                             "\b",
+                                             "\t",
+                                             "   ",
+                                             "\xdb\xdb",
+                                             " x ",
+                                             std::string(85, 'w'),
+                                             Esc("[K"),
+                                             Esc("[2J"),
+                                             Esc("[H"),
+                                             Esc("[J"),
+                                             Esc("[1J"),
+                                             Esc("[0m"),
+                                             Esc("[1m"),
+                                             Esc("[7m"),
+                                             Esc("[5m"),
+                                             Esc("[12;70H"),
+                                             Esc("[25;1H"),
+                                             Esc("[A"),
+                                             Esc("[3C"),
+                                             Esc("[31m"),
+                                             Esc("[42m"),
+                                             Esc("[37;40m"),
+                                             Esc("[s"),
+                                             Esc("[u"),
+                                             std::string("\x00\x1b\xff", 3),
+                                             "\x0b",
+                                             "\x0c"};
+    std::mt19937 random(13);
+    for (int batch = 0; batch < 300; ++batch) {
+        std::string bytes;
+        while (bytes.size() < 200)
+            bytes += pieces[random() % pieces.size()];
+        bytes.resize(std::min<std::size_t>(bytes.size(), 511));
+        Feed(bytes);
+        if (batch == 150) window.UseVgaColours(true);
+        ASSERT_EQ(DifferentCellPixels(host.GetSurface(), FreshPicture(window, host.Font()), 8, 16),
+                  0)
+            << "after batch " << batch;
+    }
 }
 
 TEST_F(DisplayTest, SizeLimitsAreExactly80By25CellsPlusFrame) {

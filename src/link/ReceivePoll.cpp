@@ -69,6 +69,8 @@ void ReceivePoller::ReceivePoll() {
     if (!state_.ModalActive) host_.DestroyCaret();
 
     bool trickle = false;
+    bool full = false; // the last batch was a whole one: more may be waiting
+    const std::uint32_t started = host_.GetTickCount();
     // A batch short of kMaxRead took what there was; line errors of later batches are the next
     // poll's.
     for (int batch = 0; batch < kMaxBatches; ++batch) {
@@ -78,18 +80,24 @@ void ReceivePoller::ReceivePoll() {
         if (count == 0 && batch > 0) break;
         terminal_.AnsiBuf(std::uint16_t(count), buffer);
         if (log_ != nullptr) log_->Received(buffer, count);
+        const std::uint32_t now = host_.GetTickCount();
         if (count > 0) {
             lastByte_ = buffer[count - 1];
             anyByte_ = true;
-            lastByteTick_ = host_.GetTickCount();
+            lastByteTick_ = now;
         }
         if (state_.Dialing) dialer_.MatchAnswers(buffer, count);
         if (count == 0) break;
-        if (count < kMaxRead) {
-            trickle = batch == 0; // everything there was less than a batch
+        full = count == kMaxRead;
+        if (!full) {
+            // Everything there was less than a batch: a trickle, unless the last poll left
+            // bytes waiting (the driver has not yet passed on all that has come).
+            trickle = batch == 0 && !flooded_;
             break;
         }
+        if (std::uint32_t(now - started) >= kPollBudgetMs) break;
     }
+    flooded_ = full;
 
     if (!state_.ModalActive) caret_.ShowCursorCaret();
     NextPoll(trickle);

@@ -20,6 +20,10 @@ public:
     // Batches one poll takes before it lets the window answer keys and paint again; the rest
     // is taken by the next poll, which comes at once. 4 KB is 45 ms of a 921600-baud line.
     static constexpr int kMaxBatches = 8;
+    // Nor does a poll start another batch once this many milliseconds of the host's tick count
+    // have passed since it began: batches that scroll at every line take longer to show, and a
+    // typed key waits for the poll under way.
+    static constexpr std::uint32_t kPollBudgetMs = 2;
     // After a poll that found less than a batch, the next comes this soon: 5 ms of a
     // 921600-baud line is 460 bytes, less than a batch, and the echo of a typed key waits no
     // longer than that.
@@ -40,8 +44,8 @@ public:
     static constexpr std::uint32_t kRecentMs = 10000;
 
 private:
-    // The next poll: kFlowingPollMs after a poll that found less than a batch waiting;
-    // otherwise after the interval, or as soon as bytes arrive.
+    // The next poll: kFlowingPollMs after a poll that found less than a batch waiting (and
+    // followed one that left none); otherwise after the interval, or as soon as bytes arrive.
     void NextPoll(bool trickle);
     // A write was refused since the last report (the line is not taking data): says so.
     void ReportLostOutput();
@@ -59,6 +63,7 @@ private:
     bool anyByte_ = false;           // a byte has been received
     std::uint32_t lastByteTick_ = 0; // the host's tick count when it came
     bool flowing_ = false;           // the last poll took data: the next comes soon
+    bool flooded_ = false;           // the last poll stopped with bytes still waiting
     bool outputRefused_ = false;     // a write was refused, not yet reported
     SessionLog* log_ = nullptr;
     bool lostOutputReported_ = false; // since the line last took everything

@@ -67,6 +67,9 @@ public:
     // Moves the clock on by ms, firing every timer that comes due on the way, in time order
     // (timers that handlers set included).
     void Advance(std::uint64_t ms);
+    // Time passes inside a handler (work that takes long): the clock moves on by ms and no timer
+    // fires; those that came due fire, late, at the next Advance.
+    void PassTime(std::uint64_t ms) { now_ += ms; }
     bool TimerSet(unsigned id) const { return timers_.count(id) != 0; }
     std::optional<unsigned> TimerInterval(unsigned id) const;
     // The handle whose input would wake timer id early now, or -1 (no wake armed). The fake

@@ -87,6 +87,7 @@ int MemoryLine::ReadComm(std::int16_t id, std::uint8_t* buffer, int count) {
         buffer[i] = receive_[(head_ + i) % kReceiveCapacity];
     head_ = (head_ + taken) % kReceiveCapacity;
     queued_ -= taken;
+    if (taken > 0 && onRead_) onRead_();
     return static_cast<int>(taken);
 }
 

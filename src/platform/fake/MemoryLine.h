@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -69,6 +70,9 @@ public:
     void ScriptOpenResult(const char* name, std::int16_t result);
     // The line settings GetCommState reports after each open (the driver's defaults).
     void SetInitialState(const DCB& dcb) { initialState_ = dcb; }
+    // Runs after every read of the open device that delivered bytes (a test lets time pass
+    // there, as reading and showing a batch takes time); empty: nothing.
+    void OnRead(std::function<void()> hook) { onRead_ = std::move(hook); }
     // The next GetCommError of the open device reports these CE_ bits too.
     void InjectLineError(std::uint16_t ceBits) { pendingErrors_ |= ceBits; }
     // While set, GetCommError of the open device reports CE_IOE (its device went away);
@@ -118,4 +122,5 @@ private:
     bool deviceFailed_ = false;
     std::array<std::string, kComPorts> devicePaths_;
     std::vector<SerialDevice> devices_;
+    std::function<void()> onRead_;
 };

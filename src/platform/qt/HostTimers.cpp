@@ -1,8 +1,15 @@
 #include "platform/qt/HostTimers.h"
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSocketNotifier>
 #include <QTimerEvent>
 #include <climits>
 #include <poll.h>
+
+namespace {
+// The event that fires the timers whose wakes came.
+const QEvent::Type kWakeEvent = QEvent::Type(QEvent::registerEventType());
+} // namespace
 
 HostTimers::HostTimers(Handler handler) : handler_(std::move(handler)) {}
 
@@ -19,6 +26,7 @@ void HostTimers::Kill(unsigned id) {
     if (!Valid(id)) return;
     Entry& entry = timers_[id - 1];
     entry.timer.stop();
+    entry.wakeDue = false;
     if (entry.wake) entry.wake->setEnabled(false);
 }
 
@@ -57,12 +65,34 @@ void HostTimers::WakeArrived(unsigned id) {
         if (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) DropWake(entry);
         return;
     }
-    if (entry.timer.isActive()) Fire(id);
+    if (!entry.timer.isActive()) return;
+    // Not fired from here: the loop dispatches the descriptors' notifiers before the window
+    // system's queued input, so a port that always has bytes would keep a typed key waiting
+    // behind one more read of it. Posted events come at the start of the next turn.
+    entry.wakeDue = true;
+    if (wakePosted_) return;
+    wakePosted_ = true;
+    QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+}
+
+void HostTimers::customEvent(QEvent* event) {
+    if (event->type() != kWakeEvent) {
+        QObject::customEvent(event);
+        return;
+    }
+    wakePosted_ = false;
+    for (unsigned id = 1; id <= kMaxTimerId; ++id) {
+        Entry& entry = timers_[id - 1];
+        if (!entry.wakeDue) continue;
+        entry.wakeDue = false;
+        if (entry.timer.isActive()) Fire(id);
+    }
 }
 
 // A wake may be dropped from inside its own notifier's signal (a step that changes ports, a
 // hang-up): the notifier is switched off at once and deleted once the signal is over.
 void HostTimers::DropWake(Entry& entry) {
+    entry.wakeDue = false;
     if (!entry.wake) return;
     entry.wake->setEnabled(false);
     entry.wake.release()->deleteLater();
@@ -70,6 +100,7 @@ void HostTimers::DropWake(Entry& entry) {
 
 void HostTimers::Fire(unsigned id) {
     Entry& entry = timers_[id - 1];
+    entry.wakeDue = false;
     if (entry.wake) entry.wake->setEnabled(false);
     entry.timer.start(entry.intervalMs, Qt::PreciseTimer, this);
     handler_(id);

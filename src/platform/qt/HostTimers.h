@@ -28,11 +28,14 @@ public:
     void Kill(unsigned id);
     void KillAll();
     // Fires timer id once as soon as fd has bytes to read (Host::WakeTimerOnInput); a firing
-    // and Kill use the wake up. fd < 0 drops it; so does an fd that hangs up or errs.
+    // and Kill use the wake up. fd < 0 drops it; so does an fd that hangs up or errs. The
+    // firing comes on the event loop's next turn after the bytes: what the window system has
+    // queued by then (a key typed during a flood of output) is handled first.
     void Wake(unsigned id, int fd);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
+    void customEvent(QEvent* event) override;
 
 private:
     struct Entry {
@@ -41,6 +44,7 @@ private:
         // Kept while the fd stays the same and only switched on and off, so a step that wakes
         // its timer again costs no allocation.
         std::unique_ptr<QSocketNotifier> wake;
+        bool wakeDue = false; // the fd had bytes: fires when the posted event comes
     };
     static bool Valid(unsigned id) { return id >= 1 && id <= kMaxTimerId; }
     void Fire(unsigned id);
@@ -49,4 +53,5 @@ private:
 
     Handler handler_;
     std::array<Entry, kMaxTimerId> timers_;
+    bool wakePosted_ = false; // the event that fires due wakes is on its way
 };

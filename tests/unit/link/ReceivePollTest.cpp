@@ -79,6 +79,43 @@ TEST_F(ReceivePollTest, AFloodIsTakenAFewBatchesAPollSoKeysAreAnsweredBetween) {
     EXPECT_EQ(Text(23), std::string(59, char('A' + 79 % 26))) << "the last line, scrolled up";
 }
 
+TEST_F(ReceivePollTest, AShortBatchRightAfterAFloodIsNoTrickle) {
+    // The driver may pass on a flood's bytes in pieces: a poll after one that left bytes waiting
+    // and finding only a few is woken by the next, not made to wait as a trickle would.
+    const std::size_t whole = std::size_t(ReceivePoller::kMaxBatches) * ReceivePoller::kMaxRead;
+    line.PeerSend(std::string(whole, 'a'));
+    host.Advance(50);
+    ASSERT_EQ(line.QueuedCount(), 0u);
+    line.PeerSend("bc");
+    EXPECT_TRUE(host.FireNow(TimerId::ReceivePoll));
+    EXPECT_EQ(host.WakeHandle(TimerId::ReceivePoll), MemoryLine::kHandle);
+    EXPECT_EQ(host.TimerInterval(TimerId::ReceivePoll), ReceivePoller::kPollIntervalMs);
+    line.PeerSend("d");
+    EXPECT_TRUE(host.FireNow(TimerId::ReceivePoll));
+    EXPECT_EQ(host.TimerInterval(TimerId::ReceivePoll), ReceivePoller::kFlowingPollMs)
+        << "after a poll that left nothing, a few bytes are a trickle again";
+    EXPECT_EQ(host.WakeHandle(TimerId::ReceivePoll), -1);
+}
+
+TEST_F(ReceivePollTest, APollWhoseBatchesTakeLongStopsAfterItsBudget) {
+    // Each batch takes a millisecond to read and show: the poll starts no batch once its budget
+    // has passed, and the next poll, which comes at once, goes on where it stopped.
+    line.OnRead([this] { host.PassTime(1); });
+    const std::string data = Lines(80);
+    line.PeerSend(data);
+    host.Advance(50);
+    const std::size_t taken = std::size_t(ReceivePoller::kPollBudgetMs) * ReceivePoller::kMaxRead;
+    EXPECT_EQ(line.QueuedCount(), data.size() - taken);
+    EXPECT_EQ(host.WakeHandle(TimerId::ReceivePoll), MemoryLine::kHandle);
+    EXPECT_TRUE(host.FireNow(TimerId::ReceivePoll));
+    EXPECT_EQ(line.QueuedCount(), data.size() - 2 * taken);
+    while (host.FireNow(TimerId::ReceivePoll) && line.QueuedCount() > 0) {
+    }
+    EXPECT_EQ(line.QueuedCount(), 0u);
+    EXPECT_EQ(Text(23), std::string(59, char('A' + 79 % 26))) << "every line, in order";
+    EXPECT_EQ(Text(22), std::string(59, char('A' + 78 % 26)));
+}
+
 // A write the driver refused (the line is not taking data) is said once, until the line has
 // taken everything again; the bytes that arrived are shown in the same tick.
 TEST_F(ReceivePollTest, LostOutputIsSaidOnceUntilTheLineTakesDataAgain) {

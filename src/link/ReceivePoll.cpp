@@ -1,5 +1,6 @@
 #include "link/ReceivePoll.h"
 #include "common/ProgramMessage.h"
+#include <algorithm>
 
 ReceivePoller::ReceivePoller(TAnsiWindow& terminal, CaretOwner& caret, Dialer& dialer,
                              SerialLink& link, Host& host, CommDriver& comm, const TermState& state)
@@ -46,6 +47,17 @@ void ReceivePoller::NextPoll(bool trickle) {
     host_.WakeTimerOnInput(TimerId::ReceivePoll, comm_.GetCommHandle(state_.PortId));
 }
 
+void ReceivePoller::ShowBatch(const std::uint8_t* bytes, int count) {
+    terminal_.AnsiBuf(std::uint16_t(count), bytes);
+    if (log_ != nullptr) log_->Received(bytes, count);
+    if (count > 0) {
+        lastByte_ = bytes[count - 1];
+        anyByte_ = true;
+        lastByteTick_ = host_.GetTickCount();
+    }
+    if (state_.Dialing) dialer_.MatchAnswers(bytes, count);
+}
+
 void ReceivePoller::ReceivePoll() {
     link_.WatchPort();
     if (state_.PortId < 0) return;
@@ -69,33 +81,39 @@ void ReceivePoller::ReceivePoll() {
     if (!state_.ModalActive) host_.DestroyCaret();
 
     bool trickle = false;
-    bool full = false; // the last batch was a whole one: more may be waiting
+    bool full = false; // the last read took all it asked for: more may be waiting
     const std::uint32_t started = host_.GetTickCount();
-    // A batch short of kMaxRead took what there was; line errors of later batches are the next
-    // poll's.
-    for (int batch = 0; batch < kMaxBatches; ++batch) {
-        std::uint8_t buffer[kMaxRead];
-        int count = comm_.ReadComm(state_.PortId, buffer, kMaxRead);
-        if (count < 0 || count > kMaxRead) count = 0; // an error delivers no bytes
+    // While the poll is young, a read asks for several batches at once (each read costs the
+    // driver more than its bytes do); each batch still goes on its own to the terminal, the log
+    // and the dialer, as it would read alone. A read short of what it asked for took what there
+    // was; line errors of later reads are the next poll's.
+    int batch = 0;
+    std::uint32_t elapsed = 0;
+    while (batch < kMaxBatches) {
+        std::uint8_t buffer[kMaxRead * kBatchesPerRead];
+        const int batches = elapsed == 0 ? std::min(kBatchesPerRead, kMaxBatches - batch) : 1;
+        const int want = kMaxRead * batches;
+        int count = comm_.ReadComm(state_.PortId, buffer, want);
+        if (count < 0 || count > want) count = 0; // an error delivers no bytes
         if (count == 0 && batch > 0) break;
-        terminal_.AnsiBuf(std::uint16_t(count), buffer);
-        if (log_ != nullptr) log_->Received(buffer, count);
-        const std::uint32_t now = host_.GetTickCount();
-        if (count > 0) {
-            lastByte_ = buffer[count - 1];
-            anyByte_ = true;
-            lastByteTick_ = now;
-        }
-        if (state_.Dialing) dialer_.MatchAnswers(buffer, count);
+        const bool first = batch == 0;
+        int offset = 0;
+        do {
+            const int size = std::min(kMaxRead, count - offset);
+            ShowBatch(buffer + offset, size);
+            offset += size;
+            ++batch;
+        } while (offset < count);
         if (count == 0) break;
-        full = count == kMaxRead;
+        full = count == want;
         if (!full) {
             // Everything there was less than a batch: a trickle, unless the last poll left
             // bytes waiting (the driver has not yet passed on all that has come).
-            trickle = batch == 0 && !flooded_;
+            trickle = first && count < kMaxRead && !flooded_;
             break;
         }
-        if (std::uint32_t(now - started) >= kPollBudgetMs) break;
+        elapsed = host_.GetTickCount() - started;
+        if (elapsed >= kPollBudgetMs) break;
     }
     flooded_ = full;
 

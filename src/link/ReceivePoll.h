@@ -24,6 +24,8 @@ public:
     // have passed since it began: batches that scroll at every line take longer to show, and a
     // typed key waits for the poll under way.
     static constexpr std::uint32_t kPollBudgetMs = 2;
+    // Batches one read of the port asks for while the poll is in its first millisecond.
+    static constexpr int kBatchesPerRead = 4;
     // After a poll that found less than a batch, the next comes this soon: 5 ms of a
     // 921600-baud line is 460 bytes, less than a batch, and the echo of a typed key waits no
     // longer than that.
@@ -47,6 +49,8 @@ private:
     // The next poll: kFlowingPollMs after a poll that found less than a batch waiting (and
     // followed one that left none); otherwise after the interval, or as soon as bytes arrive.
     void NextPoll(bool trickle);
+    // One batch of at most kMaxRead bytes read: to the terminal, the log and the dialer.
+    void ShowBatch(const std::uint8_t* bytes, int count);
     // A write was refused since the last report (the line is not taking data): says so.
     void ReportLostOutput();
     // GetCommError of the port, a refused write noted for ReportLostOutput and left out.

@@ -46,11 +46,20 @@ TEST_F(ReceivePollTest, OneTickTakesWhatWaitsIn511ByteBatches) {
     line.PeerSend(data);
     const int readsBefore = line.Calls().readComm;
     host.Advance(50);
-    EXPECT_EQ(line.Calls().readComm, readsBefore + 3) << "511, 511 and 178 bytes";
+    EXPECT_EQ(line.Calls().readComm, readsBefore + 1) << "one read takes up to four batches";
     EXPECT_EQ(line.QueuedCount(), 0u);
     EXPECT_EQ(Text(19), std::string(59, 'T'));
     EXPECT_EQ(host.WakeHandle(TimerId::ReceivePoll), MemoryLine::kHandle)
         << "more than a batch came: the next poll comes as soon as bytes are there";
+
+    // The terminal gets them in batches of 511, 511 and 178 bytes, each painted at its end:
+    // text without a line feed is painted only there.
+    window.ResetTerminal();
+    host.ClearCalls();
+    line.PeerSend(std::string(1200, 'x'));
+    host.Advance(50);
+    EXPECT_EQ(line.QueuedCount(), 0u);
+    EXPECT_EQ(host.CountOf(HostCall::Kind::UpdateWindow), 3u);
 }
 
 // A line that trickles (less than a batch since the last poll) is polled again soon, to take
@@ -98,18 +107,20 @@ TEST_F(ReceivePollTest, AShortBatchRightAfterAFloodIsNoTrickle) {
 }
 
 TEST_F(ReceivePollTest, APollWhoseBatchesTakeLongStopsAfterItsBudget) {
-    // Each batch takes a millisecond to read and show: the poll starts no batch once its budget
-    // has passed, and the next poll, which comes at once, goes on where it stopped.
+    // Each read takes a millisecond to read and show: in the poll's first millisecond a read
+    // asks for several batches, then for one at a time, and none once the budget has passed;
+    // the next poll, which comes at once, goes on where it stopped.
     line.OnRead([this] { host.PassTime(1); });
     const std::string data = Lines(80);
     line.PeerSend(data);
+    const int readsBefore = line.Calls().readComm;
     host.Advance(50);
-    const std::size_t taken = std::size_t(ReceivePoller::kPollBudgetMs) * ReceivePoller::kMaxRead;
-    EXPECT_EQ(line.QueuedCount(), data.size() - taken);
+    const int batches = ReceivePoller::kBatchesPerRead + int(ReceivePoller::kPollBudgetMs) - 1;
+    EXPECT_EQ(line.Calls().readComm, readsBefore + int(ReceivePoller::kPollBudgetMs));
+    EXPECT_EQ(line.QueuedCount(), data.size() - std::size_t(batches * ReceivePoller::kMaxRead));
     EXPECT_EQ(host.WakeHandle(TimerId::ReceivePoll), MemoryLine::kHandle);
     EXPECT_TRUE(host.FireNow(TimerId::ReceivePoll));
-    EXPECT_EQ(line.QueuedCount(), data.size() - 2 * taken);
-    while (host.FireNow(TimerId::ReceivePoll) && line.QueuedCount() > 0) {
+    while (line.QueuedCount() > 0 && host.FireNow(TimerId::ReceivePoll)) {
     }
     EXPECT_EQ(line.QueuedCount(), 0u);
     EXPECT_EQ(Text(23), std::string(59, char('A' + 79 % 26))) << "every line, in order";

@@ -315,7 +315,8 @@ int main(int argc, char** argv) {
             position = (position + (want - put)) % stream.size(); // a lost byte is gone
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         } else if (put < want) {
-            pollfd room{master, POLLOUT, 0};
+            // Until there is room, or the terminal sends (a typed key is timed when it comes).
+            pollfd room{master, POLLOUT | POLLIN, 0};
             poll(&room, 1, 5);
         }
     }

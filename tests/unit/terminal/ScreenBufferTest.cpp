@@ -217,7 +217,9 @@ TEST_F(ScreenBufferTest, WrittenCellsAreInvalidatedBeforeAnythingPaintsOrScrolls
     ASSERT_EQ(calls.size(), expected.size());
     for (std::size_t i = 0; i < calls.size(); ++i) {
         EXPECT_EQ(calls[i].kind, expected[i].first) << i;
-        if (calls[i].kind != Kind::UpdateWindow) EXPECT_EQ(calls[i].rect, expected[i].second) << i;
+        if (calls[i].kind != Kind::UpdateWindow) {
+            EXPECT_EQ(calls[i].rect, expected[i].second) << i;
+        }
     }
     EXPECT_EQ(Text(23), "     ab cd");
     EXPECT_EQ(Text(24), "e");

@@ -81,7 +81,7 @@ void ReceivePoller::ReceivePoll() {
     if (!state_.ModalActive) host_.DestroyCaret();
 
     bool trickle = false;
-    bool full = false; // the last read took all it asked for: more may be waiting
+    int taken = 0;
     const std::uint32_t started = host_.GetTickCount();
     // While the poll is young, a read asks for several batches at once (each read costs the
     // driver more than its bytes do); each batch still goes on its own to the terminal, the log
@@ -105,17 +105,17 @@ void ReceivePoller::ReceivePoll() {
             ++batch;
         } while (offset < count);
         if (count == 0) break;
-        full = count == want;
-        if (!full) {
-            // Everything there was less than a batch: a trickle, unless the last poll left
-            // bytes waiting (the driver has not yet passed on all that has come).
+        taken += count;
+        if (count < want) {
+            // Everything there was less than a batch: a trickle, unless the last poll took more
+            // (the driver passes on a fast line's bytes in pieces of any size).
             trickle = first && count < kMaxRead && !flooded_;
             break;
         }
         elapsed = host_.GetTickCount() - started;
         if (elapsed >= kPollBudgetMs) break;
     }
-    flooded_ = full;
+    flooded_ = taken >= kMaxRead;
 
     if (!state_.ModalActive) caret_.ShowCursorCaret();
     NextPoll(trickle);

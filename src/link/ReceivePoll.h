@@ -47,7 +47,7 @@ public:
 
 private:
     // The next poll: kFlowingPollMs after a poll that found less than a batch waiting (and
-    // followed one that left none); otherwise after the interval, or as soon as bytes arrive.
+    // followed one that took less); otherwise after the interval, or as soon as bytes arrive.
     void NextPoll(bool trickle);
     // One batch of at most kMaxRead bytes read: to the terminal, the log and the dialer.
     void ShowBatch(const std::uint8_t* bytes, int count);
@@ -67,7 +67,7 @@ private:
     bool anyByte_ = false;           // a byte has been received
     std::uint32_t lastByteTick_ = 0; // the host's tick count when it came
     bool flowing_ = false;           // the last poll took data: the next comes soon
-    bool flooded_ = false;           // the last poll stopped with bytes still waiting
+    bool flooded_ = false;           // the last poll took a batch or more
     bool outputRefused_ = false;     // a write was refused, not yet reported
     SessionLog* log_ = nullptr;
     bool lostOutputReported_ = false; // since the line last took everything

@@ -89,21 +89,24 @@ TEST_F(ReceivePollTest, AFloodIsTakenAFewBatchesAPollSoKeysAreAnsweredBetween) {
 }
 
 TEST_F(ReceivePollTest, AShortBatchRightAfterAFloodIsNoTrickle) {
-    // The driver may pass on a flood's bytes in pieces: a poll after one that left bytes waiting
-    // and finding only a few is woken by the next, not made to wait as a trickle would.
+    // The driver may pass on a fast line's bytes in pieces: a poll after one that took a batch
+    // or more and finding only a few bytes is woken by the next, not made to wait as a trickle
+    // would; after one that took less, a few bytes are a trickle again.
     const std::size_t whole = std::size_t(ReceivePoller::kMaxBatches) * ReceivePoller::kMaxRead;
-    line.PeerSend(std::string(whole, 'a'));
-    host.Advance(50);
-    ASSERT_EQ(line.QueuedCount(), 0u);
-    line.PeerSend("bc");
-    EXPECT_TRUE(host.FireNow(TimerId::ReceivePoll));
-    EXPECT_EQ(host.WakeHandle(TimerId::ReceivePoll), MemoryLine::kHandle);
-    EXPECT_EQ(host.TimerInterval(TimerId::ReceivePoll), ReceivePoller::kPollIntervalMs);
-    line.PeerSend("d");
-    EXPECT_TRUE(host.FireNow(TimerId::ReceivePoll));
-    EXPECT_EQ(host.TimerInterval(TimerId::ReceivePoll), ReceivePoller::kFlowingPollMs)
-        << "after a poll that left nothing, a few bytes are a trickle again";
-    EXPECT_EQ(host.WakeHandle(TimerId::ReceivePoll), -1);
+    for (const std::size_t flood : {whole, std::size_t(700)}) {
+        line.PeerSend(std::string(flood, 'a'));
+        host.Advance(50);
+        ASSERT_EQ(line.QueuedCount(), 0u);
+        line.PeerSend("bc");
+        EXPECT_TRUE(host.FireNow(TimerId::ReceivePoll));
+        EXPECT_EQ(host.WakeHandle(TimerId::ReceivePoll), MemoryLine::kHandle) << flood;
+        EXPECT_EQ(host.TimerInterval(TimerId::ReceivePoll), ReceivePoller::kPollIntervalMs);
+        line.PeerSend("d");
+        EXPECT_TRUE(host.FireNow(TimerId::ReceivePoll));
+        EXPECT_EQ(host.TimerInterval(TimerId::ReceivePoll), ReceivePoller::kFlowingPollMs);
+        EXPECT_EQ(host.WakeHandle(TimerId::ReceivePoll), -1);
+        host.Advance(50); // the trickle ends: back to the interval
+    }
 }
 
 TEST_F(ReceivePollTest, APollWhoseBatchesTakeLongStopsAfterItsBudget) {

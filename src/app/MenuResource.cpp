@@ -36,6 +36,9 @@ constexpr MenuEntry kFileTransfer[] = {
 };
 
 constexpr MenuEntry kEdit[] = {
+    {K::Command, MenuId::Copy, "&Copy\tCtrl+Shift+C", {}},
+    {K::Command, MenuId::Paste, "&Paste\tCtrl+Shift+V", {}},
+    {K::Separator, 0, "", {}},
     {K::Command, MenuId::SendBreak, "Send &Break", {}},
     {K::Separator, 0, "", {}},
     {K::Command, MenuId::Log, "Start &Log...", {}},

@@ -58,6 +58,9 @@ public:
     void DestroyCaret() override;
     void SetWindowText(const char* text) override;
     void SetTitleNote(const char* note) override;
+    void SetScrollBar(int maximum, int position, int page) override;
+    void SetClipboardText(const std::u32string& text, bool primarySelection) override;
+    std::u32string GetClipboardText(bool primarySelection) override;
     void ModifyMenu(unsigned id, const char* text) override;
     void EnableMenuItem(unsigned id, bool enabled) override;
     void CheckMenuItem(unsigned id, bool checked) override;
@@ -94,6 +97,7 @@ private:
     QProgressBar* progressBar_ = nullptr;
     QLabel* progressLabel_ = nullptr;
     bool progressShown_ = false;
+    bool scrollBarShown_ = false;
     QString caption_;   // as the window last set it
     QString titleNote_; // shown after it
 };

@@ -1,6 +1,8 @@
 #include "platform/qt/TerminalWidget.h"
+#include "platform/TerminalFont.h"
 #include "platform/qt/KeyMapping.h"
 #include "platform/qt/QtHost.h"
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -8,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimerEvent>
+#include <QWheelEvent>
 
 namespace {
 // The event that paints what RequestUpdate gathered.
@@ -89,6 +92,9 @@ void TerminalWidget::SetLargestSize(QSize size) {
     largest_ = size;
     setMaximumSize(size);
     updateGeometry();
+    // The widget holding it beside the scroll bar is the main window's client: its size hint
+    // changes with this one's, at once (a resize may follow before the event loop runs).
+    if (QWidget* holder = parentWidget()) holder->updateGeometry();
 }
 
 void TerminalWidget::SurfaceChanged(const QRect& rect) {
@@ -233,6 +239,18 @@ void TerminalWidget::keyPressEvent(QKeyEvent* event) {
     }
     activatingPress_ = false;
     const int key = event->key();
+    // Shift with Page Up or Page Down moves the view through the history; Shift+Insert pastes.
+    if (event->modifiers() == Qt::ShiftModifier) {
+        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            window->WMVScroll(
+                key == Qt::Key_PageUp ? ScrollRequest::PageUp : ScrollRequest::PageDown, 0);
+            return;
+        }
+        if (key == Qt::Key_Insert) {
+            window->WMPaste(false);
+            return;
+        }
+    }
     window->WMKeyDown(VirtualKeyForKey(key), ScanCodeForKey(key), event->isAutoRepeat());
     SendTypedText(*event);
 }
@@ -248,7 +266,7 @@ void TerminalWidget::SendTypedText(const QKeyEvent& event) {
     const bool control = event.modifiers() & Qt::ControlModifier;
     for (char32_t character : text.toUcs4()) {
         if (control) character = WithControl(character);
-        const std::optional<std::uint8_t> byte = ByteForCharacter(character);
+        const std::optional<std::uint8_t> byte = Cp437CodeFor(character);
         TWindow* window = Window(); // looked up again: a handler may have detached it
         if (byte && window) window->WMChar(*byte);
     }
@@ -268,7 +286,50 @@ bool TerminalWidget::event(QEvent* event) {
 void TerminalWidget::mouseMoveEvent(QMouseEvent* event) {
     // Only the pointer's own moves count: Qt makes up moves of its own when windows change.
     if (event->source() == Qt::MouseEventNotSynthesized) activatingPress_ = false;
+    if (leftHeld_ && (event->buttons() & Qt::LeftButton)) {
+        const QPoint at = event->position().toPoint();
+        if (!dragging_ && (at - pressedAt_).manhattanLength() >= QApplication::startDragDistance())
+            dragging_ = true;
+        TWindow* window = Window();
+        if (dragging_ && window)
+            window->WMLButtonDrag({pressedAt_.x(), pressedAt_.y()}, {at.x(), at.y()}, false);
+    }
     QWidget::mouseMoveEvent(event);
+}
+
+// The left button acts when it is let go: in place, it was a click, which picks the word where
+// it went down; moved, it was a drag, which has selected.
+void TerminalWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !leftHeld_) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    leftHeld_ = false;
+    TWindow* window = Window();
+    if (!window) return;
+    const QPoint at = event->position().toPoint();
+    if (dragging_)
+        window->WMLButtonDrag({pressedAt_.x(), pressedAt_.y()}, {at.x(), at.y()}, true);
+    else
+        window->WMLButtonDown({pressedAt_.x(), pressedAt_.y()});
+    dragging_ = false;
+}
+
+void TerminalWidget::wheelEvent(QWheelEvent* event) {
+    TWindow* window = Window();
+    if (!window) return;
+    // A notch is 15 degrees (120 eighths); finer wheels add up to notches.
+    constexpr int kNotch = 120;
+    wheelAngle_ += event->angleDelta().y();
+    while (wheelAngle_ >= kNotch) {
+        wheelAngle_ -= kNotch;
+        window->WMVScroll(ScrollRequest::LineUp, 0);
+    }
+    while (wheelAngle_ <= -kNotch) {
+        wheelAngle_ += kNotch;
+        window->WMVScroll(ScrollRequest::LineDown, 0);
+    }
+    event->accept();
 }
 
 void TerminalWidget::mousePressEvent(QMouseEvent* event) {
@@ -285,8 +346,13 @@ void TerminalWidget::mousePressEvent(QMouseEvent* event) {
     TWindow* window = Window();
     if (!window) return;
     const QPoint at = event->position().toPoint();
-    if (event->button() == Qt::LeftButton)
-        window->WMLButtonDown({at.x(), at.y()});
-    else if (event->button() == Qt::RightButton)
+    if (event->button() == Qt::LeftButton) {
+        leftHeld_ = true;
+        dragging_ = false;
+        pressedAt_ = at;
+    } else if (event->button() == Qt::RightButton) {
         window->WMRButtonDown({at.x(), at.y()});
+    } else if (event->button() == Qt::MiddleButton) {
+        window->WMPaste(true);
+    }
 }

@@ -52,6 +52,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
     void customEvent(QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
@@ -87,4 +89,10 @@ private:
     // leaves the next press alone.
     bool activatingPress_ = false;
     bool pressedWhileInactive_ = false;
+    // The left button's press, held: where it went down, and whether it has moved far enough
+    // since to be a drag (which selects) rather than a click (which picks the word).
+    bool leftHeld_ = false;
+    bool dragging_ = false;
+    QPoint pressedAt_;
+    int wheelAngle_ = 0; // eighths of a degree turned and not yet scrolled
 };

@@ -139,11 +139,16 @@ TEST(MainMenuResource, BarInOrderWithCommandsAndPopups) {
     EXPECT_TRUE(settings[8].checkable);
     EXPECT_FALSE(settings[8].checked);
     const auto& edit = MainMenu()[6].items;
-    ASSERT_EQ(edit.size(), 3u);
-    EXPECT_EQ(edit[0].id, MenuId::SendBreak);
-    EXPECT_STREQ(edit[0].text, "Send &Break");
-    EXPECT_EQ(edit[1].kind, MenuEntry::Kind::Separator);
-    EXPECT_EQ(edit[2].id, MenuId::Log);
-    EXPECT_STREQ(edit[2].text, "Start &Log...");
+    ASSERT_EQ(edit.size(), 6u);
+    EXPECT_EQ(edit[0].id, MenuId::Copy);
+    EXPECT_STREQ(edit[0].text, "&Copy\tCtrl+Shift+C");
+    EXPECT_EQ(edit[1].id, MenuId::Paste);
+    EXPECT_STREQ(edit[1].text, "&Paste\tCtrl+Shift+V");
+    EXPECT_EQ(edit[2].kind, MenuEntry::Kind::Separator);
+    EXPECT_EQ(edit[3].id, MenuId::SendBreak);
+    EXPECT_STREQ(edit[3].text, "Send &Break");
+    EXPECT_EQ(edit[4].kind, MenuEntry::Kind::Separator);
+    EXPECT_EQ(edit[5].id, MenuId::Log);
+    EXPECT_STREQ(edit[5].text, "Start &Log...");
 }
 } // namespace

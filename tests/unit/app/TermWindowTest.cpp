@@ -4,7 +4,10 @@
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
 #include "support/MainWindowTest.h"
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <string_view>
 
 namespace {
 class TermWindowTest : public MainWindowTest {
@@ -54,6 +57,76 @@ TEST_F(TermWindowTest, ClearScreenKeepsTheCaretOnlyWithAPortOpen) {
     EXPECT_TRUE(host.Caret().visible);
     EXPECT_EQ(host.Caret().x, 0);
     EXPECT_EQ(line.TakeSent(), "") << "nothing goes to the host";
+}
+
+void Feed(TTermWindow& window, std::string_view bytes) {
+    window.AnsiBuf(std::uint16_t(bytes.size()),
+                   reinterpret_cast<const std::uint8_t*>(bytes.data()));
+}
+
+TEST_F(TermWindowTest, TheHistoryHasItsDefaultSizeAndATypedKeyShowsTheLiveScreen) {
+    EXPECT_EQ(window.History().Limit(), 10000);
+    EXPECT_EQ(host.ScrollBar().maximum, 0) << "the bar shows from the start";
+    for (int i = 0; i < 30; ++i)
+        Feed(window, "row " + std::to_string(i) + "\r\n");
+    line.ClearSent();
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        bool live;
+    } cases[] = {
+        {"a typed character", [&] { window.WMChar('a'); }, true},
+        {"a function key", [&] { window.WMKeyDown(0x70, kScanCodeF1, false); }, true},
+        {"a cursor key", [&] { window.WMKeyDown(0x26, 0, false); }, true},
+        {"Shift alone", [&] { window.WMKeyDown(0, 0, false); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.WMVScroll(ScrollRequest::PageUp, 0);
+        ASSERT_EQ(window.ViewOffset(), 6);
+        c.act();
+        EXPECT_EQ(window.ViewOffset() == 0, c.live);
+    }
+}
+
+TEST_F(TermWindowTest, AClickInTheHistoryPicksTheWordShownThere) {
+    for (int i = 0; i < 30; ++i)
+        Feed(window, "word" + std::to_string(i) + "\r\n");
+    window.WMVScroll(ScrollRequest::Top, 0);
+    line.ClearSent();
+    window.SelectCells({0, 0}, {20, 0});
+    window.WMLButtonDown({8 + 3, 2 * 16 + 5}); // view row 2: "word2"
+    EXPECT_EQ(line.TakeSent(), "word2");
+    EXPECT_EQ(window.ViewOffset(), 0) << "then the live screen, where the answer comes";
+    EXPECT_FALSE(window.HasSelection()) << "a click ends the selection";
+}
+
+TEST_F(TermWindowTest, CopyPutsTheSelectionOnTheClipboardAndPasteSendsIt) {
+    Feed(window, "hello \xb0 world");
+    host.ClearCalls();
+    window.WMCommand(MenuId::Copy);
+    EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBeep), 1u) << "nothing selected";
+    EXPECT_EQ(host.Clipboard(false), U"");
+
+    window.WMLButtonDrag({0, 5}, {7 * 8 + 1, 5}, false);
+    EXPECT_EQ(host.Clipboard(true), U"") << "not until the button is let go";
+    window.WMLButtonDrag({0, 5}, {7 * 8 + 1, 5}, true);
+    EXPECT_EQ(host.Clipboard(true), U"hello \u2591") << "the primary selection";
+    window.WMCommand(MenuId::Copy);
+    EXPECT_EQ(host.Clipboard(false), U"hello \u2591");
+
+    line.ClearSent();
+    host.Clipboard(false) = U"from the clipboard\n";
+    host.Clipboard(true) = U"primary";
+    window.WMCommand(MenuId::Paste);
+    host.Advance(500);
+    EXPECT_EQ(line.TakeSent(), "from the clipboard\r");
+    window.WMPaste(true);
+    host.Advance(500);
+    EXPECT_EQ(line.TakeSent(), "primary");
+    window.WMPaste(false);
+    host.Advance(500);
+    EXPECT_EQ(line.TakeSent(), "from the clipboard\r");
 }
 
 TEST_F(TermWindowTest, CommandsOutsideTheTableDoNothing) {

@@ -420,6 +420,26 @@ TEST_F(ProfileSettingsTest, AnsiKeysAreReadFromTheTerminalSection) {
     }
 }
 
+TEST_F(ProfileSettingsTest, TheHistorySizeIsReadFromTheTerminalSection) {
+    const std::pair<const char*, int> cases[] = {
+        {"", 10000},
+        {"[TERMINAL]\nScrollback=500\n", 500},
+        {"[TERMINAL]\nScrollback=0\n", 0},
+        {"[TERMINAL]\nScrollback=-3\n", 0},
+        {"[TERMINAL]\nScrollback=2000000\n", 100000},
+        {"[TERMINAL]\nScrollback=lots\n", 10000},
+        {"[TERMINAL]\nScrollback=12x\n", 10000},
+        {"[TERMINAL]\nScrollback=\n", 10000},
+    };
+    for (const auto& [text, rows] : cases) {
+        SCOPED_TRACE(text);
+        Profile(text);
+        settings.Terminal.Scrollback = -1;
+        Load();
+        EXPECT_EQ(settings.Terminal.Scrollback, rows);
+    }
+}
+
 TEST_F(ProfileSettingsTest, SavingWritesAnsiKeysOnlyWhenTheFileMeansOtherwise) {
     struct Case {
         const char* name;

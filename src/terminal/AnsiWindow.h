@@ -178,4 +178,6 @@ private:
         CellPlace from{0, 0}; // where the drag began
         CellPlace to{0, 0};   // where it is
     } selection_;
+    bool dragging_ = false;      // a drag is selecting
+    CellPlace selectionAnchor_{}; // where it began
 };

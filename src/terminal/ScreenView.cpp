@@ -93,8 +93,22 @@ void TAnsiWindow::ClearSelection() {
 }
 
 void TAnsiWindow::WMLButtonDrag(TPoint anchor, TPoint point, bool done) {
-    SelectCells(anchor, point);
-    if (done) host_.SetClipboardText(SelectedText(), true);
+    // The cell the drag began on is taken once: the view may move under the drag (the wheel,
+    // or dragging past the top or bottom, which scrolls a row a move).
+    if (!dragging_) {
+        selectionAnchor_ = CellAt(anchor);
+        dragging_ = true;
+    }
+    if (point.y < 0)
+        ScrollView(1);
+    else if (point.y >= kScreenRows * CharHeight)
+        ScrollView(-1);
+    selection_ = {true, selectionAnchor_, CellAt(point)};
+    host_.InvalidateRect(nullptr, false);
+    host_.UpdateWindow();
+    if (!done) return;
+    dragging_ = false;
+    host_.SetClipboardText(SelectedText(), true);
 }
 
 void TAnsiWindow::SelectedColumns(std::int64_t number, int& first, int& end) const {

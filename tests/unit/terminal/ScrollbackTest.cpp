@@ -177,6 +177,23 @@ TEST_F(ScrollbackTest, TheSelectionIsTheTextItsCellsShowInReadingOrder) {
     EXPECT_EQ(window.SelectedText(), U"");
 }
 
+TEST_F(ScrollbackTest, ADragPastTheTopScrollsBackAndKeepsWhereItBegan) {
+    FeedLines(30); // history "line 0".."line 5"
+    const TPoint anchor = Cell(3, 1); // "e" of "line 7"
+    window.WMLButtonDrag(anchor, Cell(0, 0), false);
+    EXPECT_EQ(window.SelectedText(), U"line 6\nline");
+    window.WMLButtonDrag(anchor, {2, -5}, false); // above the view: a row back
+    window.WMLButtonDrag(anchor, {2, -5}, false);
+    EXPECT_EQ(window.ViewOffset(), 2);
+    EXPECT_EQ(window.SelectedText(), U"line 4\nline 5\nline 6\nline") << "from the same cell";
+    EXPECT_TRUE(host.Clipboard(true).empty());
+    window.WMLButtonDrag(anchor, {2, 25 * kCellHeight}, true); // below it: a row on
+    EXPECT_EQ(window.ViewOffset(), 1);
+    const std::u32string copied = host.Clipboard(true);
+    EXPECT_EQ(copied.substr(0, 11), U"e 7\nline 8\n") << "from where it began";
+    EXPECT_EQ(copied.substr(copied.size() - 9), U"line 28\nl") << "to the last row shown";
+}
+
 TEST_F(ScrollbackTest, SelectedCellsPaintWithTheirColoursSwapped) {
     Feed(Esc("[1;37;44m") + "blue row");
     host.ClearCalls();

@@ -422,13 +422,13 @@ TEST_F(HistoryGuiTest, TheWheelTheKeysAndTheScrollBarShowTheHistory) {
     const QScrollBar& bar = host.Window().ScrollBar();
     ASSERT_TRUE(bar.isVisible());
     EXPECT_EQ(bar.maximum(), 36);
-    EXPECT_EQ(bar.value(), 36);
+    EXPECT_TRUE(WaitUntil([&] { return bar.value() == 36; })) << bar.value();
     EXPECT_EQ(bar.geometry().left(), Terminal().geometry().right() + 1) << "beside the cells";
     const QImage live = Grab();
 
     Wheel(120); // a notch up: three rows back
     EXPECT_EQ(window.ViewOffset(), 3);
-    EXPECT_EQ(bar.value(), 33);
+    EXPECT_TRUE(WaitUntil([&] { return bar.value() == 33; })) << bar.value();
     const QImage back = Grab();
     EXPECT_EQ(Rows(back, 3, 21), Rows(live, 0, 21)) << "the live rows, three lower";
     EXPECT_EQ(window.ShownChars(0)[4], '3'); // "row 33"
@@ -452,7 +452,7 @@ TEST_F(HistoryGuiTest, TheWheelTheKeysAndTheScrollBarShowTheHistory) {
 
     EXPECT_EQ(Key(Qt::Key_A, Qt::NoModifier, "a"), "a");
     EXPECT_EQ(window.ViewOffset(), 0) << "a typed key shows the live screen";
-    EXPECT_EQ(bar.value(), 36);
+    EXPECT_TRUE(WaitUntil([&] { return bar.value() == 36; })) << bar.value();
     EXPECT_TRUE(messages.empty());
 }
 

@@ -273,21 +273,31 @@ void QtHost::SetTitleNote(const char* note) {
     if (mainWindow_) mainWindow_->setWindowTitle(caption_ + titleNote_);
 }
 
+void QtHost::ApplyScrollBar() {
+    if (!barPending_ || !mainWindow_) return;
+    barPending_ = false;
+    QScrollBar& bar = mainWindow_->ScrollBar();
+    // The window set these; only the user's moves are its messages.
+    const QSignalBlocker blocker(bar);
+    bar.setRange(0, barValues_.maximum);
+    bar.setPageStep(barValues_.page);
+    bar.setSingleStep(3);
+    bar.setValue(barValues_.position);
+}
+
 void QtHost::SetScrollBar(int maximum, int position, int page) {
     if (!mainWindow_) return;
-    QScrollBar& bar = mainWindow_->ScrollBar();
     const bool show = maximum >= 0;
-    {
-        // The window set these; only the user's moves are its messages.
-        const QSignalBlocker blocker(bar);
-        if (show) {
-            bar.setRange(0, maximum);
-            bar.setPageStep(page);
-            bar.setSingleStep(3);
-            bar.setValue(position);
-        }
+    if (show) {
+        barValues_ = {maximum, position, page};
+        barPending_ = true;
     }
-    if (show == scrollBarShown_) return;
+    if (show == scrollBarShown_) {
+        if (show) Terminal().RequestFlush();
+        return;
+    }
+    ApplyScrollBar();
+    QScrollBar& bar = mainWindow_->ScrollBar();
     // The bar lies outside the client area: the window grows (or shrinks) by its width.
     const int width = bar.sizeHint().width();
     scrollBarShown_ = show;

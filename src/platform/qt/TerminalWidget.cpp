@@ -113,6 +113,10 @@ void TerminalWidget::RequestUpdate(const QRect& rect) {
     // row, then scrolls everything): only what is not already on its way is gathered.
     if (rect.isEmpty() || gathered_.contains(rect)) return;
     gathered_ |= rect;
+    RequestFlush();
+}
+
+void TerminalWidget::RequestFlush() {
     if (flushPosted_) return;
     flushPosted_ = true;
     QCoreApplication::postEvent(this, new QEvent(kFlushUpdatesEvent));
@@ -149,6 +153,7 @@ void TerminalWidget::timerEvent(QTimerEvent* event) {
 // Painted now rather than through update(): the flush already comes once per turn of the event
 // loop, where Qt's own paint request would wait for the next turn.
 void TerminalWidget::Flush() {
+    host_.ApplyScrollBar();
     const QRect gathered = gathered_;
     gathered_ = QRect();
     if (gathered.isEmpty()) return;

@@ -43,6 +43,9 @@ public:
     // loop next runs, as the bounds of all of it: Qt's update region is then one rectangle, not
     // grown request by request, which costs heap allocations each time.
     void RequestUpdate(const QRect& rect);
+    // Has the next picture come soon even if nothing is to be painted (the scroll bar waits
+    // for it).
+    void RequestFlush();
 
 protected:
     bool focusNextPrevChild(bool next) override;

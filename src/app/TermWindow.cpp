@@ -135,6 +135,8 @@ void TTermWindow::WMLButtonDown(TPoint point) {
 }
 
 void TTermWindow::WMPaste(bool primarySelection) {
+    // The middle button's paste is a click: with the mouse off, clicks send nothing.
+    if (primarySelection && !state_.MouseEnabled) return;
     ReturnToLive();
     Output.Paste(host_.GetClipboardText(primarySelection));
 }

@@ -34,7 +34,7 @@ public:
     void WMLButtonDown(TPoint point) override;
     void WMRButtonDown(TPoint point) override;
     // Shift+Insert and the middle button: the clipboard's or the primary selection's text is
-    // sent as if typed (KeyMouseOutput::Paste).
+    // sent as if typed (KeyMouseOutput::Paste); the middle button's only while the mouse is on.
     void WMPaste(bool primarySelection) override;
     void WMCommand(unsigned id) override;
 

@@ -127,6 +127,14 @@ TEST_F(TermWindowTest, CopyPutsTheSelectionOnTheClipboardAndPasteSendsIt) {
     window.WMPaste(false);
     host.Advance(500);
     EXPECT_EQ(line.TakeSent(), "from the clipboard\r");
+
+    window.WMCommand(MenuId::Mouse); // off: the middle button sends nothing, Shift+Insert does
+    window.WMPaste(true);
+    host.Advance(500);
+    EXPECT_EQ(line.TakeSent(), "");
+    window.WMPaste(false);
+    host.Advance(500);
+    EXPECT_EQ(line.TakeSent(), "from the clipboard\r");
 }
 
 TEST_F(TermWindowTest, CommandsOutsideTheTableDoNothing) {

@@ -27,16 +27,22 @@ public:
     // Adds a row of kScreenColumns characters and attributes at the end.
     void Push(const std::uint8_t* chars, const std::uint8_t* attrs);
     // Row index 0..Count()-1, 0 the oldest kept.
-    const std::uint8_t* Chars(int index) const { return &chars_[Slot(index) * kScreenColumns]; }
-    const std::uint8_t* Attrs(int index) const { return &attrs_[Slot(index) * kScreenColumns]; }
+    const std::uint8_t* Chars(int index) const { return &rows_[Slot(index) * kRowBytes]; }
+    const std::uint8_t* Attrs(int index) const {
+        return &rows_[Slot(index) * kRowBytes + kScreenColumns];
+    }
 
 private:
-    std::size_t Slot(int index) const { return std::size_t((first_ + index) % limit_); }
+    // A row is its characters, then its attributes: one stretch of memory a push.
+    static constexpr std::size_t kRowBytes = 2 * kScreenColumns;
+    std::size_t Slot(int index) const {
+        const int slot = first_ + index;
+        return std::size_t(slot < limit_ ? slot : slot - limit_);
+    }
 
     int limit_ = 0;
     int count_ = 0;
     int first_ = 0; // slot of the oldest row
     std::int64_t pushed_ = 0;
-    std::vector<std::uint8_t> chars_; // grows a row at a time up to limit_ rows
-    std::vector<std::uint8_t> attrs_;
+    std::vector<std::uint8_t> rows_; // grows a row at a time up to limit_ rows
 };

@@ -486,6 +486,21 @@ TEST_F(HistoryGuiTest, ADragSelectsAndCopiesAClickStillPicksTheWord) {
     EXPECT_FALSE(window.HasSelection());
 }
 
+TEST_F(HistoryGuiTest, ADragHeldAboveTheCellsGoesOnScrollingBack) {
+    Mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, CellMiddle(2, 3));
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, CellMiddle(2, 3));
+    Mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, QPointF(20, -30));
+    EXPECT_TRUE(WaitUntil([this] { return window.ViewOffset() >= 6; }))
+        << "rows back without moving: " << window.ViewOffset();
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPointF(20, -30));
+    const int offset = window.ViewOffset();
+    Settle();
+    EXPECT_EQ(window.ViewOffset(), offset) << "and stops when the button is let go";
+    const std::u32string text = window.SelectedText();
+    EXPECT_EQ(text.substr(text.size() - 4), U"\nrow") << "ends where the drag began";
+    EXPECT_EQ(std::count(text.begin(), text.end(), U'\n'), offset + 3);
+}
+
 TEST_F(HistoryGuiTest, CtrlShiftVShiftInsertAndTheMiddleButtonPaste) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText("first line\nsecond \u00e9");

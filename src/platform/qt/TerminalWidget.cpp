@@ -141,6 +141,15 @@ void TerminalWidget::customEvent(QEvent* event) {
 }
 
 void TerminalWidget::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == dragScroll_.timerId()) {
+        TWindow* window = Window();
+        if (!window || !leftHeld_ || !dragging_) {
+            dragScroll_.stop();
+            return;
+        }
+        window->WMLButtonDrag({pressedAt_.x(), pressedAt_.y()}, {dragAt_.x(), dragAt_.y()}, false);
+        return;
+    }
     if (event->timerId() != frameTimer_.timerId()) {
         QWidget::timerEvent(event);
         return;
@@ -296,8 +305,16 @@ void TerminalWidget::mouseMoveEvent(QMouseEvent* event) {
         if (!dragging_ && (at - pressedAt_).manhattanLength() >= QApplication::startDragDistance())
             dragging_ = true;
         TWindow* window = Window();
-        if (dragging_ && window)
+        if (dragging_ && window) {
+            dragAt_ = at;
             window->WMLButtonDrag({pressedAt_.x(), pressedAt_.y()}, {at.x(), at.y()}, false);
+            // Held past the top or the bottom, the drag goes on scrolling without moves.
+            const bool beyond = at.y() < 0 || at.y() >= host_.GetClientRect().Height();
+            if (beyond && !dragScroll_.isActive())
+                dragScroll_.start(kDragScrollMs, this);
+            else if (!beyond)
+                dragScroll_.stop();
+        }
     }
     QWidget::mouseMoveEvent(event);
 }
@@ -310,6 +327,7 @@ void TerminalWidget::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     leftHeld_ = false;
+    dragScroll_.stop();
     TWindow* window = Window();
     if (!window) return;
     const QPoint at = event->position().toPoint();

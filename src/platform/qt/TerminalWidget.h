@@ -81,6 +81,8 @@ private:
     bool flushPosted_ = false; // that event (or the frame timer) is on its way
     // One picture a frame at most: 8 ms, 120 a second.
     static constexpr qint64 kFrameMs = 8;
+    // A drag held beyond the cells scrolls a row this often.
+    static constexpr int kDragScrollMs = 50;
     QElapsedTimer frameClock_; // since the last picture
     QBasicTimer frameTimer_;   // the end of the frame a flush waits for
     QImage surfaceImage_;      // a view of the surface's storage, kept while it stays put
@@ -97,5 +99,7 @@ private:
     bool leftHeld_ = false;
     bool dragging_ = false;
     QPoint pressedAt_;
-    int wheelAngle_ = 0; // eighths of a degree turned and not yet scrolled
+    QPoint dragAt_;          // where the drag is now
+    QBasicTimer dragScroll_; // while a drag is held above or below the cells: it goes on
+    int wheelAngle_ = 0;     // eighths of a degree turned and not yet scrolled
 };

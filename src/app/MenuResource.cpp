@@ -13,6 +13,7 @@ constexpr MenuEntry kSettings[] = {
     {K::Command, MenuId::SaveSettings, "&Save Settings", {}},
     {K::Separator, 0, "", {}},
     {K::Command, MenuId::AnsiKeys, "ANSI &Keys", {}, false, true},
+    {K::Command, MenuId::HistorySize, "&History Size...", {}},
 };
 
 constexpr MenuEntry kDirectory[] = {

@@ -62,6 +62,9 @@ public:
     void CmPort() { Link.CmPort(); }
     void CmClearScreen();
     void CmAnsiKeys();
+    // Asks how many rows of history to keep (0 to 100000); the history takes the new size at
+    // once, keeping its newest rows, and Save Settings keeps it.
+    void CmHistorySize();
     void CmSendBreak();
     void CmLog() { Log.CmLog(); }
     // The selected text to the clipboard (a beep when nothing is selected); the clipboard's

@@ -253,6 +253,8 @@ bool SaveSettings(const std::string& profilePath, const SettingsRecords& setting
     update.SetUnlessDefault(kView, "Palette", settings.View.VgaColours ? "VGA" : "Standard",
                             "Standard");
     update.SetFlagIfChanged(kTerminal, "AnsiKeys", settings.Terminal.AnsiKeys);
+    update.SetUnlessDefault(kTerminal, "Scrollback", std::to_string(settings.Terminal.Scrollback),
+                            std::to_string(kDefaultScrollback));
     return update.Save(error);
 }
 

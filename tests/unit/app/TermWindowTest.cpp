@@ -3,7 +3,9 @@
 #include "app/MenuResource.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
+#include "settings/SettingsDialogResources.h"
 #include "support/MainWindowTest.h"
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -137,6 +139,48 @@ TEST_F(TermWindowTest, CopyPutsTheSelectionOnTheClipboardAndPasteSendsIt) {
     EXPECT_EQ(line.TakeSent(), "from the clipboard\r");
 }
 
+TEST_F(TermWindowTest, HistorySizeTakesANumberOfRowsAndRefusesAnythingElse) {
+    for (int i = 0; i < 40; ++i)
+        Feed(window, "row " + std::to_string(i) + "\r\n");
+    ASSERT_EQ(window.History().Count(), 16);
+    const struct {
+        const char* typed;
+        int answer;
+        int rows;     // the setting afterwards
+        bool refused; // with a message
+    } cases[] = {
+        {" 5 ", IDOK, 5, false},         {"0", IDOK, 0, false},
+        {"100000", IDOK, 100000, false}, {"100001", IDOK, 100000, true},
+        {"-1", IDOK, 100000, true},      {"ten", IDOK, 100000, true},
+        {"", IDOK, 100000, true},        {"7", IDCANCEL, 100000, false},
+        {"12", IDOK, 12, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::string shown;
+        host.ScriptDialog([&](FakeHost&, const DialogResource& resource, void* record) {
+            EXPECT_STREQ(resource.name, "HISTORY_SIZE");
+            EXPECT_TRUE(state.ModalActive);
+            auto* text = static_cast<HistorySizeText*>(record);
+            shown = text->Rows;
+            std::snprintf(text->Rows, sizeof text->Rows, "%s", c.typed);
+            return c.answer;
+        });
+        host.ClearCalls();
+        window.WMCommand(MenuId::HistorySize);
+        EXPECT_FALSE(state.ModalActive);
+        EXPECT_EQ(records.Settings.Terminal.Scrollback, c.rows);
+        EXPECT_EQ(window.History().Limit(), c.rows);
+        EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), c.refused ? 1u : 0u);
+        if (&c == &cases[0]) {
+            EXPECT_EQ(shown, "10000") << "the field shows the size in use";
+            ASSERT_EQ(window.History().Count(), 5) << "the newest rows kept";
+            EXPECT_EQ(window.History().Chars(4)[4], '1'); // "row 15"
+        }
+    }
+    EXPECT_EQ(window.History().Count(), 0) << "0 let the rows go";
+}
+
 TEST_F(TermWindowTest, CommandsOutsideTheTableDoNothing) {
     host.ClearCalls();
     for (unsigned id : {0u, 100u, 111u, 600u, 640u, 12345u})
@@ -214,11 +258,13 @@ TEST(MainMenuResource, BarInOrderWithCommandsAndPopups) {
     EXPECT_FALSE(protocol.items[0].checked);
     EXPECT_TRUE(protocol.items[1].checked) << "Ymodem checked at start";
     const auto& settings = MainMenu()[0].items;
-    ASSERT_EQ(settings.size(), 9u);
+    ASSERT_EQ(settings.size(), 10u);
     EXPECT_EQ(settings[7].kind, MenuEntry::Kind::Separator);
     EXPECT_EQ(settings[8].id, MenuId::AnsiKeys);
     EXPECT_TRUE(settings[8].checkable);
     EXPECT_FALSE(settings[8].checked);
+    EXPECT_EQ(settings[9].id, MenuId::HistorySize);
+    EXPECT_STREQ(settings[9].text, "&History Size...");
     const auto& edit = MainMenu()[6].items;
     ASSERT_EQ(edit.size(), 6u);
     EXPECT_EQ(edit[0].id, MenuId::Copy);

@@ -409,6 +409,7 @@ bool VirtualModem::Dial(const std::string& dialString) {
         if (entry != phonebook_->end()) found = ParseDialTarget(entry->second, target);
     }
     if (!found && !ParseDialTarget(text, target)) return false;
+    if (!lines_) return false;
     if (line_) SetLine(nullptr); // a dial from online command mode hangs up first
     std::unique_ptr<ModemLine> line = lines_(target);
     if (!line) return false;

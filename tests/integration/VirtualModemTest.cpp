@@ -8,6 +8,7 @@
 #include "platform/fake/FakeHost.h"
 #include "platform/net/PortRouter.h"
 #include "platform/posix/TermiosComm.h"
+#include "support/CommTranscript.h"
 #include "support/ProgramFiles.h"
 #include "support/TelnetHostProcess.h"
 #include "support/TempDir.h"
@@ -22,38 +23,6 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
-// The port driver as the program has it, keeping a copy of every byte the program read.
-class Transcript : public CommDriver {
-public:
-    explicit Transcript(CommDriver& driver) : driver_(driver) {}
-    std::int16_t OpenComm(const char* name, std::uint16_t in, std::uint16_t out) override {
-        return driver_.OpenComm(name, in, out);
-    }
-    int CloseComm(std::int16_t id) override { return driver_.CloseComm(id); }
-    int GetCommState(std::int16_t id, DCB& dcb) override { return driver_.GetCommState(id, dcb); }
-    int SetCommState(const DCB& dcb) override { return driver_.SetCommState(dcb); }
-    int GetCommError(std::int16_t id, COMSTAT* stat) override {
-        return driver_.GetCommError(id, stat);
-    }
-    int ReadComm(std::int16_t id, std::uint8_t* buffer, int count) override {
-        const int n = driver_.ReadComm(id, buffer, count);
-        if (n > 0) read.append(reinterpret_cast<const char*>(buffer), std::size_t(n));
-        return n;
-    }
-    int WriteComm(std::int16_t id, const std::uint8_t* bytes, int count) override {
-        return driver_.WriteComm(id, bytes, count);
-    }
-    int FlushComm(std::int16_t id, int queue) override { return driver_.FlushComm(id, queue); }
-    const char* GetCommDevice(const char* name) override { return driver_.GetCommDevice(name); }
-    void SetDevicePath(int n, const std::string& path) override { driver_.SetDevicePath(n, path); }
-    int GetCommHandle(std::int16_t id) override { return driver_.GetCommHandle(id); }
-
-    std::string read;
-
-private:
-    CommDriver& driver_;
-};
 
 // size bytes: all 0xFF when full is set, else random ones that begin with the IAC and the
 // telnet commands after it (a doubled IAC, IAC WILL, IAC SB ...).
@@ -129,7 +98,7 @@ protected:
     FakeHost host{FakeHost::TestFont()};
     TermiosComm serial;
     PortRouter router{serial, [this] { return host.GetTickCount(); }};
-    Transcript transcript{router};
+    CommTranscript transcript{router};
     TTermApp app{host, transcript};
 };
 

@@ -76,6 +76,20 @@ protected:
             app.MainWindow().WMChar(std::uint8_t(c));
     }
     std::string HostLog() const { return ReadAll(dir / "host/host.log"); }
+    // The host's log, its peer's messages and the last bytes the program read, for a failure.
+    std::string Describe() const {
+        std::string tail;
+        const std::string& read = transcript.read;
+        for (std::size_t i = read.size() > 300 ? read.size() - 300 : 0; i < read.size(); ++i) {
+            const auto b = static_cast<unsigned char>(read[i]);
+            char text[8];
+            std::snprintf(text, sizeof text, b >= 32 && b < 127 ? "%c" : "<%02X>", b);
+            tail += text;
+        }
+        return HostLog() + "--- peer:\n" + ReadAll(dir / "host/peer.log") + "--- read, " +
+               std::to_string(read.size()) + " bytes, last: " + tail +
+               "\n--- caption: " + host.WindowText();
+    }
     bool Logged(const std::string& line) const {
         return ("\n" + HostLog()).find("\n" + line + "\n") != std::string::npos;
     }
@@ -120,7 +134,7 @@ TEST_F(VirtualModemLine, RoundRobinPassesABusyNumberConnectsAndShowsTheGreeting)
         return Screen().find("Welcome to the KVTW telnet test host") != std::string::npos;
     })) << "the host's ANSI greeting is on the screen";
     EXPECT_TRUE(RunUntil([&] { return Logged("window size 80x25"); })) << HostLog();
-    EXPECT_TRUE(Logged("terminal type ANSI")) << HostLog();
+    EXPECT_TRUE(RunUntil([&] { return Logged("terminal type ANSI"); })) << HostLog();
     // Binary (0) both ways, go-ahead suppressed (3), the host echoes (1).
     for (const char* line : {"caller do 0", "caller will 0", "caller do 3", "caller do 1"})
         EXPECT_TRUE(Logged(line)) << line << "\n" << HostLog();
@@ -144,22 +158,26 @@ TEST_F(VirtualModemLine, TheEscapeReturnsToCommandModeAndHangUpEndsTheCall) {
     ASSERT_NE(telnetHost.Port(), 0);
     Start("[MODEM]\nInitString=\n");
     Type("ATDT" + telnetHost.Address() + "\r");
-    ASSERT_TRUE(RunUntil([&] { return Screen().find("Welcome") != std::string::npos; }));
+    ASSERT_TRUE(RunUntil([&] { return EndsWith(transcript.read, "Command: "); }));
+    // The escape goes to the host too, which echoes it within the guard time; then the modem
+    // answers.
     host.Advance(1100);
     Type("+++");
+    ASSERT_TRUE(RunUntil([&] { return EndsWith(transcript.read, "Command: +++"); }));
     host.Advance(1100);
-    // The modem answers; what the host sends meanwhile (its echo) waits for ATO.
-    ASSERT_TRUE(RunUntil([&] { return EndsWith(transcript.read, "Command: \r\nOK\r\n"); }))
+    ASSERT_TRUE(RunUntil([&] { return EndsWith(transcript.read, "Command: +++\r\nOK\r\n"); }))
         << transcript.read;
     Type("ATO\r");
     ASSERT_TRUE(
         RunUntil([&] { return transcript.read.find("ATO\r\r\nCONNECT") != std::string::npos; }));
     Type("x\r");
     EXPECT_TRUE(RunUntil([&] { return Logged("line +++x"); })) << HostLog();
+    ASSERT_TRUE(RunUntil([&] { return EndsWith(transcript.read, "Command: "); }));
     host.Advance(1100);
     Type("+++");
+    ASSERT_TRUE(RunUntil([&] { return EndsWith(transcript.read, "Command: +++"); }));
     host.Advance(1100);
-    ASSERT_TRUE(RunUntil([&] { return EndsWith(transcript.read, "\r\nOK\r\n"); }))
+    ASSERT_TRUE(RunUntil([&] { return EndsWith(transcript.read, "Command: +++\r\nOK\r\n"); }))
         << transcript.read;
     Type("ATH\r");
     EXPECT_TRUE(RunUntil(
@@ -184,8 +202,8 @@ TEST_F(VirtualModemLine, YmodemBothWaysThroughTelnetByteForByte) {
     app.MainWindow().WMCommand(MenuId::Ymodem);
     app.MainWindow().WMCommand(MenuId::Download);
     ASSERT_TRUE(app.Records.State.TransferActive);
-    EXPECT_TRUE(RunUntil([&] { return !app.Records.State.TransferActive; }, 60));
-    EXPECT_TRUE(RunUntil([&] { return Logged("peer ended 0"); })) << HostLog();
+    EXPECT_TRUE(RunUntil([&] { return !app.Records.State.TransferActive; }, 60)) << Describe();
+    EXPECT_TRUE(RunUntil([&] { return Logged("peer ended 0"); })) << Describe();
     EXPECT_EQ(ReadAll(dir / "downloads/ones.bin"), ones);
     EXPECT_EQ(ReadAll(dir / "downloads/mixed.bin"), mixed);
 
@@ -197,8 +215,8 @@ TEST_F(VirtualModemLine, YmodemBothWaysThroughTelnetByteForByte) {
     });
     app.MainWindow().WMCommand(MenuId::Upload);
     ASSERT_TRUE(app.Records.State.TransferActive);
-    EXPECT_TRUE(RunUntil([&] { return !app.Records.State.TransferActive; }, 60));
-    EXPECT_TRUE(RunUntil([&] { return Logged("peer ended 0"); }, 10)) << HostLog();
+    EXPECT_TRUE(RunUntil([&] { return !app.Records.State.TransferActive; }, 60)) << Describe();
+    EXPECT_TRUE(RunUntil([&] { return Logged("peer ended 0"); }, 10)) << Describe();
     EXPECT_EQ(ReadAll(dir / "host/received/up.bin"), upload);
     EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), 0u);
 }

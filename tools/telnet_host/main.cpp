@@ -6,7 +6,7 @@
 // connection gets a process of its own: telnet negotiation (the host echoes, go-ahead
 // suppressed, binary both ways, terminal type and window size asked for), an ANSI greeting and
 // a prompt, then lines typed by the caller (echoed):
-//   send NAME...   sends the files DIR/NAME... with YMODEM (lrzsz sb -q on a pseudo-terminal)
+//   send NAME...   sends the files DIR/NAME... with YMODEM (lrzsz sb -q)
 //   receive        receives files with YMODEM into DIR/received (lrzsz rb -q)
 //   quit           closes the connection
 // The bytes of sb and rb pass through telnet, so an IAC in them is doubled on the wire. With
@@ -22,13 +22,11 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <pty.h>
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -215,15 +213,16 @@ private:
     }
 
     void StartPeer(std::vector<std::string> args, const std::string& where) {
-        int slave = -1;
-        if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) {
-            Send("No pseudo-terminal\r\n", 20);
+        // A socket pair, not a pseudo-terminal: lrzsz flushes its terminal as it ends, and on a
+        // pseudo-terminal that can drop its own last answer before the host has read it.
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+            Send("No socket pair\r\n", 16);
             return;
         }
-        termios settings{};
-        tcgetattr(slave, &settings);
-        cfmakeraw(&settings);
-        tcsetattr(slave, TCSANOW, &settings);
+        master_ = pair[0];
+        int& slave = slave_;
+        slave = pair[1];
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -237,14 +236,15 @@ private:
                                          O_WRONLY | O_CREAT | O_APPEND, 0644);
         posix_spawn_file_actions_addchdir_np(&actions, where.c_str());
         posix_spawn_file_actions_addclose(&actions, master_);
+        posix_spawn_file_actions_addclose(&actions, slave);
         // In the host's process group, so that ending the group ends every peer.
         if (posix_spawnp(&peer_, argv[0], &actions, nullptr, argv.data(), environ) != 0) peer_ = -1;
         posix_spawn_file_actions_destroy(&actions);
-        close(slave);
         Log(std::string("started ") + args[0]);
         if (peer_ <= 0) {
             close(master_);
-            master_ = -1;
+            close(slave_);
+            master_ = slave_ = -1;
         }
     }
 
@@ -255,13 +255,14 @@ private:
         char buffer[8192];
         for (;;) {
             pollfd fd{master_, POLLIN, 0};
-            if (poll(&fd, 1, 50) <= 0 || (fd.revents & POLLIN) == 0) break;
+            if (poll(&fd, 1, 100) <= 0 || (fd.revents & POLLIN) == 0) break;
             const ssize_t n = read(master_, buffer, sizeof buffer);
             if (n <= 0) break;
             Send(buffer, std::size_t(n));
         }
         close(master_);
-        master_ = -1;
+        close(slave_);
+        master_ = slave_ = -1;
         peer_ = -1;
         Log("peer ended " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1));
         Send(kPrompt, sizeof kPrompt - 1);
@@ -272,6 +273,7 @@ private:
     std::string line_;
     bool quit_ = false;
     int master_ = -1;
+    int slave_ = -1;
     pid_t peer_ = -1;
 };
 } // namespace

@@ -170,6 +170,9 @@ TEST_F(VirtualModemLine, TheEscapeReturnsToCommandModeAndHangUpEndsTheCall) {
     Type("ATO\r");
     ASSERT_TRUE(
         RunUntil([&] { return transcript.read.find("ATO\r\r\nCONNECT") != std::string::npos; }));
+    // Send Break is telnet's BREAK.
+    EXPECT_EQ(router.SendBreak(app.Records.State.PortId), 0);
+    EXPECT_TRUE(RunUntil([&] { return Logged("caller iac 243"); })) << HostLog();
     Type("x\r");
     EXPECT_TRUE(RunUntil([&] { return Logged("line +++x"); })) << HostLog();
     ASSERT_TRUE(RunUntil([&] { return EndsWith(transcript.read, "Command: "); }));

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/CommDriver.h"
 #include <string>
+#include <vector>
 
 // The port driver as the program has it, keeping a copy of every byte the program read.
 class CommTranscript : public CommDriver {
@@ -27,6 +28,9 @@ public:
     const char* GetCommDevice(const char* name) override { return driver_.GetCommDevice(name); }
     void SetDevicePath(int n, const std::string& path) override { driver_.SetDevicePath(n, path); }
     int GetCommHandle(std::int16_t id) override { return driver_.GetCommHandle(id); }
+    int SendBreak(std::int16_t id) override { return driver_.SendBreak(id); }
+    const char* GetCommFailure(std::int16_t id) override { return driver_.GetCommFailure(id); }
+    std::vector<SerialDevice> ListDevices() override { return driver_.ListDevices(); }
 
     std::string read;
 

@@ -140,6 +140,7 @@ private:
                     std::to_string(b[2] * 256 + b[3]));
             }
             break;
+        case TELNET_EV_IAC: Log("caller iac " + std::to_string(event->iac.cmd)); break;
         case TELNET_EV_ERROR: Log(std::string("telnet error ") + event->error.msg); break;
         default: break;
         }

@@ -39,7 +39,8 @@ public:
     virtual int Read(std::uint8_t* buffer, int count) = 0;
     // Bytes received and not yet read.
     virtual std::size_t Available() const = 0;
-    // Queues bytes for the host, whole or not at all (false: no room now).
+    // Queues bytes for the host, whole or not at all (false: no room now). A line that is not
+    // open takes them and drops them, as a line without a carrier does.
     virtual bool Write(const std::uint8_t* bytes, int count) = 0;
     // Bytes queued for the host and not yet taken by the system.
     virtual std::size_t Queued() const = 0;
@@ -49,6 +50,8 @@ public:
     // system (the connection's own flow control holds the host) and WaitHandle does not wake
     // for them.
     virtual void SetReading(bool reading) = 0;
+    // Sends the line's break signal to the host (telnet's BREAK); false when the line has none.
+    virtual bool SendBreak() { return false; }
     // A descriptor that becomes readable when Poll has something new to do (an answer of the
     // resolver, the connection made, bytes from the host); -1 when there is none.
     virtual int WaitHandle() const = 0;

@@ -141,7 +141,9 @@ int PortRouter::FlushComm(std::int16_t id, int queue) {
 
 int PortRouter::SendBreak(std::int16_t id) {
     if (!IsModemId(id)) return serial_.SendBreak(id);
-    return Find(id) ? -1 : IE_NOPEN;
+    ModemPort* port = Find(id);
+    if (!port) return IE_NOPEN;
+    return port->modem->SendBreak() ? 0 : -1;
 }
 
 const char* PortRouter::GetCommFailure(std::int16_t id) {

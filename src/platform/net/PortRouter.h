@@ -21,7 +21,8 @@ Phonebook ReadPhonebook(const ProfileFile& profile);
 //
 // On a virtual modem, line settings are taken and kept (they mean nothing to TCP; the line rate
 // is the speed CONNECT names); GetCommError reports no line errors but CE_TXFULL; the handle
-// is readable while bytes wait to be read; closing the port hangs up.
+// is readable while bytes wait to be read; a break is telnet's BREAK, sent while online (a
+// raw line and command mode have none); closing the port hangs up.
 class PortRouter : public CommDriver {
 public:
     // Ids of virtual modems: kModemIdBase + the COM number - 1, apart from the serial ones.

@@ -57,7 +57,7 @@ TcpLine::TcpLine(const DialTarget& target) : raw_(target.raw) {
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
+        hints.ai_flags = AI_NUMERICSERV;
         addrinfo* list = nullptr;
         const int error = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list);
         std::vector<std::vector<std::uint8_t>> addresses;
@@ -279,7 +279,7 @@ int TcpLine::Read(std::uint8_t* buffer, int count) {
 }
 
 bool TcpLine::Write(const std::uint8_t* bytes, int count) {
-    if (state_ != State::Open || count <= 0) return count == 0;
+    if (state_ != State::Open || count <= 0) return true; // no carrier: nothing reaches a host
     // Escaping at most doubles the bytes; a CR in text mode takes a NUL behind it.
     if (queue_.size() + 2 * std::size_t(count) > kQueueSize) {
         Transfer();
@@ -296,6 +296,13 @@ bool TcpLine::Write(const std::uint8_t* bytes, int count) {
             if (bytes[i] == '\r') telnet_send(telnet_, &kNul, 1);
         }
     }
+    Transfer();
+    return true;
+}
+
+bool TcpLine::SendBreak() {
+    if (state_ != State::Open || telnet_ == nullptr) return false;
+    telnet_iac(telnet_, TELNET_BREAK);
     Transfer();
     return true;
 }

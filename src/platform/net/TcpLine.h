@@ -43,6 +43,8 @@ public:
     std::size_t Queued() const override { return queue_.size(); }
     void DiscardQueued() override { queue_.clear(); }
     void SetReading(bool reading) override;
+    // IAC BREAK; a raw line has no break.
+    bool SendBreak() override;
     int WaitHandle() const override { return epoll_; }
 
 private:

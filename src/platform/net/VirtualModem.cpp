@@ -423,7 +423,18 @@ void VirtualModem::DiscardInput() {
     Service();
     in_.clear();
     inHead_ = 0;
+    // What the line holds for the reader goes too, as a serial driver's whole queue does.
+    if (line_ && mode_ == Mode::Online) {
+        std::uint8_t buffer[4096];
+        while (line_->Available() > 0 && line_->Read(buffer, int(sizeof buffer)) > 0) {
+        }
+    }
     SyncWake();
+}
+
+bool VirtualModem::SendBreak() {
+    Service();
+    return mode_ == Mode::Online && line_->SendBreak();
 }
 
 void VirtualModem::DiscardOutput() {

@@ -73,6 +73,8 @@ public:
     void DiscardOutput();
     // Hangs up without a result (the port closes).
     void HangUp();
+    // Online: sends the line's break to the host. False in command mode or on a line without.
+    bool SendBreak();
     // Readable while bytes wait to be read or the line has something to do.
     int Handle() const { return epoll_; }
     // The line rate the CONNECT result names.

@@ -23,6 +23,7 @@ struct Call {
     bool room = true;     // whether a write fits
     bool reading = true;
     bool hungUp = false;
+    int breaks = 0;
 };
 
 class ScriptedLine : public ModemLine {
@@ -45,6 +46,10 @@ public:
     std::size_t Queued() const override { return 0; }
     void DiscardQueued() override {}
     void SetReading(bool reading) override { call_->reading = reading; }
+    bool SendBreak() override {
+        ++call_->breaks;
+        return true;
+    }
     int WaitHandle() const override { return -1; }
 
 private:
@@ -238,6 +243,12 @@ TEST_F(VirtualModemTest, OnlineBytesPassBothWaysUntilTheHostCloses) {
     const std::uint8_t byte = 'z';
     EXPECT_EQ(modem.Write(&byte, 1), 0);
     call->room = true;
+    // A break goes to the line online; a flush of the input takes what the line holds too.
+    EXPECT_TRUE(modem.SendBreak());
+    EXPECT_EQ(call->breaks, 1);
+    call->fromHost = "old";
+    modem.DiscardInput();
+    EXPECT_EQ(Answer(), "");
     // What the host sent before it closed comes first.
     call->fromHost = "bye";
     call->state = ModemLine::State::Closed;
@@ -296,6 +307,8 @@ TEST_F(VirtualModemTest, TheEscapeNeedsItsGuardTimes) {
     EXPECT_EQ(Type("---"), "");
     host.Advance(100);
     EXPECT_EQ(Answer(), "\r\nOK\r\n");
+    EXPECT_FALSE(modem.SendBreak()) << "no break in command mode";
+    EXPECT_EQ(call->breaks, 0);
     EXPECT_EQ(Type("ATH\r"), "ATH\r\r\nNO CARRIER\r\n");
     EXPECT_TRUE(call->hungUp);
     EXPECT_EQ(modem.CurrentMode(), VirtualModem::Mode::Command);

@@ -84,12 +84,19 @@ TcpLine::~TcpLine() {
 }
 
 void TcpLine::Watch(std::uint32_t events) {
-    if (socket_ < 0) return;
+    if (socket_ < 0 || (watching_ && events == watched_)) return;
     epoll_event event{};
     event.events = events;
     event.data.fd = socket_;
-    if (epoll_ctl(epoll_, EPOLL_CTL_MOD, socket_, &event) != 0)
-        epoll_ctl(epoll_, EPOLL_CTL_ADD, socket_, &event);
+    if (epoll_ctl(epoll_, watching_ ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, socket_, &event) == 0) {
+        watching_ = true;
+        watched_ = events;
+    }
+}
+
+void TcpLine::Unwatch() {
+    if (socket_ >= 0 && watching_) epoll_ctl(epoll_, EPOLL_CTL_DEL, socket_, nullptr);
+    watching_ = false;
 }
 
 void TcpLine::ConnectNext() {
@@ -131,7 +138,7 @@ void TcpLine::CheckConnect() {
         return;
     }
     if (error == ECONNREFUSED) anyRefused_ = true;
-    epoll_ctl(epoll_, EPOLL_CTL_DEL, socket_, nullptr);
+    Unwatch();
     close(socket_);
     socket_ = -1;
     ConnectNext();
@@ -232,7 +239,7 @@ void TcpLine::Transfer() {
     // A full buffer: the socket wakes nobody until the reader has taken some.
     Watch(reading_ && Available() < kReceiveSize && state_ == State::Open ? std::uint32_t(EPOLLIN)
                                                                           : 0u);
-    if (state_ != State::Open) epoll_ctl(epoll_, EPOLL_CTL_DEL, socket_, nullptr);
+    if (state_ != State::Open) Unwatch();
 }
 
 ModemLine::State TcpLine::Poll() {

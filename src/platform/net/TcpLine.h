@@ -54,7 +54,9 @@ private:
     void CheckConnect();
     void Opened();
     void Transfer();
+    // What epoll_ waits for on the socket (nothing: 0); Unwatch takes the socket out.
     void Watch(std::uint32_t events);
+    void Unwatch();
     void Received(const char* bytes, std::size_t size);
     static void TelnetEvent(telnet_t* telnet, telnet_event_t* event, void* self);
 
@@ -66,6 +68,8 @@ private:
     bool anyRefused_ = false;
     int socket_ = -1;
     int epoll_ = -1;
+    bool watching_ = false;     // the socket is in epoll_
+    std::uint32_t watched_ = 0; // with these events
     bool reading_ = true;
     telnet_t* telnet_ = nullptr;
     bool binaryOut_ = false;             // the host agreed that the client sends binary

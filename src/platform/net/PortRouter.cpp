@@ -40,7 +40,10 @@ void PortRouter::SetDevicePath(int comNumber, const std::string& path) {
 }
 
 std::vector<SerialDevice> PortRouter::ListDevices() {
-    return serial_.ListDevices();
+    std::vector<SerialDevice> devices = serial_.ListDevices();
+    // Offered beside the devices, so that the Serial Ports dialog shows how to choose it.
+    devices.push_back({kVirtualModemDevice, "", "the virtual modem: dials telnet hosts"});
+    return devices;
 }
 
 const char* PortRouter::GetCommDevice(const char* name) {

@@ -50,6 +50,7 @@ public:
     const char* GetCommFailure(std::int16_t id) override;
     const char* GetCommDevice(const char* name) override;
     void SetDevicePath(int comNumber, const std::string& path) override;
+    // The serial driver's devices, then "telnet", the virtual modem.
     std::vector<SerialDevice> ListDevices() override;
     int GetCommHandle(std::int16_t id) override;
 

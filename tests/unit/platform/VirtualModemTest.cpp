@@ -384,6 +384,10 @@ TEST(PortRouterTest, TelnetPortsGoToTheModemTheOthersToTheSerialDriver) {
     EXPECT_EQ(serial.DevicePaths()[0], "") << "the serial driver keeps its own for COM1";
     EXPECT_EQ(serial.DevicePaths()[1], "/dev/ttyUSB0");
     EXPECT_STREQ(router.GetCommDevice("COM1"), "telnet");
+    serial.SetDevices({{"/dev/ttyUSB0", "", "FTDI"}});
+    EXPECT_EQ(router.ListDevices(),
+              (std::vector<SerialDevice>{{"/dev/ttyUSB0", "", "FTDI"},
+                                         {"telnet", "", "the virtual modem: dials telnet hosts"}}));
 
     const std::int16_t modem = router.OpenComm("COM1", 4096, 4096);
     EXPECT_EQ(modem, PortRouter::kModemIdBase);

@@ -251,4 +251,17 @@ TEST_F(VirtualModemLine, NumbersNotInThePhonebookAndUnknownCommands) {
                "ATDT5551234\r\r\nNO CARRIER\r\nATQ\r\r\nOK\r\nAT&Z\r\r\nERROR\r\n";
     })) << transcript.read;
 }
+// "localhost" is resolved beside the window; of its addresses (::1 and 127.0.0.1 where both
+// exist) one that refuses is passed over for the next.
+TEST_F(VirtualModemLine, AHostNameIsResolvedAndEachAddressTried) {
+    TelnetHostProcess telnetHost(KVTW_TELNET_HOST, dir / "host");
+    ASSERT_NE(telnetHost.Port(), 0);
+    Start("[MODEM]\nInitString=\n");
+    Type("ATDTlocalhost:" + std::to_string(telnetHost.Port()) + "\r");
+    EXPECT_TRUE(RunUntil([&] { return Screen().find("Welcome") != std::string::npos; }))
+        << transcript.read;
+    Type("ATDT" + std::string("+")); // online: these are data, not a command
+    EXPECT_TRUE(RunUntil([&] { return EndsWith(transcript.read, "ATDT+"); })) << "the host echoes";
+}
+
 } // namespace

@@ -402,13 +402,15 @@ bool VirtualModem::Dial(const std::string& dialString) {
     while (!text.empty() && text.front() == ' ')
         text.erase(0, 1);
     if (text.empty()) return false;
+    // A number of the phonebook dials its entry, or nothing when the entry is no target.
     DialTarget target;
-    bool found = false;
-    if (phonebook_ != nullptr) {
-        const auto entry = phonebook_->find(PhonebookKey(text));
-        if (entry != phonebook_->end()) found = ParseDialTarget(entry->second, target);
+    const auto entry =
+        phonebook_ != nullptr ? phonebook_->find(PhonebookKey(text)) : Phonebook::const_iterator();
+    if (phonebook_ != nullptr && entry != phonebook_->end()) {
+        if (!ParseDialTarget(entry->second, target)) return false;
+    } else if (!ParseDialTarget(text, target)) {
+        return false;
     }
-    if (!found && !ParseDialTarget(text, target)) return false;
     if (!lines_) return false;
     if (line_) SetLine(nullptr); // a dial from online command mode hangs up first
     std::unique_ptr<ModemLine> line = lines_(target);

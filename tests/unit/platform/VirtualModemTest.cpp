@@ -224,6 +224,12 @@ TEST_F(VirtualModemTest, ThePhonebookGivesTheHostOfANumber) {
     Type("x");
     Type("ATDT10.0.0.7\r");
     EXPECT_EQ(calls.back()->target, (DialTarget{"10.0.0.7", 23, false}));
+    Type("x");
+    // An entry that is no target dials nothing, not its number as a host.
+    phonebook["office"] = "bad target";
+    const std::size_t dialed = calls.size();
+    EXPECT_EQ(Type("ATDToffice\r"), "ATDToffice\r\r\nNO CARRIER\r\n");
+    EXPECT_EQ(calls.size(), dialed);
 }
 
 TEST_F(VirtualModemTest, OnlineBytesPassBothWaysUntilTheHostCloses) {

@@ -36,7 +36,7 @@ void DefaultRegisters(std::array<int, 32>& registers) {
 
 // The switches of a modem's init string that say nothing about a TCP line.
 bool IsIgnoredSwitch(char letter) {
-    return std::strchr("BLMNYWP", letter) != nullptr;
+    return std::strchr("BLMNYWPT", letter) != nullptr;
 }
 bool IsIgnoredAmpersand(char letter) {
     return std::strchr("CDKQSWEGJXY", letter) != nullptr;

@@ -15,19 +15,19 @@
 // as ParseDialTarget reads it.
 using Phonebook = std::map<std::string, std::string>;
 
-// The key a dialed number is looked up under: lower case, without blanks, '-', '(', ')' and
-// the dial modifiers ',', 'W', '@', ';' and '!' of a number of digits.
+// The key a dialed number is looked up under: lower case, without the blanks, tabs, '-', '(',
+// ')' and '.' of a written telephone number and the dial modifiers ',', '@', ';' and '!'.
 std::string PhonebookKey(const std::string& number);
 
 // A Hayes-compatible modem whose phone line is a TCP connection (ModemLine).
 //
 // In command mode it reads command lines "AT...<CR>", echoes what is typed (E1) and answers
 // with result codes, as words ("\r\nOK\r\n", V1) or numbers ("0\r", V0), or not at all (Q1).
-// Commands: E, V, Q, X (X0: CONNECT without a speed, and NO CARRIER where X3 and up say BUSY or
-// NO ANSWER), Z and &F (defaults), H (hang up), O (back online), D with T or P (dial), I
-// (identification), S registers (Sn=v, Sn?), and the switches a modem's init string sets that
-// have no meaning here (B, L, M, N, Y, W, &C, &D, &K, &Q, &S, &W), which are taken and do
-// nothing. Anything else is ERROR.
+// Commands: E, V, Q, X (X0: CONNECT without a speed; below X3, NO CARRIER where X3 and up say
+// BUSY or NO ANSWER), Z and &F (defaults), H (hang up), O (back online), D with T or P (dial),
+// I (identification), S registers (Sn=v, Sn?), A/ (the last command line again), and the
+// switches a modem's init string sets that have no meaning here (B, L, M, N, P, T, Y, W, &C,
+// &D, &K, &Q, &S, &W and a few more), which are taken and do nothing. Anything else is ERROR.
 //
 // A dial string is looked up in the phonebook first (PhonebookKey), then read as a target
 // itself. Results: CONNECT <speed> (the port's line rate) when the connection is made, BUSY

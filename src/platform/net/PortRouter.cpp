@@ -149,6 +149,14 @@ int PortRouter::SendBreak(std::int16_t id) {
     return port->modem->SendBreak() ? 0 : -1;
 }
 
+int PortRouter::TransmitQueued(std::int16_t id) {
+    if (!IsModemId(id)) return serial_.TransmitQueued(id);
+    ModemPort* port = Find(id);
+    if (!port) return 0;
+    const std::size_t queued = port->modem->Queued();
+    return int(queued > 0xFFFF ? 0xFFFF : queued);
+}
+
 const char* PortRouter::GetCommFailure(std::int16_t id) {
     if (!IsModemId(id)) return serial_.GetCommFailure(id);
     return "the connection failed";

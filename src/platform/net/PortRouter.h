@@ -47,6 +47,7 @@ public:
     int WriteComm(std::int16_t id, const std::uint8_t* bytes, int count) override;
     int FlushComm(std::int16_t id, int queue) override;
     int SendBreak(std::int16_t id) override;
+    int TransmitQueued(std::int16_t id) override;
     const char* GetCommFailure(std::int16_t id) override;
     const char* GetCommDevice(const char* name) override;
     void SetDevicePath(int comNumber, const std::string& path) override;

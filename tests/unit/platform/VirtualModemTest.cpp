@@ -426,6 +426,9 @@ TEST(PortRouterTest, TelnetPortsGoToTheModemTheOthersToTheSerialDriver) {
     std::uint8_t buffer[16];
     EXPECT_EQ(router.ReadComm(modem, buffer, sizeof buffer), 0);
     EXPECT_EQ(router.SendBreak(modem), -1);
+    EXPECT_EQ(router.TransmitQueued(modem), 0) << "nothing waits in command mode";
+    serial.SetOutputQueued(123);
+    EXPECT_EQ(router.TransmitQueued(line), 123) << "the serial driver's count";
 
     EXPECT_EQ(router.CloseComm(modem), 0);
     EXPECT_EQ(router.CloseComm(modem), IE_NOPEN);

@@ -178,7 +178,7 @@ TEST_F(ScrollbackTest, TheSelectionIsTheTextItsCellsShowInReadingOrder) {
 }
 
 TEST_F(ScrollbackTest, ADragPastTheTopScrollsBackAndKeepsWhereItBegan) {
-    FeedLines(30); // history "line 0".."line 5"
+    FeedLines(30);                    // history "line 0".."line 5"
     const TPoint anchor = Cell(3, 1); // "e" of "line 7"
     window.WMLButtonDrag(anchor, Cell(0, 0), false);
     EXPECT_EQ(window.SelectedText(), U"line 6\nline");

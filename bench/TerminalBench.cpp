@@ -11,6 +11,7 @@
 #include "platform/fake/QuietHost.h"
 #include "support/LineReplies.h"
 #include "terminal/AnsiWindow.h"
+#include "terminal/ScreenHistory.h"
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -21,9 +22,13 @@
 namespace {
 using namespace bench;
 
+// The terminal as the program has it: with the history of its default size, unless told
+// otherwise.
 struct Terminal {
-    explicit Terminal(bool paint) : host(BenchFont(), paint), window(host, replies, maps) {
+    explicit Terminal(bool paint, int history = ScreenHistory::kDefaultLimit)
+        : host(BenchFont(), paint), window(host, replies, maps) {
         host.Attach(&window);
+        window.SetHistoryLimit(history);
         window.ResetTerminal();
     }
     QuietHost host;
@@ -49,9 +54,9 @@ void Interpreter(benchmark::State& st, int which) {
 
 // Besides the mean, the 99th percentile of the batches (counter p99_us): one slow batch in a
 // hundred is what a user sees as a stall.
-void Batch511(benchmark::State& st, int which) {
+void Batch511(benchmark::State& st, int which, int history = ScreenHistory::kDefaultLimit) {
     const std::string& s = Stream(which);
-    Terminal t(true);
+    Terminal t(true, history);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data());
     std::size_t at = 0;
     std::vector<double> times;
@@ -122,5 +127,7 @@ BENCHMARK_CAPTURE(Batch511, plain, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Batch511, colour, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Batch511, cursor, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Batch511, scroll, 3)->Unit(benchmark::kMicrosecond);
+// What keeping the history costs: the scroll stream without one.
+BENCHMARK_CAPTURE(Batch511, scroll_no_history, 3, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DrawGlyphs)->Unit(benchmark::kNanosecond);
 BENCHMARK(FillRow)->Unit(benchmark::kNanosecond);

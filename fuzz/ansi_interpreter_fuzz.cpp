@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the escape interpreter twice, once whole and once cut into pieces
 // whose sizes the input chooses, and checks that both end alike and that the screen's
-// invariants hold.
+// invariants hold. Between the pieces the second terminal's view moves through its history and
+// cells are selected, as the user may at any time: neither may change the screen or the history.
 #include "common/TermState.h"
 #include "platform/fake/MemoryLine.h"
 #include "platform/fake/QuietHost.h"
@@ -32,6 +33,7 @@ struct Terminal {
                     maps.Attrs[s][r][c] = std::uint8_t(s + r + c);
                 }
         host.Attach(&window);
+        window.SetHistoryLimit(7); // small, so that it fills and wraps
         window.ResetTerminal();
         state.PortId = line.OpenComm("COM1", 2048, 1024);
     }
@@ -68,6 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (piece > size - offset) piece = size - offset;
         pieces.window.AnsiBuf(std::uint16_t(piece), data + offset);
         offset += piece;
+        pieces.window.ScrollView(int(step % 11) - 5);
+        const int x = int(step >> 8 & 0x7F) - 20, y = int(step >> 16 & 0x3F) - 10;
+        if (step & 0x1000000) pieces.window.SelectCells({x, y}, {y * 3, x});
+        Check(pieces.window.ViewOffset() >= 0 &&
+              pieces.window.ViewOffset() <= pieces.window.History().Count());
+        Check(pieces.window.SelectedText().size() <= std::size_t(32 * (kScreenColumns + 1)));
     }
     CheckInvariants(whole.window);
     CheckInvariants(pieces.window);
@@ -77,5 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       sizeof whole.window.ScreenAttrs) == 0);
     Check(whole.window.CurX == pieces.window.CurX && whole.window.CurY == pieces.window.CurY);
     Check(whole.line.Sent() == pieces.line.Sent());
+    const ScreenHistory& kept = whole.window.History();
+    Check(kept.Count() == pieces.window.History().Count());
+    Check(kept.EndNumber() == pieces.window.History().EndNumber());
+    for (int i = 0; i < kept.Count(); ++i) {
+        Check(std::memcmp(kept.Chars(i), pieces.window.History().Chars(i), kScreenColumns) == 0);
+        Check(std::memcmp(kept.Attrs(i), pieces.window.History().Attrs(i), kScreenColumns) == 0);
+    }
     return 0;
 }

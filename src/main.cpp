@@ -7,6 +7,7 @@
 #include "app/TermApp.h"
 #include "common/Caption.h"
 #include "platform/FileSystem.h"
+#include "platform/net/PortRouter.h"
 #include "platform/posix/TermiosComm.h"
 #include "platform/qt/DisplayFont.h"
 #include "platform/qt/MainWindow.h"
@@ -91,10 +92,13 @@ int main(int argc, char** argv) {
 
     QtHost host(std::move(font), MainMenu(), ProgramIcons());
     termination.SetMainWindow(&host.Window());
-    TermiosComm comm;
+    // The serial ports, and a virtual modem on each COM port [PORTS] names "telnet".
+    TermiosComm serial;
+    PortRouter comm(serial, [&host] { return host.GetTickCount(); });
     TTermApp app(host, comm);
     app.Records.Paths = paths;
     app.LoadProfile();
+    comm.SetPhonebook(ReadPhonebook(app.Records.Profile));
     // A signal during the profile's message box: the program ends before it opens a port.
     if (!termination.Requested()) {
         app.Start(JoinArguments(argc, argv)); // gives the driver the devices of [PORTS]

@@ -13,6 +13,7 @@ constexpr MenuEntry kSettings[] = {
     {K::Command, MenuId::SaveSettings, "&Save Settings", {}},
     {K::Separator, 0, "", {}},
     {K::Command, MenuId::AnsiKeys, "ANSI &Keys", {}, false, true},
+    {K::Command, MenuId::HistorySize, "&History Size...", {}},
 };
 
 constexpr MenuEntry kDirectory[] = {
@@ -36,6 +37,9 @@ constexpr MenuEntry kFileTransfer[] = {
 };
 
 constexpr MenuEntry kEdit[] = {
+    {K::Command, MenuId::Copy, "&Copy\tCtrl+Shift+C", {}},
+    {K::Command, MenuId::Paste, "&Paste\tCtrl+Shift+V", {}},
+    {K::Separator, 0, "", {}},
     {K::Command, MenuId::SendBreak, "Send &Break", {}},
     {K::Separator, 0, "", {}},
     {K::Command, MenuId::Log, "Start &Log...", {}},

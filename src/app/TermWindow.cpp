@@ -1,10 +1,15 @@
 #include "app/TermWindow.h"
 #include "app/AboutResource.h"
 #include "common/MenuIds.h"
+#include "common/ModalScope.h"
 #include "common/ProgramMessage.h"
 #include "settings/ProfileSettings.h"
+#include "settings/SettingsDialogResources.h"
 #include "terminal/MapFile.h"
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
     {MenuId::Communications, &TTermWindow::CmCommunications},
@@ -32,6 +37,9 @@ const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
     {MenuId::AnsiKeys, &TTermWindow::CmAnsiKeys},
     {MenuId::SendBreak, &TTermWindow::CmSendBreak},
     {MenuId::Log, &TTermWindow::CmLog},
+    {MenuId::Copy, &TTermWindow::CmCopy},
+    {MenuId::HistorySize, &TTermWindow::CmHistorySize},
+    {MenuId::Paste, &TTermWindow::CmPaste},
 };
 
 TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
@@ -53,6 +61,7 @@ void TTermWindow::SetupWindow() {
     ApplyZoom(view.Zoom);
     UseVgaColours(view.VgaColours != 0);
     host_.CheckMenuItem(MenuId::VgaColours, view.VgaColours != 0);
+    SetHistoryLimit(records_.Settings.Terminal.Scrollback);
     ResetTerminal();
     // The menu resource shows the ANSI keys off; the profile may have turned them on.
     if (records_.Settings.Terminal.AnsiKeys) host_.CheckMenuItem(MenuId::AnsiKeys, true);
@@ -83,7 +92,8 @@ bool TTermWindow::CanClose() {
     host_.KillTimer(TimerId::Download);
     host_.KillTimer(TimerId::Redial);
     host_.KillTimer(TimerId::Upload); // an upload step must not run on a closed file
-    comm_.CloseComm(state_.PortId);   // does nothing when none is open
+    host_.KillTimer(TimerId::Paste);
+    comm_.CloseComm(state_.PortId); // does nothing when none is open
     host_.WinHelp(records_.Paths.HelpPath.c_str(), HELP_QUIT);
     // A transfer cut short by closing keeps what it received: the file is closed, not lost.
     Transfer.TransferFile.Close();
@@ -100,21 +110,76 @@ void TTermWindow::WMTimer(unsigned id) {
     case TimerId::Redial: Dialing.RedialStep(); break;
     case TimerId::Download: Download.DownloadStep(); break;
     case TimerId::Upload: Upload.UploadStep(); break;
+    case TimerId::Paste: Output.PasteStep(); break;
     default: break;
     }
 }
 
+// A typed key shows the live screen again, where its answer will come.
 void TTermWindow::WMChar(std::uint8_t character) {
+    ReturnToLive();
     Output.WMChar(character);
 }
 
 void TTermWindow::WMKeyDown(unsigned virtualKey, unsigned scanCode, bool repeat) {
     (void)repeat; // an auto-repeat sends the macro (or the sequence) again
+    // Shift, Ctrl and the like alone are no key of their own (they have neither code).
+    if (virtualKey != 0 || scanCode != 0) ReturnToLive();
     Output.WMKeyDown(virtualKey, scanCode);
 }
 
+// A click picks the word it shows (in the history too), then the live screen shows again; it
+// ends a selection.
 void TTermWindow::WMLButtonDown(TPoint point) {
+    const bool selected = HasSelection();
     Output.WMLButtonDown(point);
+    ReturnToLive();
+    if (selected) {
+        ClearSelection();
+        host_.UpdateWindow();
+    }
+}
+
+void TTermWindow::WMPaste(bool primarySelection) {
+    // The middle button's paste is a click: with the mouse off, clicks send nothing.
+    if (primarySelection && !state_.MouseEnabled) return;
+    ReturnToLive();
+    Output.Paste(host_.GetClipboardText(primarySelection));
+}
+
+void TTermWindow::CmHistorySize() {
+    HistorySizeText text{};
+    std::snprintf(text.Rows, sizeof text.Rows, "%d", int(records_.Settings.Terminal.Scrollback));
+    {
+        const ModalScope modal(state_);
+        if (host_.RunDialog(HistorySizeDialog(), &text, sizeof text) != IDOK) return;
+    }
+    // Digits only, blanks around them allowed.
+    const std::string_view field = text.Rows;
+    const std::size_t first = field.find_first_not_of(' ');
+    const std::size_t last = field.find_last_not_of(' ');
+    const std::string_view digits =
+        first == std::string_view::npos ? "" : field.substr(first, last - first + 1);
+    long rows = -1;
+    if (!digits.empty() && digits.size() <= 6 &&
+        digits.find_first_not_of("0123456789") == std::string_view::npos)
+        rows = std::strtol(std::string(digits).c_str(), nullptr, 10);
+    if (rows < 0 || rows > ScreenHistory::kLargestLimit) {
+        ShowProgramMessage(host_, "History size not changed: give a number of rows from 0 to " +
+                                      std::to_string(ScreenHistory::kLargestLimit) + ".");
+        return;
+    }
+    records_.Settings.Terminal.Scrollback = std::int32_t(rows);
+    SetHistoryLimit(int(rows));
+    host_.UpdateWindow();
+}
+
+void TTermWindow::CmCopy() {
+    if (!HasSelection()) {
+        host_.MessageBeep(0);
+        return;
+    }
+    host_.SetClipboardText(SelectedText(), false);
 }
 
 void TTermWindow::WMRButtonDown(TPoint point) {

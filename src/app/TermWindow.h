@@ -33,6 +33,9 @@ public:
     void WMKeyDown(unsigned virtualKey, unsigned scanCode, bool repeat) override;
     void WMLButtonDown(TPoint point) override;
     void WMRButtonDown(TPoint point) override;
+    // Shift+Insert and the middle button: the clipboard's or the primary selection's text is
+    // sent as if typed (KeyMouseOutput::Paste); the middle button's only while the mouse is on.
+    void WMPaste(bool primarySelection) override;
     void WMCommand(unsigned id) override;
 
     // Own virtual operations, continuing the terminal window's; the transfer and the link call
@@ -59,8 +62,15 @@ public:
     void CmPort() { Link.CmPort(); }
     void CmClearScreen();
     void CmAnsiKeys();
+    // Asks how many rows of history to keep (0 to 100000); the history takes the new size at
+    // once, keeping its newest rows, and Save Settings keeps it.
+    void CmHistorySize();
     void CmSendBreak();
     void CmLog() { Log.CmLog(); }
+    // The selected text to the clipboard (a beep when nothing is selected); the clipboard's
+    // text to the port.
+    void CmCopy();
+    void CmPaste() { WMPaste(false); }
     // The About box, run with the dialog's own loop: ModalActive stays as it is.
     void CmAbout();
     // The help file beside the program, at its index.

@@ -32,4 +32,9 @@ inline constexpr unsigned About = 920;
 inline constexpr unsigned AnsiKeys = 730;
 inline constexpr unsigned SendBreak = 740;
 inline constexpr unsigned Log = 750;
+// Added later: how many rows of history are kept (Settings).
+inline constexpr unsigned HistorySize = 170;
+// Added later: copying the selection and pasting (Edit).
+inline constexpr unsigned Copy = 760;
+inline constexpr unsigned Paste = 761;
 } // namespace MenuId

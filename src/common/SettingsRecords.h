@@ -66,6 +66,8 @@ struct ViewSettings {
 struct TerminalOptions {
     // The cursor and editing keys and F9..F12 send their ANSI sequences (ESC [ A and so on).
     bool AnsiKeys = false;
+    // Rows kept of what scrolled off the top of the screen (0: none, and no scroll bar).
+    std::int32_t Scrollback = 10000;
 };
 
 // The records together, as the program holds them: the four of the settings dialogs, then the

@@ -6,6 +6,7 @@ inline constexpr unsigned ReceivePoll = 1;
 inline constexpr unsigned Redial = 2;
 inline constexpr unsigned Download = 3;
 inline constexpr unsigned Upload = 4;
+inline constexpr unsigned Paste = 5;
 } // namespace TimerId
 
 // How often each timer fires, in milliseconds.
@@ -17,4 +18,7 @@ inline constexpr unsigned Redial = 1000; // the redial one second after BUSY or 
 // milliseconds and does not depend on this).
 inline constexpr unsigned Download = 5;
 inline constexpr unsigned Upload = 5;
+// A paste goes out in steps of a hundredth of a second, each as many bytes as the line carries
+// in that time.
+inline constexpr unsigned Paste = 10;
 } // namespace TimerInterval

@@ -1,6 +1,9 @@
 #include "link/KeyMouseOutput.h"
+#include "common/Timers.h"
 #include "link/LineText.h"
 #include "link/WordPick.h"
+#include "platform/TerminalFont.h"
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -85,13 +88,14 @@ void KeyMouseOutput::WMLButtonDown(TPoint point) {
         host_.MessageBeep(0);
         return;
     }
-    const PickedWord word = PickWord(terminal_.ScreenChars[row], column);
+    const std::uint8_t* chars = terminal_.ShownChars(row);
+    const PickedWord word = PickWord(chars, column);
     if (word.beep) {
         host_.MessageBeep(0);
         return;
     }
     dialer_.StopDialing();
-    Send(&terminal_.ScreenChars[row][word.start], word.end - word.start);
+    Send(&chars[word.start], word.end - word.start);
 }
 
 void KeyMouseOutput::WMRButtonDown() {
@@ -99,4 +103,56 @@ void KeyMouseOutput::WMRButtonDown() {
     dialer_.StopDialing();
     const std::uint8_t carriageReturn = kCarriageReturn;
     Send(&carriageReturn, 1);
+}
+
+void KeyMouseOutput::Paste(const std::u32string& text) {
+    if (state_.TransferActive || state_.PortId < 0) {
+        host_.MessageBeep(0);
+        return;
+    }
+    const bool wasIdle = paste_.empty();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t character = text[i];
+        if (character == U'\r' || character == U'\n') {
+            paste_.push_back(kCarriageReturn);
+            if (character == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
+            continue;
+        }
+        paste_.push_back(Cp437CodeFor(character).value_or(std::uint8_t('?')));
+    }
+    if (wasIdle && !paste_.empty()) {
+        host_.SetTimer(TimerId::Paste, TimerInterval::Paste);
+        PasteStep(); // the first bytes go at once
+    }
+}
+
+void KeyMouseOutput::DropPaste() {
+    paste_.clear();
+    host_.KillTimer(TimerId::Paste);
+}
+
+void KeyMouseOutput::PasteStep() {
+    if (paste_.empty() || state_.TransferActive || state_.PortId < 0) {
+        DropPaste();
+        return;
+    }
+    // As many bytes as the line carries in a step (ten bits a byte), at least one; none while
+    // the line has not yet taken what went before.
+    DCB dcb;
+    const std::uint32_t baud = comm_.GetCommState(state_.PortId, dcb) == 0 ? dcb.BaudRate : 9600;
+    const int step = std::max(1, int(std::uint64_t(baud) * TimerInterval::Paste / 10000));
+    if (comm_.TransmitQueued(state_.PortId) > step) return;
+    std::uint8_t bytes[512];
+    int count = 0;
+    const int most = std::min(step, int(sizeof bytes));
+    // A line ends its step: the host gets its time to take the line in.
+    while (count < most && !paste_.empty()) {
+        bytes[count++] = paste_.front();
+        paste_.pop_front();
+        if (bytes[count - 1] == kCarriageReturn) break;
+    }
+    if (settings_.Comm.LocalEcho) terminal_.WriteBuf(std::int16_t(count), bytes);
+    dialer_.StopDialing();
+    Send(bytes, count);
+    if (paste_.empty()) host_.KillTimer(TimerId::Paste);
 }

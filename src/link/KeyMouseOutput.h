@@ -7,6 +7,8 @@
 #include "platform/Host.h"
 #include "terminal/AnsiWindow.h"
 #include <cstdint>
+#include <deque>
+#include <string>
 
 // The sequence a key sends with the ANSI keys on, by the window system's virtual-key code:
 // Up ESC [ A, Down ESC [ B, Right ESC [ C, Left ESC [ D, Home ESC [ H, End ESC [ F, Insert
@@ -26,11 +28,26 @@ public:
     void WMChar(std::uint8_t character);
     // A key went down: virtualKey says which for the ANSI keys, scanCode for the macros of F1..F8.
     void WMKeyDown(unsigned virtualKey, unsigned scanCode);
+    // Picks the word shown under point: on the live screen, or in the history where the view
+    // is back.
     void WMLButtonDown(TPoint point);
     void WMRButtonDown();
 
+    // Sends text as if typed: each character as its code page 437 byte ("?" for one the code
+    // page lacks), every line end (CR LF, LF or CR) as one CR, echoed when local echo is on.
+    // The bytes go out at the line's speed, a few each time step, never more than the line has
+    // taken by then, so a host reading at the line's speed misses nothing and the transmit
+    // queue never fills; a paste made while one is going on follows it. Nothing is sent while a
+    // transfer runs or no port is open (the rest of a paste is dropped then).
+    void Paste(const std::u32string& text);
+    // Runs on the paste timer (TimerId::Paste), while bytes of a paste wait.
+    void PasteStep();
+    // The bytes of pastes not yet sent.
+    std::size_t PastePending() const { return paste_.size(); }
+
 private:
     void Send(const std::uint8_t* bytes, int count);
+    void DropPaste();
 
     TAnsiWindow& terminal_;
     Dialer& dialer_;
@@ -38,4 +55,5 @@ private:
     CommDriver& comm_;
     const TermState& state_;
     const SettingsRecords& settings_;
+    std::deque<std::uint8_t> paste_;
 };

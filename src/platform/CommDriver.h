@@ -112,6 +112,13 @@ public:
         (void)id;
         return -1;
     }
+    // How many bytes written to port id wait to be sent (in the driver and the device), without
+    // touching the line errors GetCommError reports; 0 for a port not open or a driver that
+    // cannot tell.
+    virtual int TransmitQueued(std::int16_t id) {
+        (void)id;
+        return 0;
+    }
     // Why port id reported CE_IOE, in a few words ("hung up"), for a message.
     virtual const char* GetCommFailure(std::int16_t id) {
         (void)id;

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/DialogResource.h"
+#include <cstddef>
 
 // Builders for the controls of a dialog resource, positioned and sized in dialog units.
 namespace DialogControls {
@@ -40,6 +41,18 @@ constexpr DialogControl CheckBox(int id, const char* text, int x, int y, int cx,
             .cx = cx,
             .cy = cy,
             .style = style};
+}
+
+// A bordered one-line edit field taking at most capacity - 1 characters.
+constexpr DialogControl Edit(int id, int x, int y, int cx, int cy, std::size_t capacity) {
+    return {.id = id,
+            .kind = DialogControl::Kind::Edit,
+            .x = x,
+            .y = y,
+            .cx = cx,
+            .cy = cy,
+            .style = DialogControl::kBorder | kTabStop | DialogControl::kAutoHScroll,
+            .capacity = int(capacity)};
 }
 
 constexpr DialogControl Label(int id, const char* text, int x, int y, int cx, int cy) {

@@ -26,7 +26,8 @@ inline constexpr unsigned HELP_QUIT = 2;  // the program no longer needs the hel
 inline constexpr unsigned HELP_INDEX = 3; // show the help file at its index
 
 // System metrics the size limits are computed from.
-enum class SystemMetric { CxFrame, CyFrame, CyCaption, CyMenu };
+// CxVScroll: the width of the vertical scroll bar while one is shown, 0 otherwise.
+enum class SystemMetric { CxFrame, CyFrame, CyCaption, CyMenu, CxVScroll };
 
 // The window system as the program sees it, for its one main window: timers, painting, caret,
 // caption, menu and message boxes. The fake host and the Qt host implement it.
@@ -104,6 +105,29 @@ public:
     // A note the host shows after the caption, whatever the caption is set to from then on
     // ("" or nullptr: none). A host without a caption ignores it.
     virtual void SetTitleNote(const char* note) { (void)note; }
+
+    // The vertical scroll bar beside the client area, for a window that keeps more lines than
+    // it shows: positions 0..maximum, the thumb at position, page positions a page. A negative
+    // maximum takes the bar away (there is none at first). Showing or taking it away changes
+    // CxVScroll, and the host asks the window its size limits again. A host without scroll bars
+    // ignores it.
+    virtual void SetScrollBar(int maximum, int position, int page) {
+        (void)maximum;
+        (void)position;
+        (void)page;
+    }
+
+    // The desktop's clipboard, or its primary selection (the text selected last, which the
+    // middle button pastes), as Unicode text with lines ended by U+000A. A host without them
+    // keeps nothing and gives back "".
+    virtual void SetClipboardText(const std::u32string& text, bool primarySelection) {
+        (void)text;
+        (void)primarySelection;
+    }
+    virtual std::u32string GetClipboardText(bool primarySelection) {
+        (void)primarySelection;
+        return {};
+    }
 
     // The mouse cursor over the window; returns the one shown before.
     virtual WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) = 0;

@@ -326,6 +326,15 @@ const std::string* ProfileFile::Find(std::string_view section, std::string_view 
     return nullptr;
 }
 
+std::vector<std::pair<std::string, std::string>>
+ProfileFile::Entries(std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (const Section* found = FindSection(section))
+        for (const Key& entry : found->keys)
+            entries.emplace_back(entry.name, entry.value);
+    return entries;
+}
+
 std::size_t ProfileFile::TextSize() const {
     std::size_t size = 0;
     for (std::size_t i = 0; i < lines_.size(); ++i) {

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // INI profile files: sections of key=value lines.
@@ -21,6 +22,10 @@ public:
     // The value of section/key, or nullptr when the section or key is missing. The pointer is
     // good until the next Load or Set.
     const std::string* Find(std::string_view section, std::string_view key) const;
+
+    // Every key of section with its value, in the order of the file (a key written twice is
+    // there twice); none when the section is missing.
+    std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
 
     // Sets section/key to value, adding the key (at the end of its section) or the section (at
     // the end of the file) as needed. Returns false and changes nothing when a name or the

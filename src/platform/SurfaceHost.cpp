@@ -25,7 +25,8 @@ MinMaxInfo SurfaceHost::QuerySizeLimits() {
     MinMaxInfo info{};
     if (!window_) return info;
     window_->WMGetMinMaxInfo(info);
-    const int frameX = 2 * GetSystemMetrics(SystemMetric::CxFrame);
+    const int frameX =
+        2 * GetSystemMetrics(SystemMetric::CxFrame) + GetSystemMetrics(SystemMetric::CxVScroll);
     const int frameY = 2 * GetSystemMetrics(SystemMetric::CyFrame) +
                        GetSystemMetrics(SystemMetric::CyCaption) +
                        GetSystemMetrics(SystemMetric::CyMenu);

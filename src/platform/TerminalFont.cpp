@@ -477,3 +477,12 @@ const std::array<char32_t, 256> kCp437ToUnicode = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, //
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0, //
 };
+
+std::optional<std::uint8_t> Cp437CodeFor(char32_t character) {
+    if (character < 0x80) return std::uint8_t(character);
+    // The screen shows code page 437: a character is sent as the code whose glyph it is, so
+    // that echo and host show what was typed.
+    for (int code = 0x80; code <= 0xFF; ++code)
+        if (kCp437ToUnicode[std::size_t(code)] == character) return std::uint8_t(code);
+    return std::nullopt;
+}

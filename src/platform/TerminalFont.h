@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,3 +86,8 @@ bool ParsePsfFont(const std::uint8_t* data, std::size_t size, TerminalFont& font
 
 // The Unicode character each CP437 code stands for, for rasterising a fallback font.
 extern const std::array<char32_t, 256> kCp437ToUnicode;
+
+// The byte a typed or pasted character stands for: ASCII and control characters as themselves;
+// any other character as the code page 437 code whose glyph it is (é is 0x82, ü 0x81, £ 0x9C,
+// ░ 0xB0); nothing for characters code page 437 does not have (€).
+std::optional<std::uint8_t> Cp437CodeFor(char32_t character);

@@ -27,6 +27,9 @@ struct MinMaxInfo {
     TPoint MaxTrackSize;
 };
 
+// What the vertical scroll bar, the mouse wheel or Shift+Page Up/Down asks of a window.
+enum class ScrollRequest { LineUp, LineDown, PageUp, PageDown, Top, Bottom, ToPosition };
+
 // Scan codes of the keys the terminal reacts to (F1..F8 are 59..66).
 inline constexpr unsigned kScanCodeF1 = 59;
 
@@ -68,6 +71,22 @@ public:
     }
     virtual void WMLButtonDown(TPoint point) { (void)point; }
     virtual void WMRButtonDown(TPoint point) { (void)point; }
+    // The scroll bar, wheel or keys ask to scroll; position (the bar's new value) only for
+    // ToPosition.
+    virtual void WMVScroll(ScrollRequest request, int position) {
+        (void)request;
+        (void)position;
+    }
+    // The left button, pressed at anchor, was dragged to point (client pixels): each move
+    // while it is held, then once more with done set when it is let go. A press let go where
+    // it was pressed is no drag: it comes as WMLButtonDown.
+    virtual void WMLButtonDrag(TPoint anchor, TPoint point, bool done) {
+        (void)anchor;
+        (void)point;
+        (void)done;
+    }
+    // Shift+Insert (the clipboard) or the middle button (the primary selection) asks to paste.
+    virtual void WMPaste(bool primarySelection) { (void)primarySelection; }
     // A menu command by its id.
     virtual void WMCommand(unsigned id) { (void)id; }
 

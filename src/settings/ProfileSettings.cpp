@@ -1,7 +1,10 @@
 #include "settings/ProfileSettings.h"
 #include "platform/FileSystem.h"
+#include "terminal/ScreenHistory.h"
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -17,6 +20,8 @@ constexpr const char* kPortsSection = "PORTS";
 constexpr const char* kView = "VIEW";
 constexpr int kLargestZoom = 4; // the cells at most four times their size
 constexpr const char* kTerminal = "TERMINAL";
+constexpr std::int32_t kDefaultScrollback = ScreenHistory::kDefaultLimit;
+constexpr long kLargestScrollback = ScreenHistory::kLargestLimit;
 
 // The letter keys and modem strings are read with this capacity (at most 79 characters).
 constexpr int kShortTextCapacity = 80;
@@ -210,6 +215,13 @@ void LoadSettings(const ProfileFile& profile, SettingsRecords& settings) {
     view.VgaColours = strcasecmp(text, "VGA") == 0 ? 1 : 0;
     GetProfileString(profile, kTerminal, "AnsiKeys", "N", text, sizeof text);
     settings.Terminal.AnsiKeys = FirstLetter(text) == 'Y';
+    // A number out of range becomes the nearest it can be; anything else the default.
+    GetProfileString(profile, kTerminal, "Scrollback", "", text, sizeof text);
+    char* end = nullptr;
+    const long rows = std::strtol(text, &end, 10);
+    settings.Terminal.Scrollback = end != text && *end == '\0'
+                                       ? std::int32_t(std::clamp(rows, 0L, kLargestScrollback))
+                                       : kDefaultScrollback;
 }
 
 bool SaveSettings(const std::string& profilePath, const SettingsRecords& settings,
@@ -241,6 +253,8 @@ bool SaveSettings(const std::string& profilePath, const SettingsRecords& setting
     update.SetUnlessDefault(kView, "Palette", settings.View.VgaColours ? "VGA" : "Standard",
                             "Standard");
     update.SetFlagIfChanged(kTerminal, "AnsiKeys", settings.Terminal.AnsiKeys);
+    update.SetUnlessDefault(kTerminal, "Scrollback", std::to_string(settings.Terminal.Scrollback),
+                            std::to_string(kDefaultScrollback));
     return update.Save(error);
 }
 

@@ -9,7 +9,7 @@
 // understood), makes the stored directory current and selects the one directory entry that
 // Dial names. The port devices come from [PORTS] (COM1=/dev/ttyUSB0 and so on), the view from
 // [VIEW] (Zoom=1..4, Palette=Standard or VGA), the terminal options from [TERMINAL] (AnsiKeys=Y;
-// no when missing).
+// no when missing; Scrollback=<rows of history>, 10000 when missing, 0 for none).
 void LoadSettings(const ProfileFile& profile, SettingsRecords& settings);
 
 // Writes the line settings, the current directory, the macros, the modem strings, the port

@@ -9,8 +9,6 @@ namespace {
 
 using namespace DialogControls;
 using Kind = DialogControl::Kind;
-constexpr unsigned kEditStyle =
-    DialogControl::kBorder | DialogControl::kTabStop | DialogControl::kAutoHScroll;
 
 // Where every record dialog opens, and its size, in dialog units.
 constexpr int kDialogX = 66, kDialogY = 32, kDialogWidth = 198, kDialogHeight = 134;
@@ -19,17 +17,29 @@ constexpr int RowY(int n) {
     return 15 + 14 * (n - 1);
 }
 
-constexpr DialogControl Edit(int id, int x, int y, int cx, int cy, std::size_t capacity) {
-    return {.id = id,
-            .kind = Kind::Edit,
-            .x = x,
-            .y = y,
-            .cx = cx,
-            .cy = cy,
-            .style = kEditStyle,
-            .capacity = int(capacity)};
+constexpr int kHistoryRowsId = 101;
+} // namespace
+
+const DialogResource& HistorySizeDialog() {
+    static constexpr DialogControl controls[] = {
+        Label(-1, "&Rows of history kept (0 to 100000):", 8, 8, 124, 10),
+        Edit(kHistoryRowsId, 8, 20, 60, 12, sizeof(HistorySizeText::Rows)),
+        Button(IDOK, "&Ok", 136, 8, 50, 16, true),
+        Button(IDCANCEL, "&Cancel", 136, 28, 50, 16),
+    };
+    static constexpr int transfer[] = {kHistoryRowsId};
+    static constexpr DialogResource dialog{.name = "HISTORY_SIZE",
+                                           .caption = "History Size",
+                                           .x = 66,
+                                           .y = 32,
+                                           .cx = 194,
+                                           .cy = 50,
+                                           .controls = controls,
+                                           .transfer = transfer};
+    return dialog;
 }
 
+namespace {
 // The OK and Cancel buttons, at the same place in all four dialogs.
 constexpr DialogControl kOkButton = Button(IDOK, "&Ok", 140, 94, 50, 16, true);
 constexpr DialogControl kCancelButton = Button(IDCANCEL, "&Cancel", 140, 114, 50, 16);

@@ -21,6 +21,13 @@ const DialogResource& ModemDialog();
 // DialDirectory.
 const DialogResource& DialDirectoryDialog();
 
+// HISTORY_SIZE, "History Size": how many rows of history the terminal keeps; record
+// HistorySizeText (the number as text, which the command checks).
+struct HistorySizeText {
+    char Rows[8];
+};
+const DialogResource& HistorySizeDialog();
+
 // SETTINGS_PORTS, "Serial Ports": the devices COM1..COM4 name; record PortDevices. Four edit
 // fields hold the paths (empty: the port's default device), each with a drop-down list of the
 // devices found; beneath them one line per device found says what it is (PortsDialogLine).

@@ -1,6 +1,7 @@
 // The terminal window on the screen: window class, font metrics and size limits, painting by
 // runs of equal attribute, and the caret.
 #include "terminal/AnsiWindow.h"
+#include <utility>
 
 const COLORREF ColorTable[16] = {
     RGB(0, 0, 0),    RGB(0, 0, 65),    RGB(0, 65, 0),    RGB(0, 65, 65),
@@ -35,8 +36,10 @@ void TAnsiWindow::WMGetMinMaxInfo(MinMaxInfo& info) {
     CharHeight = std::int16_t(metrics.tmHeight + metrics.tmExternalLeading);
     CharAscent = std::int16_t(metrics.tmAscent);
 
-    const int width =
-        kScreenColumns * CharWidth + 2 * host_.GetSystemMetrics(SystemMetric::CxFrame);
+    // The scroll bar of the history, while there is one, lies beside the cells.
+    const int width = kScreenColumns * CharWidth +
+                      2 * host_.GetSystemMetrics(SystemMetric::CxFrame) +
+                      host_.GetSystemMetrics(SystemMetric::CxVScroll);
     const int height = kScreenRows * CharHeight +
                        2 * host_.GetSystemMetrics(SystemMetric::CyFrame) +
                        host_.GetSystemMetrics(SystemMetric::CyCaption) +
@@ -55,16 +58,29 @@ void TAnsiWindow::Paint(DeviceContext& dc, const TRect& paintRect) {
         if (endRow > kScreenRows) endRow = kScreenRows;
         if (endColumn > kScreenColumns) endColumn = kScreenColumns;
         for (int row = firstRow; row < endRow; ++row) {
+            // The view shows the live screen, or rows of the history above it.
+            const std::uint8_t* chars = ShownChars(row);
+            const std::uint8_t* attrs = ShownAttrs(row);
+            // Selected cells show inverted: their colours swapped.
+            int selectedFirst = 0, selectedEnd = 0;
+            SelectedColumns(ShownNumber(row), selectedFirst, selectedEnd);
             int start = firstColumn;
             while (start < endColumn) {
-                const std::uint8_t attr = ScreenAttrs[row][start];
+                const std::uint8_t attr = attrs[start];
+                const bool selected = start >= selectedFirst && start < selectedEnd;
                 int end = start + 1;
-                while (end < endColumn && ScreenAttrs[row][end] == attr)
+                while (end < endColumn && attrs[end] == attr &&
+                       (end >= selectedFirst && end < selectedEnd) == selected)
                     ++end;
-                dc.SetTextColor(colours_[AttrForeground(attr)]);
-                dc.SetBkColor(colours_[AttrBackground(attr)]);
-                dc.TextOut(start * CharWidth, row * CharHeight, &ScreenChars[row][start],
-                           end - start);
+                int foreground = AttrForeground(attr), background = AttrBackground(attr);
+                if (selected) {
+                    std::swap(foreground, background);
+                    // Cells whose two colours are one (a screen never written) show as grey.
+                    if (foreground == background) foreground = 0, background = 7;
+                }
+                dc.SetTextColor(colours_[foreground]);
+                dc.SetBkColor(colours_[background]);
+                dc.TextOut(start * CharWidth, row * CharHeight, &chars[start], end - start);
                 start = end;
             }
         }
@@ -88,6 +104,7 @@ void TAnsiWindow::UseVgaColours(bool vga) {
 void TAnsiWindow::PlaceCaret() {
     // A zoomed cell gets a caret as much thicker as its glyphs are.
     host_.CreateCaret(CharWidth, kCaretHeight * host_.GetZoom());
-    host_.SetCaretPos(CurX * CharWidth, CurY * CharHeight + CharAscent);
+    // While the view is back in the history the cursor's cell lies lower, or below the view.
+    host_.SetCaretPos(CurX * CharWidth, (CurY + viewOffset_) * CharHeight + CharAscent);
     host_.ShowCaret();
 }

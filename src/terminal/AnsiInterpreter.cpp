@@ -67,6 +67,7 @@ void TAnsiWindow::WritePendingAsText(std::uint8_t extra) {
 
 void TAnsiWindow::ShowMapScreen(int number) {
     const int screen = number - 1;
+    BeforeChange(0, kLastRow);
     for (int row = 0; row < kScreenRows; ++row) {
         std::memcpy(ScreenChars[row], maps_.Chars[screen][row], kScreenColumns);
         std::memcpy(ScreenAttrs[row], maps_.Attrs[screen][row], kScreenColumns);

@@ -76,6 +76,7 @@ void TAnsiWindow::WriteChar(std::uint8_t byte) {
     default:
         // No automatic wrap: past the last column the byte is dropped.
         if (CurX < kScreenColumns) {
+            BeforeChange(CurY, CurY);
             ScreenChars[CurY][CurX] = byte;
             ScreenAttrs[CurY][CurX] = TextAttr;
             // The cell is invalidated with the run it continues, before anything is painted.
@@ -116,6 +117,7 @@ void TAnsiWindow::BlankCells(int row, int fromColumn, int toColumn) {
 }
 
 void TAnsiWindow::BlankRows(int fromRow, int toRow) {
+    BeforeChange(fromRow, toRow);
     for (int row = fromRow; row <= toRow; ++row) {
         BlankCells(row, 0, kScreenColumns);
         ScreenChars[row][kScreenColumns] = 0;
@@ -137,6 +139,7 @@ void TAnsiWindow::ClearFromCursorRow() {
 }
 
 void TAnsiWindow::ClearToEol() {
+    BeforeChange(CurY, CurY);
     BlankCells(CurY, CurX, kScreenColumns);
     ScreenChars[CurY][kScreenColumns] = 0;
     const TRect strip{CurX * CharWidth, CurY * CharHeight, kScreenColumns * CharWidth,
@@ -145,6 +148,7 @@ void TAnsiWindow::ClearToEol() {
 }
 
 void TAnsiWindow::LineFeed() {
+    ReturnToLive();
     // The pixels about to be scrolled must be current, even inside a batch.
     InvalidateWritten();
     host_.UpdateWindow();
@@ -157,6 +161,8 @@ void TAnsiWindow::LineFeed() {
     scrolled.bottom -= CharHeight;
     host_.ScrollWindow(0, -CharHeight, &scrolled, nullptr);
     CurY = kLastRow;
+    history_.Push(ScreenChars[0], ScreenAttrs[0]);
+    UpdateScrollBar();
     // The planes' rows lie one after the other: rows 1 to kLastRow move up in one go.
     std::memmove(ScreenChars[0], ScreenChars[1], std::size_t(kLastRow) * kPlaneColumns);
     std::memmove(ScreenAttrs[0], ScreenAttrs[1], std::size_t(kLastRow) * kPlaneColumns);
@@ -168,6 +174,7 @@ void TAnsiWindow::LineFeed() {
 
 void TAnsiWindow::Backspace() {
     if (CurX <= 0) return;
+    BeforeChange(CurY, CurY);
     --CurX;
     ScreenChars[CurY][CurX] = kBlank;
     ScreenAttrs[CurY][CurX] = TextAttr;

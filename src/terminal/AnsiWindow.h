@@ -5,8 +5,10 @@
 #include "terminal/MapScreens.h"
 #include "terminal/ReplySink.h"
 #include "terminal/ScreenGeometry.h"
+#include "terminal/ScreenHistory.h"
 #include <array>
 #include <cstdint>
+#include <string>
 
 // The two bytes the terminal answers to ESC 255, identifying itself to the host service:
 // "K" "V" for KVTW.
@@ -59,6 +61,11 @@ public:
     // The 80 x 25 cells: Paint draws each cell it touches whole, glyph and background.
     TRect OpaquePaintArea() override;
     void WMGetMinMaxInfo(MinMaxInfo& info) override;
+    // The scroll bar, wheel and Shift+Page keys move the view through the history.
+    void WMVScroll(ScrollRequest request, int position) override;
+    // A drag selects the cells from where it began to where it is; the selection becomes the
+    // primary selection when the button is let go.
+    void WMLButtonDrag(TPoint anchor, TPoint point, bool done) override;
 
     // Own virtual operations, in slot order.
     virtual void UpdateIfIdle();
@@ -94,6 +101,35 @@ public:
     void UseVgaColours(bool vga);
     bool UsesVgaColours() const { return colours_ == VgaColorTable; }
 
+    // The history: the rows that scrolled off the top, up to a limit of rows (0: none, and no
+    // scroll bar). The 80 x 25 screen above and everything the host's bytes do act on the live
+    // screen; the view shows it, or rows further back.
+    void SetHistoryLimit(int rows);
+    const ScreenHistory& History() const { return history_; }
+    // How many rows the view is back from the live screen (0: it shows the live screen).
+    int ViewOffset() const { return viewOffset_; }
+    // Moves the view rows rows further back (negative: towards the live screen), within the
+    // history.
+    void ScrollView(int rows);
+    void ReturnToLive() {
+        if (viewOffset_ != 0) ScrollView(-viewOffset_);
+    }
+    // What row 0..kLastRow of the view shows: a row of the history while the view is back.
+    const std::uint8_t* ShownChars(int row) const;
+    const std::uint8_t* ShownAttrs(int row) const;
+
+    // The selection: the cells from one to another in reading order, in the history or on the
+    // screen, shown inverted. It stays on its text as the screen scrolls, and goes when the
+    // host writes over a row of it.
+    bool HasSelection() const { return selection_.active; }
+    void ClearSelection();
+    // Selects from the cell under pixel from to the cell under pixel to (client pixels of the
+    // view), both included.
+    void SelectCells(TPoint from, TPoint to);
+    // The selected text, each cell as the character its glyph shows, the rows joined by
+    // U+000A with the blanks at their ends left out; empty without a selection.
+    std::u32string SelectedText() const;
+
 protected:
     // The caret on the cursor cell: an underline CharWidth wide, 2 pixels high (times the zoom),
     // on the baseline.
@@ -116,9 +152,37 @@ private:
     void DeviceStatusReport(std::uint8_t finalByte);
     void ShowMapScreen(int number);
 
+    // Before the host's bytes change rows fromRow..toRow of the screen: the view returns to
+    // the live screen, and a selection over those rows goes.
+    void BeforeChange(int fromRow, int toRow) {
+        if (viewOffset_ != 0 || selection_.active) LeaveForChange(fromRow, toRow);
+    }
+    void LeaveForChange(int fromRow, int toRow);
+    // The number of the row the view shows at row (see ScreenHistory: the rows keep theirs).
+    std::int64_t ShownNumber(int row) const { return history_.EndNumber() - viewOffset_ + row; }
+    // The cell under pixel point, inside the view.
+    struct CellPlace {
+        std::int64_t number; // the row's number
+        int column;
+    };
+    CellPlace CellAt(TPoint point) const;
+    // The columns [first, end) of the row numbered number the selection covers; first == end
+    // when none.
+    void SelectedColumns(std::int64_t number, int& first, int& end) const;
+    void UpdateScrollBar();
+
     ReplySink& replies_;
     const MapScreens& maps_;
     const COLORREF* colours_ = ColorTable;
+    ScreenHistory history_;
+    int viewOffset_ = 0;
+    struct Selection {
+        bool active = false;
+        CellPlace from{0, 0}; // where the drag began
+        CellPlace to{0, 0};   // where it is
+    } selection_;
+    bool dragging_ = false;       // a drag is selecting
+    CellPlace selectionAnchor_{}; // where it began
     // Cells written but not invalidated yet: columns [writtenBegin_, writtenEnd_) of row
     // writtenRow_ (-1: none). A character next to them joins them; anything else, a line feed
     // and the end of a batch invalidate them first.

@@ -177,6 +177,12 @@ TEST_F(HelpViewerTest, ShippedHelpFileOpensAtAnIndexOfEveryTopic) {
         "ports",          "permissions",
         "map-screens",    "map-file",
         "profile",        "dtr",
+        "keyboard",       "ansi-keys",
+        "history",        "copy-paste",
+        "send-break",     "log",
+        "screen",         "serial-ports",
+        "view",           "messages",
+        "linux-host",
     };
     int firstTopic = std::numeric_limits<int>::max();
     for (const char* topic : topics) {

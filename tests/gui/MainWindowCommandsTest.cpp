@@ -5,10 +5,13 @@
 #include "app/TermWindow.h"
 #include <QAbstractButton>
 #include <QAction>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 namespace gui {
 namespace {
@@ -371,6 +374,153 @@ INSTANTIATE_TEST_SUITE_P(
                       TransferCase{"XmodemDownload", MenuId::Xmodem, MenuId::Download, true},
                       TransferCase{"YmodemDownload", MenuId::Ymodem, MenuId::Download, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The history, the selection and the clipboard through the real window's mouse, wheel, keys
+// and scroll bar.
+class HistoryGuiTest : public MainWindowCommandsTest {
+protected:
+    HistoryGuiTest() {
+        std::string rows;
+        for (int i = 0; i < 60; ++i)
+            rows += "row " + std::to_string(i) + "\r\n";
+        HostSends(rows); // 36 rows scroll off: "row 0".."row 35"
+    }
+    // The pixels of view rows first..first+count-1.
+    QImage Rows(const QImage& picture, int first, int count) const {
+        return picture.copy(0, first * window.CharHeight, 80 * window.CharWidth,
+                            count * window.CharHeight);
+    }
+    void Wheel(int angle) {
+        const QPointF at(100, 100);
+        QWheelEvent wheel(at, Terminal().mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&Terminal(), &wheel);
+        Settle();
+    }
+    void Mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPointF at) {
+        QMouseEvent event(type, at, Terminal().mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&Terminal(), &event);
+        Settle();
+    }
+    QPointF CellMiddle(int column, int row) const {
+        return {column * window.CharWidth + window.CharWidth / 2.0,
+                row * window.CharHeight + window.CharHeight / 2.0};
+    }
+    // Whether bytes arrive on the line, after what already went (already).
+    bool SentSoon(const std::string& bytes, std::string already = "") {
+        std::string sent = std::move(already);
+        const bool arrived = WaitUntil([&] {
+            sent += line.TakeSent();
+            return sent.size() >= bytes.size();
+        });
+        EXPECT_EQ(sent, bytes);
+        return arrived && sent == bytes;
+    }
+};
+
+TEST_F(HistoryGuiTest, TheWheelTheKeysAndTheScrollBarShowTheHistory) {
+    const QScrollBar& bar = host.Window().ScrollBar();
+    ASSERT_TRUE(bar.isVisible());
+    EXPECT_EQ(bar.maximum(), 36);
+    EXPECT_TRUE(WaitUntil([&] { return bar.value() == 36; })) << bar.value();
+    EXPECT_EQ(bar.geometry().left(), Terminal().geometry().right() + 1) << "beside the cells";
+    const QImage live = Grab();
+
+    Wheel(120); // a notch up: three rows back
+    EXPECT_EQ(window.ViewOffset(), 3);
+    EXPECT_TRUE(WaitUntil([&] { return bar.value() == 33; })) << bar.value();
+    const QImage back = Grab();
+    EXPECT_EQ(Rows(back, 3, 21), Rows(live, 0, 21)) << "the live rows, three lower";
+    EXPECT_EQ(window.ShownChars(0)[4], '3'); // "row 33"
+    EXPECT_EQ(window.ShownChars(0)[5], '3');
+
+    Wheel(-60);
+    Wheel(-60); // a fine wheel's half notches add up to one
+    EXPECT_EQ(window.ViewOffset(), 0);
+
+    EXPECT_EQ(Key(Qt::Key_PageUp, Qt::ShiftModifier), "") << "Shift+Page Up sends nothing";
+    EXPECT_EQ(window.ViewOffset(), 24);
+    EXPECT_EQ(Key(Qt::Key_PageUp, Qt::ShiftModifier), "");
+    EXPECT_EQ(window.ViewOffset(), 36) << "as far as the history goes";
+    EXPECT_EQ(Key(Qt::Key_PageDown, Qt::ShiftModifier), "");
+    EXPECT_EQ(window.ViewOffset(), 12);
+
+    host.Window().ScrollBar().setValue(0); // the thumb dragged to the top
+    Settle();
+    EXPECT_EQ(window.ViewOffset(), 36);
+    EXPECT_EQ(window.ShownChars(0)[4], '0');
+
+    EXPECT_EQ(Key(Qt::Key_A, Qt::NoModifier, "a"), "a");
+    EXPECT_EQ(window.ViewOffset(), 0) << "a typed key shows the live screen";
+    EXPECT_TRUE(WaitUntil([&] { return bar.value() == 36; })) << bar.value();
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(HistoryGuiTest, ADragSelectsAndCopiesAClickStillPicksTheWord) {
+    const QImage before = Grab();
+    line.ClearSent();
+    // From the "r" of "row 36" (row 0) to the "5" of "row 37" (row 1), the pointer moved there
+    // first (a press right after the window became active only activates it).
+    Mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, CellMiddle(0, 0));
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, CellMiddle(0, 0));
+    Mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, CellMiddle(3, 1));
+    Mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, CellMiddle(5, 1));
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, CellMiddle(5, 1));
+    EXPECT_EQ(line.TakeSent(), "") << "a drag sends nothing";
+    ASSERT_TRUE(window.HasSelection());
+    EXPECT_EQ(window.SelectedText(), U"row 36\nrow 37");
+    const QImage selected = Grab();
+    // Selected cells show inverted: ink in the background's colour and the other way round.
+    const QRgb grey = qRgb(161, 161, 161), black = qRgb(0, 0, 0);
+    for (const QPoint at : {QPoint(1, 1), QPoint(window.CharWidth + 3, 7), QPoint(2, 20)})
+        EXPECT_EQ(selected.pixel(at), before.pixel(at) == grey ? black : grey) << at.x() << at.y();
+    const QPoint after(7 * window.CharWidth + 2, window.CharHeight + 2); // row 1, unselected
+    EXPECT_EQ(selected.pixel(after), before.pixel(after));
+    EXPECT_EQ(Rows(selected, 2, 23), Rows(before, 2, 23)) << "the rest as it was";
+
+    EXPECT_EQ(Key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, "C"), "")
+        << "Ctrl+Shift+C copies; it sends no Ctrl+C";
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "row 36\nrow 37");
+
+    EXPECT_EQ(Click(Qt::LeftButton, 1, 2), "row") << "a click without a drag picks the word";
+    EXPECT_FALSE(window.HasSelection());
+}
+
+TEST_F(HistoryGuiTest, ADragHeldAboveTheCellsGoesOnScrollingBack) {
+    Mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, CellMiddle(2, 3));
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, CellMiddle(2, 3));
+    Mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, QPointF(20, -30));
+    EXPECT_TRUE(WaitUntil([this] { return window.ViewOffset() >= 6; }))
+        << "rows back without moving: " << window.ViewOffset();
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPointF(20, -30));
+    const int offset = window.ViewOffset();
+    Settle();
+    EXPECT_EQ(window.ViewOffset(), offset) << "and stops when the button is let go";
+    const std::u32string text = window.SelectedText();
+    EXPECT_EQ(text.substr(text.size() - 4), U"\nrow") << "ends where the drag began";
+    EXPECT_EQ(std::count(text.begin(), text.end(), U'\n'), offset + 3);
+}
+
+TEST_F(HistoryGuiTest, CtrlShiftVShiftInsertAndTheMiddleButtonPaste) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText("first line\nsecond \u00e9");
+    line.ClearSent();
+    // The first bytes go at once, while the key is handled.
+    SentSoon("first line\rsecond \x82",
+             Key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "V"));
+    SentSoon("first line\rsecond \x82", Key(Qt::Key_Insert, Qt::ShiftModifier));
+
+    clipboard->setText("middle");
+    if (clipboard->supportsSelection()) clipboard->setText("middle", QClipboard::Selection);
+    Mouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, CellMiddle(5, 5));
+    Mouse(QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, CellMiddle(5, 5));
+    Mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, CellMiddle(5, 5));
+    SentSoon("middle");
+
+    Choose(MenuId::Paste);
+    SentSoon("middle");
+    EXPECT_TRUE(messages.empty());
+}
 
 } // namespace
 } // namespace gui

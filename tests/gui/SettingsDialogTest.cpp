@@ -3,6 +3,7 @@
 // the edit back, Cancel copying nothing.
 #include "DialogHelpers.h"
 #include "GuiFixture.h"
+#include "link/SessionLog.h"
 #include "platform/qt/DialogBuilder.h"
 #include "settings/SettingsDialogResources.h"
 #include <QCheckBox>
@@ -242,7 +243,7 @@ TEST_P(DialogControlsTest, EveryControlIsBuiltFromTheResource) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, DialogControlsTest,
                          ::testing::Values(&CommunicationsDialog, &KeysDialog, &ModemDialog,
-                                           &DialDirectoryDialog),
+                                           &DialDirectoryDialog, &HistorySizeDialog, &LogDialog),
                          [](const auto& info) { return std::string(info.param().name); });
 
 // The words of the Communications dialog: check marks shown from the record, switched within

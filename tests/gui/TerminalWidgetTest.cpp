@@ -124,8 +124,9 @@ TEST_F(TerminalWidgetTest, WindowNeverGrowsBeyondTheScreenOfCells) {
     Settle();
     EXPECT_EQ(Terminal().size(), full);
     EXPECT_EQ(host.GetClientRect(), (TRect{0, 0, full.width(), full.height()}));
-    EXPECT_EQ(host.Window().size(), full + QSize(0, host.Window().menuBar()->height()))
-        << "the window holds the menu bar and the cells, nothing more";
+    EXPECT_EQ(host.Window().size(), full + QSize(host.GetSystemMetrics(SystemMetric::CxVScroll),
+                                                 host.Window().menuBar()->height()))
+        << "the window holds the menu bar, the cells and the scroll bar, nothing more";
 
     host.Window().resize(300, 200);
     Settle();

@@ -66,7 +66,9 @@ TEST_F(ViewTest, TheZoomedWindowShowsAllItsCellsEachPixelAnEvenBlock) {
     ASSERT_EQ(host.GetZoom(), 2);
     const QSize frame = host.Window().frameGeometry().size() - host.Window().size();
     const QSize room = host.Window().screen()->availableGeometry().size() - frame;
-    const QSize grown = QSize(80 * 16, 25 * 32 + host.Window().menuBar()->height()).boundedTo(room);
+    const QSize grown = QSize(80 * 16 + host.GetSystemMetrics(SystemMetric::CxVScroll),
+                              25 * 32 + host.Window().menuBar()->height())
+                            .boundedTo(room);
     EXPECT_EQ(host.Window().size(), grown) << "grown to the zoomed cells, as the screen allows";
     host.Window().resize(5000, 4000);
     Settle();
@@ -144,7 +146,8 @@ TEST_F(ViewTest, TheProgressDisplayLeavesTheZoomedCellsTheirRows) {
     host.ShowProgress(0, nullptr);
     Settle();
     EXPECT_EQ(Terminal().size(), QSize(80 * 8, 25 * 16));
-    EXPECT_EQ(host.Window().size(), QSize(640, 400 + host.Window().menuBar()->height()));
+    EXPECT_EQ(host.Window().size(), QSize(640 + host.GetSystemMetrics(SystemMetric::CxVScroll),
+                                          400 + host.Window().menuBar()->height()));
 }
 
 } // namespace

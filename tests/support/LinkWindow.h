@@ -44,6 +44,7 @@ public:
     void WMTimer(unsigned id) override {
         if (id == TimerId::ReceivePoll) Poller.ReceivePoll();
         if (id == TimerId::Redial) Dialing.RedialStep();
+        if (id == TimerId::Paste) Output.PasteStep();
     }
     void WMChar(std::uint8_t character) override { Output.WMChar(character); }
     void WMKeyDown(unsigned virtualKey, unsigned scanCode, bool) override {

@@ -131,6 +131,18 @@ public:
     // The progress display: its text and percent; no text while none is shown.
     const std::optional<std::string>& ProgressText() const { return progressText_; }
     int ProgressPercent() const { return progressPercent_; }
+    // The scroll bar as the window last set it (maximum negative: none). Its width counts as
+    // 0 here, so that the size limits are the same with and without it.
+    struct ScrollBarState {
+        int maximum = -1;
+        int position = 0;
+        int page = 0;
+    };
+    const ScrollBarState& ScrollBar() const { return scrollBar_; }
+    // The clipboard and the primary selection, which a test may also fill as the desktop would.
+    std::u32string& Clipboard(bool primarySelection) {
+        return primarySelection ? primary_ : clipboard_;
+    }
     std::optional<std::string> MenuText(unsigned id) const;
     std::optional<bool> MenuEnabled(unsigned id) const;
     std::optional<bool> MenuChecked(unsigned id) const;
@@ -154,6 +166,15 @@ public:
     void SetWindowText(const char* text) override;
     void SetTitleNote(const char* note) override { titleNote_ = note ? note : ""; }
     void ShowProgress(int percent, const char* text) override;
+    void SetScrollBar(int maximum, int position, int page) override {
+        scrollBar_ = {maximum, position, page};
+    }
+    void SetClipboardText(const std::u32string& text, bool primarySelection) override {
+        Clipboard(primarySelection) = text;
+    }
+    std::u32string GetClipboardText(bool primarySelection) override {
+        return Clipboard(primarySelection);
+    }
     void ModifyMenu(unsigned id, const char* text) override;
     void EnableMenuItem(unsigned id, bool enabled) override;
     void CheckMenuItem(unsigned id, bool checked) override;
@@ -201,5 +222,8 @@ private:
     int progressPercent_ = -1;
     std::map<unsigned, MenuState> menu_;
     std::map<SystemMetric, int> metrics_;
+    ScrollBarState scrollBar_;
+    std::u32string clipboard_;
+    std::u32string primary_;
     WindowClass::Cursor cursor_ = WindowClass::Cursor::Arrow;
 };

@@ -53,6 +53,7 @@ public:
     static constexpr int kHandle = 1000;
     // The output queue GetCommError reports from now on, as on a slow line (0 unless set).
     void SetOutputQueued(std::uint16_t bytes) { outputQueued_ = bytes; }
+    int TransmitQueued(std::int16_t id) override { return IsOpen(id) ? outputQueued_ : 0; }
     int GetCommHandle(std::int16_t id) override { return IsOpen(id) ? kHandle : -1; }
 
     // The far end. PeerSend returns how many bytes entered the receive queue.

@@ -416,6 +416,13 @@ int TermiosComm::GetCommError(std::int16_t id, COMSTAT* stat) {
     return errors;
 }
 
+int TermiosComm::TransmitQueued(std::int16_t id) {
+    OpenPort* port = Find(id);
+    if (port == nullptr) return 0;
+    Drain(*port);
+    return int(QueueCount(port->fd, TIOCOUTQ) + port->outCount);
+}
+
 int TermiosComm::ReadComm(std::int16_t id, std::uint8_t* buffer, int count) {
     OpenPort* port = Find(id);
     if (port == nullptr) return IE_NOPEN;

@@ -71,6 +71,7 @@ public:
     // or its queue counts end in an error); GetCommFailure says which. cbOutQue counts the
     // kernel's bytes and the driver's queue.
     int GetCommError(std::int16_t id, COMSTAT* stat) override;
+    int TransmitQueued(std::int16_t id) override;
     int ReadComm(std::int16_t id, std::uint8_t* buffer, int count) override;
     // Never waits: what the kernel does not take at once is queued in the driver and goes out
     // as the line takes it (each call of the driver on the port moves it on). A write that does

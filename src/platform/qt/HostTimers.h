@@ -17,7 +17,7 @@ class QSocketNotifier;
 // loop, as it would there (Qt otherwise holds a timer back while its own handler runs).
 class HostTimers : public QObject {
 public:
-    static constexpr unsigned kMaxTimerId = 4;
+    static constexpr unsigned kMaxTimerId = 8;
     using Handler = std::function<void(unsigned id)>;
 
     explicit HostTimers(Handler handler);

@@ -54,12 +54,3 @@ unsigned VirtualKeyForKey(int qtKey) {
         if (key.qtKey == qtKey) return key.virtualKey;
     return 0;
 }
-
-std::optional<std::uint8_t> ByteForCharacter(char32_t character) {
-    if (character < 0x80) return std::uint8_t(character);
-    // The screen shows code page 437: a character the user types is sent as the code whose
-    // glyph it is, so that echo and host show what was typed.
-    for (int code = 0x80; code <= 0xFF; ++code)
-        if (kCp437ToUnicode[std::size_t(code)] == character) return std::uint8_t(code);
-    return std::nullopt;
-}

@@ -19,8 +19,3 @@ unsigned VirtualKeyForKey(int qtKey);
 // Delete the text DEL (0x7F); these keys send nothing, only typed characters and the function
 // keys do.
 bool TypesNoCharacter(int qtKey);
-
-// The byte a typed character stands for: ASCII and control characters as themselves; any other
-// character as the code page 437 code whose glyph it is (é is 0x82, ü 0x81, £ 0x9C, ░ 0xB0);
-// nothing for characters code page 437 does not have (€).
-std::optional<std::uint8_t> ByteForCharacter(char32_t character);

@@ -4,19 +4,36 @@
 #include "platform/qt/TerminalWidget.h"
 #include <QAction>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalBlocker>
 
 MainWindow::MainWindow(QtHost& host, std::span<const MenuEntry> menu)
-    : host_(host), terminal_(new TerminalWidget(host, this)) {
+    : host_(host), terminal_(new TerminalWidget(host)), scrollBar_(new QScrollBar(Qt::Vertical)) {
     // The menu stays in the window (not a desktop-wide menu), where the size limits count it.
     menuBar()->setNativeMenuBar(false);
     AddEntries(menuBar(), menu);
-    setCentralWidget(terminal_);
+    // The terminal at the left, the scroll bar beside it; what a larger window adds stays
+    // empty (black) at the right.
+    auto* client = new QWidget(this);
+    auto* row = new QHBoxLayout(client);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(terminal_, 0, Qt::AlignLeft | Qt::AlignTop);
+    row->addWidget(scrollBar_);
+    row->addStretch(1);
+    scrollBar_->setFocusPolicy(Qt::NoFocus); // the keys stay the terminal's
+    scrollBar_->hide();
+    connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (TWindow* window = host_.AttachedWindow())
+            window->WMVScroll(ScrollRequest::ToPosition, value);
+    });
+    setCentralWidget(client);
     terminal_->setFocus();
 }
 

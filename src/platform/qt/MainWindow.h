@@ -6,6 +6,7 @@
 
 class QAction;
 class QMenu;
+class QScrollBar;
 class QtHost;
 class TerminalWidget;
 
@@ -18,6 +19,8 @@ public:
     MainWindow(QtHost& host, std::span<const MenuEntry> menu);
 
     TerminalWidget& Terminal() const { return *terminal_; }
+    // The history's scroll bar, right of the terminal; hidden until the window asks for one.
+    QScrollBar& ScrollBar() const { return *scrollBar_; }
     // The menu item of a command id, or nullptr. Each command's item holds its id as data.
     QAction* CommandAction(unsigned id) const;
 
@@ -32,5 +35,6 @@ private:
 
     QtHost& host_;
     TerminalWidget* terminal_;
+    QScrollBar* scrollBar_;
     std::map<unsigned, QAction*> commands_;
 };

@@ -5,6 +5,7 @@
 #include "platform/qt/TerminalWidget.h"
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <algorithm>
 #include <chrono>
@@ -170,6 +173,8 @@ void QtHost::SurfaceChanged(const TRect& rect) {
 }
 
 int QtHost::GetSystemMetrics(SystemMetric metric) {
+    if (metric == SystemMetric::CxVScroll && mainWindow_)
+        return scrollBarShown_ ? mainWindow_->ScrollBar().sizeHint().width() : 0;
     if (metric != SystemMetric::CyMenu || !mainWindow_) return 0; // the frame is the WM's
     // The progress display under the terminal counts with the menu: it is outside the client
     // area too, and the window's size limit must leave the terminal all its rows.
@@ -266,6 +271,57 @@ void QtHost::SetWindowText(const char* text) {
 void QtHost::SetTitleNote(const char* note) {
     titleNote_ = note ? FromHostText(note) : QString();
     if (mainWindow_) mainWindow_->setWindowTitle(caption_ + titleNote_);
+}
+
+void QtHost::ApplyScrollBar() {
+    if (!barPending_ || !mainWindow_) return;
+    barPending_ = false;
+    QScrollBar& bar = mainWindow_->ScrollBar();
+    // The window set these; only the user's moves are its messages.
+    const QSignalBlocker blocker(bar);
+    bar.setRange(0, barValues_.maximum);
+    bar.setPageStep(barValues_.page);
+    bar.setSingleStep(3);
+    bar.setValue(barValues_.position);
+}
+
+void QtHost::SetScrollBar(int maximum, int position, int page) {
+    if (!mainWindow_) return;
+    const bool show = maximum >= 0;
+    if (show) {
+        barValues_ = {maximum, position, page};
+        barPending_ = true;
+    }
+    if (show == scrollBarShown_) {
+        if (show) Terminal().RequestFlush();
+        return;
+    }
+    ApplyScrollBar();
+    QScrollBar& bar = mainWindow_->ScrollBar();
+    // The bar lies outside the client area: the window grows (or shrinks) by its width.
+    const int width = bar.sizeHint().width();
+    scrollBarShown_ = show;
+    bar.setVisible(show);
+    ApplySizeLimits();
+    if (mainWindow_->isVisible())
+        mainWindow_->resize(mainWindow_->width() + (show ? width : -width), mainWindow_->height());
+}
+
+void QtHost::SetClipboardText(const std::u32string& text, bool primarySelection) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (primarySelection && !clipboard->supportsSelection()) return;
+    clipboard->setText(QString::fromUcs4(text.data(), qsizetype(text.size())),
+                       primarySelection ? QClipboard::Selection : QClipboard::Clipboard);
+}
+
+std::u32string QtHost::GetClipboardText(bool primarySelection) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    // Where the desktop keeps no primary selection the middle button pastes the clipboard.
+    const QClipboard::Mode mode = primarySelection && clipboard->supportsSelection()
+                                      ? QClipboard::Selection
+                                      : QClipboard::Clipboard;
+    const QList<uint> characters = clipboard->text(mode).toUcs4();
+    return std::u32string(characters.begin(), characters.end());
 }
 
 void QtHost::ModifyMenu(unsigned id, const char* text) {

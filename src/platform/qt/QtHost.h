@@ -58,6 +58,13 @@ public:
     void DestroyCaret() override;
     void SetWindowText(const char* text) override;
     void SetTitleNote(const char* note) override;
+    // Shown or taken away at once; new values of a bar that shows wait for the next picture,
+    // so that a flood of scrolling lines moves the bar once a frame, not once a line.
+    void SetScrollBar(int maximum, int position, int page) override;
+    // Gives the scroll bar the values set since the last picture.
+    void ApplyScrollBar();
+    void SetClipboardText(const std::u32string& text, bool primarySelection) override;
+    std::u32string GetClipboardText(bool primarySelection) override;
     void ModifyMenu(unsigned id, const char* text) override;
     void EnableMenuItem(unsigned id, bool enabled) override;
     void CheckMenuItem(unsigned id, bool checked) override;
@@ -94,6 +101,11 @@ private:
     QProgressBar* progressBar_ = nullptr;
     QLabel* progressLabel_ = nullptr;
     bool progressShown_ = false;
+    bool scrollBarShown_ = false;
+    struct BarValues {
+        int maximum = 0, position = 0, page = 0;
+    } barValues_;
+    bool barPending_ = false;
     QString caption_;   // as the window last set it
     QString titleNote_; // shown after it
 };

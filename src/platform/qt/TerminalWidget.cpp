@@ -1,6 +1,8 @@
 #include "platform/qt/TerminalWidget.h"
+#include "platform/TerminalFont.h"
 #include "platform/qt/KeyMapping.h"
 #include "platform/qt/QtHost.h"
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -8,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimerEvent>
+#include <QWheelEvent>
 
 namespace {
 // The event that paints what RequestUpdate gathered.
@@ -89,6 +92,9 @@ void TerminalWidget::SetLargestSize(QSize size) {
     largest_ = size;
     setMaximumSize(size);
     updateGeometry();
+    // The widget holding it beside the scroll bar is the main window's client: its size hint
+    // changes with this one's, at once (a resize may follow before the event loop runs).
+    if (QWidget* holder = parentWidget()) holder->updateGeometry();
 }
 
 void TerminalWidget::SurfaceChanged(const QRect& rect) {
@@ -107,6 +113,10 @@ void TerminalWidget::RequestUpdate(const QRect& rect) {
     // row, then scrolls everything): only what is not already on its way is gathered.
     if (rect.isEmpty() || gathered_.contains(rect)) return;
     gathered_ |= rect;
+    RequestFlush();
+}
+
+void TerminalWidget::RequestFlush() {
     if (flushPosted_) return;
     flushPosted_ = true;
     QCoreApplication::postEvent(this, new QEvent(kFlushUpdatesEvent));
@@ -131,6 +141,15 @@ void TerminalWidget::customEvent(QEvent* event) {
 }
 
 void TerminalWidget::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == dragScroll_.timerId()) {
+        TWindow* window = Window();
+        if (!window || !leftHeld_ || !dragging_) {
+            dragScroll_.stop();
+            return;
+        }
+        window->WMLButtonDrag({pressedAt_.x(), pressedAt_.y()}, {dragAt_.x(), dragAt_.y()}, false);
+        return;
+    }
     if (event->timerId() != frameTimer_.timerId()) {
         QWidget::timerEvent(event);
         return;
@@ -143,6 +162,7 @@ void TerminalWidget::timerEvent(QTimerEvent* event) {
 // Painted now rather than through update(): the flush already comes once per turn of the event
 // loop, where Qt's own paint request would wait for the next turn.
 void TerminalWidget::Flush() {
+    host_.ApplyScrollBar();
     const QRect gathered = gathered_;
     gathered_ = QRect();
     if (gathered.isEmpty()) return;
@@ -233,6 +253,18 @@ void TerminalWidget::keyPressEvent(QKeyEvent* event) {
     }
     activatingPress_ = false;
     const int key = event->key();
+    // Shift with Page Up or Page Down moves the view through the history; Shift+Insert pastes.
+    if (event->modifiers() == Qt::ShiftModifier) {
+        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            window->WMVScroll(
+                key == Qt::Key_PageUp ? ScrollRequest::PageUp : ScrollRequest::PageDown, 0);
+            return;
+        }
+        if (key == Qt::Key_Insert) {
+            window->WMPaste(false);
+            return;
+        }
+    }
     window->WMKeyDown(VirtualKeyForKey(key), ScanCodeForKey(key), event->isAutoRepeat());
     SendTypedText(*event);
 }
@@ -248,7 +280,7 @@ void TerminalWidget::SendTypedText(const QKeyEvent& event) {
     const bool control = event.modifiers() & Qt::ControlModifier;
     for (char32_t character : text.toUcs4()) {
         if (control) character = WithControl(character);
-        const std::optional<std::uint8_t> byte = ByteForCharacter(character);
+        const std::optional<std::uint8_t> byte = Cp437CodeFor(character);
         TWindow* window = Window(); // looked up again: a handler may have detached it
         if (byte && window) window->WMChar(*byte);
     }
@@ -268,7 +300,59 @@ bool TerminalWidget::event(QEvent* event) {
 void TerminalWidget::mouseMoveEvent(QMouseEvent* event) {
     // Only the pointer's own moves count: Qt makes up moves of its own when windows change.
     if (event->source() == Qt::MouseEventNotSynthesized) activatingPress_ = false;
+    if (leftHeld_ && (event->buttons() & Qt::LeftButton)) {
+        const QPoint at = event->position().toPoint();
+        if (!dragging_ && (at - pressedAt_).manhattanLength() >= QApplication::startDragDistance())
+            dragging_ = true;
+        TWindow* window = Window();
+        if (dragging_ && window) {
+            dragAt_ = at;
+            window->WMLButtonDrag({pressedAt_.x(), pressedAt_.y()}, {at.x(), at.y()}, false);
+            // Held past the top or the bottom, the drag goes on scrolling without moves.
+            const bool beyond = at.y() < 0 || at.y() >= host_.GetClientRect().Height();
+            if (beyond && !dragScroll_.isActive())
+                dragScroll_.start(kDragScrollMs, this);
+            else if (!beyond)
+                dragScroll_.stop();
+        }
+    }
     QWidget::mouseMoveEvent(event);
+}
+
+// The left button acts when it is let go: in place, it was a click, which picks the word where
+// it went down; moved, it was a drag, which has selected.
+void TerminalWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !leftHeld_) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    leftHeld_ = false;
+    dragScroll_.stop();
+    TWindow* window = Window();
+    if (!window) return;
+    const QPoint at = event->position().toPoint();
+    if (dragging_)
+        window->WMLButtonDrag({pressedAt_.x(), pressedAt_.y()}, {at.x(), at.y()}, true);
+    else
+        window->WMLButtonDown({pressedAt_.x(), pressedAt_.y()});
+    dragging_ = false;
+}
+
+void TerminalWidget::wheelEvent(QWheelEvent* event) {
+    TWindow* window = Window();
+    if (!window) return;
+    // A notch is 15 degrees (120 eighths); finer wheels add up to notches.
+    constexpr int kNotch = 120;
+    wheelAngle_ += event->angleDelta().y();
+    while (wheelAngle_ >= kNotch) {
+        wheelAngle_ -= kNotch;
+        window->WMVScroll(ScrollRequest::LineUp, 0);
+    }
+    while (wheelAngle_ <= -kNotch) {
+        wheelAngle_ += kNotch;
+        window->WMVScroll(ScrollRequest::LineDown, 0);
+    }
+    event->accept();
 }
 
 void TerminalWidget::mousePressEvent(QMouseEvent* event) {
@@ -285,8 +369,13 @@ void TerminalWidget::mousePressEvent(QMouseEvent* event) {
     TWindow* window = Window();
     if (!window) return;
     const QPoint at = event->position().toPoint();
-    if (event->button() == Qt::LeftButton)
-        window->WMLButtonDown({at.x(), at.y()});
-    else if (event->button() == Qt::RightButton)
+    if (event->button() == Qt::LeftButton) {
+        leftHeld_ = true;
+        dragging_ = false;
+        pressedAt_ = at;
+    } else if (event->button() == Qt::RightButton) {
         window->WMRButtonDown({at.x(), at.y()});
+    } else if (event->button() == Qt::MiddleButton) {
+        window->WMPaste(true);
+    }
 }

@@ -43,6 +43,9 @@ public:
     // loop next runs, as the bounds of all of it: Qt's update region is then one rectangle, not
     // grown request by request, which costs heap allocations each time.
     void RequestUpdate(const QRect& rect);
+    // Has the next picture come soon even if nothing is to be painted (the scroll bar waits
+    // for it).
+    void RequestFlush();
 
 protected:
     bool focusNextPrevChild(bool next) override;
@@ -52,6 +55,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
     void customEvent(QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
@@ -76,6 +81,8 @@ private:
     bool flushPosted_ = false; // that event (or the frame timer) is on its way
     // One picture a frame at most: 8 ms, 120 a second.
     static constexpr qint64 kFrameMs = 8;
+    // A drag held beyond the cells scrolls a row this often.
+    static constexpr int kDragScrollMs = 50;
     QElapsedTimer frameClock_; // since the last picture
     QBasicTimer frameTimer_;   // the end of the frame a flush waits for
     QImage surfaceImage_;      // a view of the surface's storage, kept while it stays put
@@ -87,4 +94,12 @@ private:
     // leaves the next press alone.
     bool activatingPress_ = false;
     bool pressedWhileInactive_ = false;
+    // The left button's press, held: where it went down, and whether it has moved far enough
+    // since to be a drag (which selects) rather than a click (which picks the word).
+    bool leftHeld_ = false;
+    bool dragging_ = false;
+    QPoint pressedAt_;
+    QPoint dragAt_;          // where the drag is now
+    QBasicTimer dragScroll_; // while a drag is held above or below the cells: it goes on
+    int wheelAngle_ = 0;     // eighths of a degree turned and not yet scrolled
 };

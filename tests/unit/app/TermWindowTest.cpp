@@ -3,8 +3,13 @@
 #include "app/MenuResource.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
+#include "settings/SettingsDialogResources.h"
 #include "support/MainWindowTest.h"
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <string_view>
 
 namespace {
 class TermWindowTest : public MainWindowTest {
@@ -54,6 +59,126 @@ TEST_F(TermWindowTest, ClearScreenKeepsTheCaretOnlyWithAPortOpen) {
     EXPECT_TRUE(host.Caret().visible);
     EXPECT_EQ(host.Caret().x, 0);
     EXPECT_EQ(line.TakeSent(), "") << "nothing goes to the host";
+}
+
+void Feed(TTermWindow& window, std::string_view bytes) {
+    window.AnsiBuf(std::uint16_t(bytes.size()),
+                   reinterpret_cast<const std::uint8_t*>(bytes.data()));
+}
+
+TEST_F(TermWindowTest, TheHistoryHasItsDefaultSizeAndATypedKeyShowsTheLiveScreen) {
+    EXPECT_EQ(window.History().Limit(), 10000);
+    EXPECT_EQ(host.ScrollBar().maximum, 0) << "the bar shows from the start";
+    for (int i = 0; i < 30; ++i)
+        Feed(window, "row " + std::to_string(i) + "\r\n");
+    line.ClearSent();
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        bool live;
+    } cases[] = {
+        {"a typed character", [&] { window.WMChar('a'); }, true},
+        {"a function key", [&] { window.WMKeyDown(0x70, kScanCodeF1, false); }, true},
+        {"a cursor key", [&] { window.WMKeyDown(0x26, 0, false); }, true},
+        {"Shift alone", [&] { window.WMKeyDown(0, 0, false); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.WMVScroll(ScrollRequest::PageUp, 0);
+        ASSERT_EQ(window.ViewOffset(), 6);
+        c.act();
+        EXPECT_EQ(window.ViewOffset() == 0, c.live);
+    }
+}
+
+TEST_F(TermWindowTest, AClickInTheHistoryPicksTheWordShownThere) {
+    for (int i = 0; i < 30; ++i)
+        Feed(window, "word" + std::to_string(i) + "\r\n");
+    window.WMVScroll(ScrollRequest::Top, 0);
+    line.ClearSent();
+    window.SelectCells({0, 0}, {20, 0});
+    window.WMLButtonDown({8 + 3, 2 * 16 + 5}); // view row 2: "word2"
+    EXPECT_EQ(line.TakeSent(), "word2");
+    EXPECT_EQ(window.ViewOffset(), 0) << "then the live screen, where the answer comes";
+    EXPECT_FALSE(window.HasSelection()) << "a click ends the selection";
+}
+
+TEST_F(TermWindowTest, CopyPutsTheSelectionOnTheClipboardAndPasteSendsIt) {
+    Feed(window, "hello \xb0 world");
+    host.ClearCalls();
+    window.WMCommand(MenuId::Copy);
+    EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBeep), 1u) << "nothing selected";
+    EXPECT_EQ(host.Clipboard(false), U"");
+
+    window.WMLButtonDrag({0, 5}, {7 * 8 + 1, 5}, false);
+    EXPECT_EQ(host.Clipboard(true), U"") << "not until the button is let go";
+    window.WMLButtonDrag({0, 5}, {7 * 8 + 1, 5}, true);
+    EXPECT_EQ(host.Clipboard(true), U"hello \u2591") << "the primary selection";
+    window.WMCommand(MenuId::Copy);
+    EXPECT_EQ(host.Clipboard(false), U"hello \u2591");
+
+    line.ClearSent();
+    host.Clipboard(false) = U"from the clipboard\n";
+    host.Clipboard(true) = U"primary";
+    window.WMCommand(MenuId::Paste);
+    host.Advance(500);
+    EXPECT_EQ(line.TakeSent(), "from the clipboard\r");
+    window.WMPaste(true);
+    host.Advance(500);
+    EXPECT_EQ(line.TakeSent(), "primary");
+    window.WMPaste(false);
+    host.Advance(500);
+    EXPECT_EQ(line.TakeSent(), "from the clipboard\r");
+
+    window.WMCommand(MenuId::Mouse); // off: the middle button sends nothing, Shift+Insert does
+    window.WMPaste(true);
+    host.Advance(500);
+    EXPECT_EQ(line.TakeSent(), "");
+    window.WMPaste(false);
+    host.Advance(500);
+    EXPECT_EQ(line.TakeSent(), "from the clipboard\r");
+}
+
+TEST_F(TermWindowTest, HistorySizeTakesANumberOfRowsAndRefusesAnythingElse) {
+    for (int i = 0; i < 40; ++i)
+        Feed(window, "row " + std::to_string(i) + "\r\n");
+    ASSERT_EQ(window.History().Count(), 16);
+    const struct {
+        const char* typed;
+        int answer;
+        int rows;     // the setting afterwards
+        bool refused; // with a message
+    } cases[] = {
+        {" 5 ", IDOK, 5, false},         {"0", IDOK, 0, false},
+        {"100000", IDOK, 100000, false}, {"100001", IDOK, 100000, true},
+        {"-1", IDOK, 100000, true},      {"ten", IDOK, 100000, true},
+        {"", IDOK, 100000, true},        {"7", IDCANCEL, 100000, false},
+        {"12", IDOK, 12, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::string shown;
+        host.ScriptDialog([&](FakeHost&, const DialogResource& resource, void* record) {
+            EXPECT_STREQ(resource.name, "HISTORY_SIZE");
+            EXPECT_TRUE(state.ModalActive);
+            auto* text = static_cast<HistorySizeText*>(record);
+            shown = text->Rows;
+            std::snprintf(text->Rows, sizeof text->Rows, "%s", c.typed);
+            return c.answer;
+        });
+        host.ClearCalls();
+        window.WMCommand(MenuId::HistorySize);
+        EXPECT_FALSE(state.ModalActive);
+        EXPECT_EQ(records.Settings.Terminal.Scrollback, c.rows);
+        EXPECT_EQ(window.History().Limit(), c.rows);
+        EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), c.refused ? 1u : 0u);
+        if (&c == &cases[0]) {
+            EXPECT_EQ(shown, "10000") << "the field shows the size in use";
+            ASSERT_EQ(window.History().Count(), 5) << "the newest rows kept";
+            EXPECT_EQ(window.History().Chars(4)[4], '1'); // "row 15"
+        }
+    }
+    EXPECT_EQ(window.History().Count(), 0) << "0 let the rows go";
 }
 
 TEST_F(TermWindowTest, CommandsOutsideTheTableDoNothing) {
@@ -133,17 +258,24 @@ TEST(MainMenuResource, BarInOrderWithCommandsAndPopups) {
     EXPECT_FALSE(protocol.items[0].checked);
     EXPECT_TRUE(protocol.items[1].checked) << "Ymodem checked at start";
     const auto& settings = MainMenu()[0].items;
-    ASSERT_EQ(settings.size(), 9u);
+    ASSERT_EQ(settings.size(), 10u);
     EXPECT_EQ(settings[7].kind, MenuEntry::Kind::Separator);
     EXPECT_EQ(settings[8].id, MenuId::AnsiKeys);
     EXPECT_TRUE(settings[8].checkable);
     EXPECT_FALSE(settings[8].checked);
+    EXPECT_EQ(settings[9].id, MenuId::HistorySize);
+    EXPECT_STREQ(settings[9].text, "&History Size...");
     const auto& edit = MainMenu()[6].items;
-    ASSERT_EQ(edit.size(), 3u);
-    EXPECT_EQ(edit[0].id, MenuId::SendBreak);
-    EXPECT_STREQ(edit[0].text, "Send &Break");
-    EXPECT_EQ(edit[1].kind, MenuEntry::Kind::Separator);
-    EXPECT_EQ(edit[2].id, MenuId::Log);
-    EXPECT_STREQ(edit[2].text, "Start &Log...");
+    ASSERT_EQ(edit.size(), 6u);
+    EXPECT_EQ(edit[0].id, MenuId::Copy);
+    EXPECT_STREQ(edit[0].text, "&Copy\tCtrl+Shift+C");
+    EXPECT_EQ(edit[1].id, MenuId::Paste);
+    EXPECT_STREQ(edit[1].text, "&Paste\tCtrl+Shift+V");
+    EXPECT_EQ(edit[2].kind, MenuEntry::Kind::Separator);
+    EXPECT_EQ(edit[3].id, MenuId::SendBreak);
+    EXPECT_STREQ(edit[3].text, "Send &Break");
+    EXPECT_EQ(edit[4].kind, MenuEntry::Kind::Separator);
+    EXPECT_EQ(edit[5].id, MenuId::Log);
+    EXPECT_STREQ(edit[5].text, "Start &Log...");
 }
 } // namespace

@@ -289,4 +289,80 @@ TEST_F(KeyMouseOutputTest, SendingEndsADialingOnlyWithAPortOpen) {
         }
     }
 }
+// A paste on a line of the given speed.
+class PasteTest : public KeyMouseOutputTest {
+protected:
+    void Speed(std::uint32_t baud) {
+        DCB dcb;
+        ASSERT_EQ(line.GetCommState(state.PortId, dcb), 0);
+        dcb.BaudRate = baud;
+        ASSERT_EQ(line.SetCommState(dcb), 0);
+    }
+};
+
+TEST_F(PasteTest, TextGoesOutAsCodePage437WithEveryLineEndACarriageReturn) {
+    Speed(115200);
+    window.Output.Paste(U"caf\u00e9 \u2591\r\nnext\nlast\rtab\tend \u20ac\U0001F600");
+    host.Advance(100);
+    EXPECT_EQ(line.TakeSent(), "caf\x82 \xb0\rnext\rlast\rtab\tend ??");
+    EXPECT_EQ(window.Output.PastePending(), 0u);
+    EXPECT_FALSE(host.TimerSet(TimerId::Paste)) << "the timer goes with the last byte";
+}
+
+TEST_F(PasteTest, APasteGoesAtTheLinesSpeedAndWaitsForTheLineToTakeIt) {
+    Speed(9600); // 960 bytes a second: 9 a step of 10 ms
+    const std::u32string text(4000, U'x');
+    window.Output.Paste(text);
+    EXPECT_EQ(line.TakeSent().size(), 9u) << "the first step at once";
+    host.Advance(1000);
+    EXPECT_EQ(line.TakeSent().size(), 900u) << "a second's worth, no more";
+
+    line.SetOutputQueued(500); // the line has not taken what went before
+    host.Advance(200);
+    EXPECT_EQ(line.TakeSent(), "");
+    line.SetOutputQueued(0);
+    window.Output.Paste(U"yz"); // a second paste follows the first
+    host.Advance(5000);
+    const std::string rest = line.TakeSent();
+    EXPECT_EQ(rest.size(), 4000u - 909u + 2u);
+    EXPECT_EQ(rest.substr(rest.size() - 3), "xyz");
+}
+
+TEST_F(PasteTest, EachLineEndsAStep) {
+    Speed(115200);
+    window.Output.Paste(U"ab\ncd\nef");
+    EXPECT_EQ(line.TakeSent(), "ab\r");
+    host.Advance(10);
+    EXPECT_EQ(line.TakeSent(), "cd\r");
+    host.Advance(10);
+    EXPECT_EQ(line.TakeSent(), "ef");
+}
+
+TEST_F(PasteTest, EchoedLikeTypingAndNothingWithoutAPortOrDuringATransfer) {
+    Speed(115200);
+    Echo(true);
+    window.Output.Paste(U"hi \u2591");
+    EXPECT_EQ(Text(0), "hi \xb0") << "the bytes, not interpreted";
+    EXPECT_EQ(line.TakeSent(), "hi \xb0");
+
+    Echo(false);
+    window.Output.Paste(std::u32string(3000, U'a'));
+    ASSERT_GT(window.Output.PastePending(), 0u);
+    state.TransferActive = true; // the rest is dropped when a transfer starts
+    host.Advance(100);
+    EXPECT_EQ(window.Output.PastePending(), 0u);
+    line.ClearSent();
+    host.ClearCalls();
+    window.Output.Paste(U"x");
+    EXPECT_EQ(line.TakeSent(), "");
+    EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBeep), 1u);
+    state.TransferActive = false;
+
+    window.CmPort(); // the port closed
+    host.ClearCalls();
+    window.Output.Paste(U"x");
+    EXPECT_EQ(line.TakeSent(), "");
+    EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBeep), 1u);
+}
+
 } // namespace

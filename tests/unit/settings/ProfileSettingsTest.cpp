@@ -420,6 +420,56 @@ TEST_F(ProfileSettingsTest, AnsiKeysAreReadFromTheTerminalSection) {
     }
 }
 
+TEST_F(ProfileSettingsTest, TheHistorySizeIsReadFromTheTerminalSection) {
+    const std::pair<const char*, int> cases[] = {
+        {"", 10000},
+        {"[TERMINAL]\nScrollback=500\n", 500},
+        {"[TERMINAL]\nScrollback=0\n", 0},
+        {"[TERMINAL]\nScrollback=-3\n", 0},
+        {"[TERMINAL]\nScrollback=2000000\n", 100000},
+        {"[TERMINAL]\nScrollback=lots\n", 10000},
+        {"[TERMINAL]\nScrollback=12x\n", 10000},
+        {"[TERMINAL]\nScrollback=\n", 10000},
+    };
+    for (const auto& [text, rows] : cases) {
+        SCOPED_TRACE(text);
+        Profile(text);
+        settings.Terminal.Scrollback = -1;
+        Load();
+        EXPECT_EQ(settings.Terminal.Scrollback, rows);
+    }
+}
+
+TEST_F(ProfileSettingsTest, SavingWritesTheHistorySizeWhenChosenOrAlreadyInTheFile) {
+    const struct {
+        const char* name;
+        std::string before;
+        int rows;
+        std::string after; // the [TERMINAL] part of the file afterwards; "" for none
+    } cases[] = {
+        {"the default adds nothing", "", 10000, ""},
+        {"another size is written", "", 500, "[TERMINAL]\nScrollback=500\n"},
+        {"a size in the file is kept up to date", "[TERMINAL]\nScrollback=500\n", 10000,
+         "[TERMINAL]\nScrollback=10000\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Profile(c.before);
+        Load();
+        settings.Terminal.Scrollback = c.rows;
+        std::string error;
+        ASSERT_TRUE(SaveSettings(files / "kvtw.INI", settings, error)) << error;
+        const std::string text = ReadAll(files / "kvtw.INI");
+        const std::size_t section = text.find("[TERMINAL]");
+        if (c.after.empty()) {
+            EXPECT_EQ(section, std::string::npos) << text;
+        } else {
+            ASSERT_NE(section, std::string::npos) << text;
+            EXPECT_EQ(text.substr(section, c.after.size()), c.after);
+        }
+    }
+}
+
 TEST_F(ProfileSettingsTest, SavingWritesAnsiKeysOnlyWhenTheFileMeansOtherwise) {
     struct Case {
         const char* name;

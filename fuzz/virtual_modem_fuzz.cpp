@@ -1,0 +1,100 @@
+// Plays a user, a clock and a host against the virtual modem on a scripted line: arbitrary
+// command lines, data, silences, connections made, refused and closed. Each step takes one
+// byte for what happens and, where it needs them, the bytes behind it. The modem must never
+// crash, hand the reader more than asked, keep a line it has hung up, or lose the host's bytes
+// while online.
+#include "platform/net/VirtualModem.h"
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+struct Call {
+    ModemLine::State state = ModemLine::State::Connecting;
+    std::string fromHost;
+    bool room = true;
+    bool alive = true;
+};
+
+class ScriptedLine : public ModemLine {
+public:
+    explicit ScriptedLine(std::shared_ptr<Call> call) : call_(std::move(call)) {}
+    ~ScriptedLine() override { call_->alive = false; }
+    State Poll() override { return call_->state; }
+    int Read(std::uint8_t* buffer, int count) override {
+        const int n = std::min(count, int(call_->fromHost.size()));
+        call_->fromHost.copy(reinterpret_cast<char*>(buffer), std::size_t(n));
+        call_->fromHost.erase(0, std::size_t(n));
+        return n;
+    }
+    std::size_t Available() const override { return call_->fromHost.size(); }
+    bool Write(const std::uint8_t*, int) override { return call_->room; }
+    std::size_t Queued() const override { return 0; }
+    void DiscardQueued() override {}
+    void SetReading(bool) override {}
+    int WaitHandle() const override { return -1; }
+
+private:
+    std::shared_ptr<Call> call_;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t now = 0;
+    std::shared_ptr<Call> call;
+    Phonebook phonebook{{"1", "a.example"}, {"2", "b.example:99/raw"}, {"3", "bad target"}};
+    VirtualModem modem([&] { return now; },
+                       [&](const DialTarget& target) {
+                           Check(!target.host.empty() && target.port != 0);
+                           call = std::make_shared<Call>();
+                           return std::make_unique<ScriptedLine>(call);
+                       },
+                       &phonebook);
+    std::size_t i = 0;
+    auto next = [&] { return i < size ? data[i++] : std::uint8_t(0); };
+    while (i < size) {
+        const std::uint8_t op = next();
+        switch (op % 7) {
+        case 0: {
+            const std::size_t n = std::min<std::size_t>(next() % 48, size - i);
+            modem.Write(data + i, int(n));
+            i += n;
+            break;
+        }
+        case 1: now += std::uint32_t(next()) * 20u; break;
+        case 2:
+            if (call) call->state = ModemLine::State(next() % 5);
+            break;
+        case 3:
+            if (call && call->alive) {
+                const std::size_t n = std::min<std::size_t>(next() % 64, size - i);
+                call->fromHost.append(reinterpret_cast<const char*>(data + i), n);
+                i += n;
+            }
+            break;
+        case 4: {
+            std::uint8_t buffer[64];
+            const int want = next() % 65;
+            const int got = modem.Read(buffer, want);
+            Check(got >= 0 && got <= want);
+            break;
+        }
+        case 5:
+            if (call) call->room = !call->room;
+            break;
+        case 6: modem.DiscardInput(); break;
+        }
+        // A hung-up line is gone; command mode without a connection holds no line.
+        if (call && !call->alive) call.reset();
+        const VirtualModem::Mode mode = modem.CurrentMode();
+        if (mode == VirtualModem::Mode::Dialing || mode == VirtualModem::Mode::Online)
+            Check(call != nullptr);
+    }
+    modem.HangUp();
+    Check(call == nullptr || !call->alive);
+    return 0;
+}

@@ -1,0 +1,225 @@
+// The history of rows that scrolled off the top, the view back into it, and the selection.
+#include "TerminalFixture.h"
+#include "terminal/ScreenHistory.h"
+#include <string>
+#include <vector>
+
+namespace {
+constexpr int kCellWidth = 8, kCellHeight = 16; // the test font
+
+std::string RowOf(const std::uint8_t* chars) {
+    std::string row(reinterpret_cast<const char*>(chars), kScreenColumns);
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
+std::vector<std::uint8_t> Filled(char c) {
+    return std::vector<std::uint8_t>(kScreenColumns, std::uint8_t(c));
+}
+
+TEST(ScreenHistoryTest, KeepsTheNewestRowsUpToItsLimitEachWithItsOwnNumber) {
+    ScreenHistory history;
+    history.SetLimit(3);
+    for (char c : std::string("abcde")) {
+        const auto row = Filled(c);
+        history.Push(row.data(), row.data());
+    }
+    ASSERT_EQ(history.Count(), 3);
+    EXPECT_EQ(history.FirstNumber(), 2) << "a and b have gone";
+    EXPECT_EQ(history.EndNumber(), 5);
+    EXPECT_EQ(history.Chars(0)[0], 'c');
+    EXPECT_EQ(history.Chars(2)[79], 'e');
+
+    history.SetLimit(2); // shrinking keeps the newest, in order
+    EXPECT_EQ(history.Count(), 2);
+    EXPECT_EQ(history.Chars(0)[0], 'd');
+    EXPECT_EQ(history.FirstNumber(), 3);
+    history.SetLimit(4); // growing again keeps them and adds after them
+    const auto f = Filled('f');
+    history.Push(f.data(), f.data());
+    EXPECT_EQ(history.Count(), 3);
+    EXPECT_EQ(history.Chars(0)[0], 'd');
+    EXPECT_EQ(history.Chars(2)[0], 'f');
+
+    history.SetLimit(0); // none kept, the numbers still count on
+    history.Push(f.data(), f.data());
+    EXPECT_EQ(history.Count(), 0);
+    EXPECT_EQ(history.EndNumber(), 7);
+    history.SetLimit(-5);
+    EXPECT_EQ(history.Limit(), 0);
+    history.SetLimit(ScreenHistory::kLargestLimit + 1);
+    EXPECT_EQ(history.Limit(), ScreenHistory::kLargestLimit);
+}
+
+class ScrollbackTest : public TerminalFixture {
+protected:
+    ScrollbackTest() {
+        window.SetHistoryLimit(100);
+        host.ClearCalls();
+    }
+    // Lines "line 0".."line n-1", each ended by CR LF.
+    void FeedLines(int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += "line " + std::to_string(i) + "\r\n";
+        Feed(text);
+    }
+    std::string Shown(int row) const { return RowOf(window.ShownChars(row)); }
+    // The runs painted on view row row, as text, in the order painted.
+    std::vector<HostCall> RunsOn(int row) const {
+        std::vector<HostCall> runs;
+        for (const HostCall& call : host.CallsOf(HostCall::Kind::TextOut))
+            if (call.rect.top == row * kCellHeight) runs.push_back(call);
+        return runs;
+    }
+    TPoint Cell(int column, int row) const {
+        return {column * kCellWidth + 3, row * kCellHeight + 5};
+    }
+};
+
+TEST_F(ScrollbackTest, RowsScrolledOffTheTopAreKeptAndTheViewShowsThem) {
+    FeedLines(40); // 16 rows scroll off: "line 0".."line 15"
+    ASSERT_EQ(window.History().Count(), 16);
+    EXPECT_EQ(RowOf(window.History().Chars(0)), "line 0");
+    EXPECT_EQ(host.ScrollBar().maximum, 16);
+    EXPECT_EQ(host.ScrollBar().position, 16) << "at the live screen";
+    EXPECT_EQ(host.ScrollBar().page, kScreenRows);
+
+    host.ClearCalls();
+    window.WMVScroll(ScrollRequest::PageUp, 0);
+    EXPECT_EQ(window.ViewOffset(), 16) << "a page, as far as the history goes";
+    EXPECT_EQ(Shown(0), "line 0");
+    EXPECT_EQ(Shown(15), "line 15");
+    EXPECT_EQ(Shown(16), "line 16") << "the live screen's first row below the history";
+    EXPECT_EQ(host.ScrollBar().position, 0);
+    ASSERT_FALSE(RunsOn(0).empty()) << "painted at once";
+    EXPECT_EQ(RunsOn(0)[0].text.substr(0, 6), "line 0");
+    EXPECT_EQ(host.Caret().y, (24 + 16) * kCellHeight + 12) << "the cursor's cell, out of view";
+    EXPECT_EQ(Text(0), "line 16") << "the screen itself is as it was";
+
+    const struct {
+        ScrollRequest request;
+        int position;
+        int offset;
+    } steps[] = {
+        {ScrollRequest::LineDown, 0, 13},   {ScrollRequest::LineUp, 0, 16},
+        {ScrollRequest::Bottom, 0, 0},      {ScrollRequest::Top, 0, 16},
+        {ScrollRequest::ToPosition, 10, 6}, {ScrollRequest::PageDown, 0, 0},
+        {ScrollRequest::ToPosition, 99, 0}, {ScrollRequest::ToPosition, -3, 16},
+    };
+    for (const auto& step : steps) {
+        window.WMVScroll(step.request, step.position);
+        EXPECT_EQ(window.ViewOffset(), step.offset) << int(step.request) << " " << step.position;
+        EXPECT_EQ(host.ScrollBar().position, 16 - step.offset);
+    }
+}
+
+TEST_F(ScrollbackTest, TheHostsBytesBringBackTheLiveScreenAndActOnIt) {
+    FeedLines(30);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string row24;
+    } cases[] = {
+        {"text", "x", "x"},
+        {"a line feed", "\n", ""},
+        {"a clear", Esc("[2J"), ""},
+        {"a clear to the end of the row", Esc("[K"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.ScrollView(5);
+        ASSERT_EQ(window.ViewOffset(), 5);
+        Feed(c.bytes);
+        EXPECT_EQ(window.ViewOffset(), 0);
+        EXPECT_EQ(host.ScrollBar().position, window.History().Count());
+        EXPECT_EQ(Text(24).substr(0, c.row24.size()), c.row24);
+    }
+    // A cursor move changes no row: the view stays where it is.
+    window.ScrollView(5);
+    Feed(Esc("[1;1H"));
+    EXPECT_EQ(window.ViewOffset(), 5);
+}
+
+TEST_F(ScrollbackTest, WithoutAHistoryNothingIsKeptAndNoScrollBarShows) {
+    window.SetHistoryLimit(0);
+    EXPECT_LT(host.ScrollBar().maximum, 0) << "the bar taken away";
+    FeedLines(40);
+    EXPECT_EQ(window.History().Count(), 0);
+    window.WMVScroll(ScrollRequest::PageUp, 0);
+    EXPECT_EQ(window.ViewOffset(), 0);
+    EXPECT_LT(host.ScrollBar().maximum, 0);
+}
+
+TEST_F(ScrollbackTest, TheSelectionIsTheTextItsCellsShowInReadingOrder) {
+    FeedLines(30);                       // history "line 0".."line 5"; screen "line 6".. on row 0
+    Feed("\x01\xc9\xcd\xbb caf\x82   "); // on row 24, with blanks after it
+    window.ScrollView(6);
+    // From the 'n' of "line 4" (view row 4) back to the 'i' of "line 2": either direction.
+    window.SelectCells(Cell(2, 4), Cell(1, 2));
+    EXPECT_EQ(window.SelectedText(), U"ine 2\nline 3\nlin");
+    window.SelectCells(Cell(1, 2), Cell(2, 4));
+    EXPECT_EQ(window.SelectedText(), U"ine 2\nline 3\nlin");
+
+    // Across the history into the screen; beyond the last column and below the last row
+    // count as the row's end and the last row.
+    window.SelectCells(Cell(0, 5), {-4, 6 * kCellHeight + 1});
+    EXPECT_EQ(window.SelectedText(), U"line 5\nl");
+    window.ReturnToLive();
+    window.SelectCells(Cell(0, 24), {5000, 5000});
+    EXPECT_EQ(window.SelectedText(), U"☺╔═╗ café") << "glyphs as Unicode, no blanks at the end";
+
+    // A click-sized selection is one cell.
+    window.SelectCells(Cell(5, 24), Cell(5, 24));
+    EXPECT_EQ(window.SelectedText(), U"c");
+    window.ClearSelection();
+    EXPECT_FALSE(window.HasSelection());
+    EXPECT_EQ(window.SelectedText(), U"");
+}
+
+TEST_F(ScrollbackTest, ADragPastTheTopScrollsBackAndKeepsWhereItBegan) {
+    FeedLines(30);                    // history "line 0".."line 5"
+    const TPoint anchor = Cell(3, 1); // "e" of "line 7"
+    window.WMLButtonDrag(anchor, Cell(0, 0), false);
+    EXPECT_EQ(window.SelectedText(), U"line 6\nline");
+    window.WMLButtonDrag(anchor, {2, -5}, false); // above the view: a row back
+    window.WMLButtonDrag(anchor, {2, -5}, false);
+    EXPECT_EQ(window.ViewOffset(), 2);
+    EXPECT_EQ(window.SelectedText(), U"line 4\nline 5\nline 6\nline") << "from the same cell";
+    EXPECT_TRUE(host.Clipboard(true).empty());
+    window.WMLButtonDrag(anchor, {2, 25 * kCellHeight}, true); // below it: a row on
+    EXPECT_EQ(window.ViewOffset(), 1);
+    const std::u32string copied = host.Clipboard(true);
+    EXPECT_EQ(copied.substr(0, 11), U"e 7\nline 8\n") << "from where it began";
+    EXPECT_EQ(copied.substr(copied.size() - 9), U"line 28\nl") << "to the last row shown";
+}
+
+TEST_F(ScrollbackTest, SelectedCellsPaintWithTheirColoursSwapped) {
+    Feed(Esc("[1;37;44m") + "blue row");
+    host.ClearCalls();
+    window.SelectCells(Cell(2, 0), Cell(4, 0));
+    const std::vector<HostCall> runs = RunsOn(0);
+    ASSERT_GE(runs.size(), 3u);
+    EXPECT_EQ(runs[0].text, "bl");
+    EXPECT_EQ(runs[1].text, "ue ");
+    EXPECT_EQ(runs[1].foreground, runs[0].background);
+    EXPECT_EQ(runs[1].background, runs[0].foreground);
+    EXPECT_EQ(runs[2].foreground, runs[0].foreground);
+}
+
+TEST_F(ScrollbackTest, TheSelectionStaysOnItsTextUntilTheHostWritesOverIt) {
+    FeedLines(24); // "line 0".."line 23" on rows 0..23, the cursor on row 24
+    window.SelectCells(Cell(0, 3), Cell(5, 3));
+    ASSERT_EQ(window.SelectedText(), U"line 3");
+    FeedLines(5); // the screen scrolls: the selected row moves up, into the history
+    EXPECT_TRUE(window.HasSelection());
+    EXPECT_EQ(window.SelectedText(), U"line 3");
+    Feed(Esc("[2;1H") + "over"); // a row that is not selected
+    EXPECT_TRUE(window.HasSelection());
+    FeedLines(0);
+    window.SelectCells(Cell(0, 10), Cell(3, 10));
+    Feed(Esc("[11;2H") + "X"); // onto the selected row
+    EXPECT_FALSE(window.HasSelection());
+}
+
+} // namespace

@@ -1,6 +1,9 @@
 // The history of rows that scrolled off the top, the view back into it, and the selection.
 #include "TerminalFixture.h"
+#include "support/FreshPicture.h"
 #include "terminal/ScreenHistory.h"
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -192,6 +195,47 @@ TEST_F(ScrollbackTest, ADragPastTheTopScrollsBackAndKeepsWhereItBegan) {
     const std::u32string copied = host.Clipboard(true);
     EXPECT_EQ(copied.substr(0, 11), U"e 7\nline 8\n") << "from where it began";
     EXPECT_EQ(copied.substr(copied.size() - 9), U"line 28\nl") << "to the last row shown";
+}
+
+TEST_F(ScrollbackTest, ThePictureIsAlwaysWhatTheViewShows) {
+    const TerminalFont font = FakeHost::TestFont();
+    // The picture of the rows the view shows, painted from nothing.
+    const auto expected = [&] {
+        FakeHost other{font};
+        TAnsiWindow shown(other, replies, maps);
+        for (int row = 0; row < kScreenRows; ++row) {
+            std::memcpy(shown.ScreenChars[row], window.ShownChars(row), kScreenColumns);
+            std::memcpy(shown.ScreenAttrs[row], window.ShownAttrs(row), kScreenColumns);
+        }
+        return FreshPicture(shown, font);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } steps[] = {
+        {"lines", [&] { FeedLines(40); }},
+        {"back a page", [&] { window.WMVScroll(ScrollRequest::PageUp, 0); }},
+        {"a row on", [&] { window.WMVScroll(ScrollRequest::LineDown, 0); }},
+        {"text in colour", [&] { Feed(Esc("[1;33;41m") + "new" + Esc("[0m")); }},
+        {"back to the top", [&] { window.WMVScroll(ScrollRequest::Top, 0); }},
+        {"a line feed", [&] { Feed("x\r\ny"); }},
+        {"back a little", [&] { window.ScrollView(7); }},
+        {"a clear", [&] { Feed(Esc("[2J")); }},
+        {"back again", [&] { window.ScrollView(30); }},
+        {"a selection, gone",
+         [&] {
+             window.SelectCells(Cell(0, 3), Cell(9, 5));
+             window.ClearSelection();
+             host.UpdateWindow();
+         }},
+        {"more lines", [&] { FeedLines(30); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        host.UpdateWindow();
+        EXPECT_EQ(DifferentCellPixels(host.GetSurface(), expected(), kCellWidth, kCellHeight), 0);
+    }
 }
 
 TEST_F(ScrollbackTest, SelectedCellsPaintWithTheirColoursSwapped) {

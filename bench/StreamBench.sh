@@ -61,6 +61,10 @@ mkdir -p "$work/program"
 cp "$build/kvtw" "$build/quv.clr" "$work/program/"
 printf '[PORTS]\nCOM1=%s\n[COMMUNICATIONS]\nBaud=115200\n[MODEM]\nInitString=\n' \
   "$work/line" >"$work/program/kvtw.INI"
+# More profile lines for kvtw, for comparing its settings (KVTW_BENCH_PROFILE='[TERMINAL]\n...').
+if [[ -n "${KVTW_BENCH_PROFILE:-}" ]]; then
+  printf '%b\n' "$KVTW_BENCH_PROFILE" >>"$work/program/kvtw.INI"
+fi
 
 # One row: the terminal named label, run as the command after the first three arguments.
 row() {

@@ -421,8 +421,9 @@ protected:
 TEST_F(HistoryGuiTest, TheWheelTheKeysAndTheScrollBarShowTheHistory) {
     const QScrollBar& bar = host.Window().ScrollBar();
     ASSERT_TRUE(bar.isVisible());
-    EXPECT_EQ(bar.maximum(), 36);
-    EXPECT_TRUE(WaitUntil([&] { return bar.value() == 36; })) << bar.value();
+    // A growing history moves the bar a few times a second.
+    EXPECT_TRUE(WaitUntil([&] { return bar.maximum() == 36 && bar.value() == 36; }))
+        << bar.maximum() << " " << bar.value();
     EXPECT_EQ(bar.geometry().left(), Terminal().geometry().right() + 1) << "beside the cells";
     const QImage live = Grab();
 

@@ -72,7 +72,10 @@ int AnswerFor(QMessageBox::StandardButton button, int answerOnClose) {
 
 QtHost::QtHost(TerminalFont font, std::span<const MenuEntry> menu, std::span<const NamedIcon> icons)
     : SurfaceHost(std::move(font)), timers_([this](unsigned id) { FireTimer(id); }),
-      mainWindow_(std::make_unique<MainWindow>(*this, menu)), icons_(icons) {}
+      mainWindow_(std::make_unique<MainWindow>(*this, menu)), icons_(icons) {
+    barGrowth_.setSingleShot(true);
+    QObject::connect(&barGrowth_, &QTimer::timeout, &barGrowth_, [this] { ApplyScrollBar(); });
+}
 
 QtHost::~QtHost() {
     timers_.KillAll();
@@ -273,9 +276,11 @@ void QtHost::SetTitleNote(const char* note) {
     if (mainWindow_) mainWindow_->setWindowTitle(caption_ + titleNote_);
 }
 
-void QtHost::ApplyScrollBar() {
-    if (!barPending_ || !mainWindow_) return;
-    barPending_ = false;
+void QtHost::ApplyScrollBar(bool atPicture) {
+    if (!barPending_ || !mainWindow_ || (atPicture && !barDue_)) return;
+    barPending_ = barDue_ = false;
+    barGrowth_.stop();
+    barShown_ = barValues_;
     QScrollBar& bar = mainWindow_->ScrollBar();
     // The window set these; only the user's moves are its messages.
     const QSignalBlocker blocker(bar);
@@ -293,7 +298,20 @@ void QtHost::SetScrollBar(int maximum, int position, int page) {
         barPending_ = true;
     }
     if (show == scrollBarShown_) {
-        if (show) Terminal().RequestFlush();
+        if (!show) return;
+        if (maximum == barShown_.maximum && position == barShown_.position &&
+            page == barShown_.page && !barDue_) {
+            barPending_ = false; // as it shows (a full history under the live screen)
+            return;
+        }
+        const bool growing = position == maximum && barShown_.position == barShown_.maximum &&
+                             page == barShown_.page;
+        if (!growing) {
+            barDue_ = true;
+            Terminal().RequestFlush();
+        } else if (!barGrowth_.isActive()) {
+            barGrowth_.start(kBarGrowthMs);
+        }
         return;
     }
     ApplyScrollBar();

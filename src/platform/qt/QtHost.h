@@ -4,6 +4,7 @@
 #include "platform/qt/HelpViewer.h"
 #include "platform/qt/HostTimers.h"
 #include <QString>
+#include <QTimer>
 #include <memory>
 
 class MainWindow;
@@ -58,11 +59,14 @@ public:
     void DestroyCaret() override;
     void SetWindowText(const char* text) override;
     void SetTitleNote(const char* note) override;
-    // Shown or taken away at once; new values of a bar that shows wait for the next picture,
-    // so that a flood of scrolling lines moves the bar once a frame, not once a line.
+    // Shown or taken away at once. A bar that shows takes a new position at the next picture;
+    // while the history only grows under a view at the live screen (the thumb staying at the
+    // bottom), a few times a second: the bar's own pictures would otherwise cost more than the
+    // terminal's at the speeds of a serial line.
     void SetScrollBar(int maximum, int position, int page) override;
-    // Gives the scroll bar the values set since the last picture.
-    void ApplyScrollBar();
+    // Gives the scroll bar the values set since it last took some: at a picture (due set) only
+    // those that are not a growing history's.
+    void ApplyScrollBar(bool atPicture = false);
     void SetClipboardText(const std::u32string& text, bool primarySelection) override;
     std::u32string GetClipboardText(bool primarySelection) override;
     void ModifyMenu(unsigned id, const char* text) override;
@@ -106,6 +110,10 @@ private:
         int maximum = 0, position = 0, page = 0;
     } barValues_;
     bool barPending_ = false;
+    bool barDue_ = false; // the pending values are to show at the next picture
+    BarValues barShown_;  // as the bar has them
+    QTimer barGrowth_;    // the next values of a growing history, when it fires
+    static constexpr int kBarGrowthMs = 250;
     QString caption_;   // as the window last set it
     QString titleNote_; // shown after it
 };

@@ -162,7 +162,7 @@ void TerminalWidget::timerEvent(QTimerEvent* event) {
 // Painted now rather than through update(): the flush already comes once per turn of the event
 // loop, where Qt's own paint request would wait for the next turn.
 void TerminalWidget::Flush() {
-    host_.ApplyScrollBar();
+    host_.ApplyScrollBar(true);
     const QRect gathered = gathered_;
     gathered_ = QRect();
     if (gathered.isEmpty()) return;

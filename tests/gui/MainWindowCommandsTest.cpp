@@ -446,7 +446,9 @@ TEST_F(HistoryGuiTest, TheWheelTheKeysAndTheScrollBarShowTheHistory) {
     EXPECT_EQ(Key(Qt::Key_PageDown, Qt::ShiftModifier), "");
     EXPECT_EQ(window.ViewOffset(), 12);
 
-    host.Window().ScrollBar().setValue(0); // the thumb dragged to the top
+    // The bar shows where the view is by the next picture; then the thumb is dragged to the top.
+    ASSERT_TRUE(WaitUntil([&] { return bar.value() == 36 - 12; })) << bar.value();
+    host.Window().ScrollBar().setValue(0);
     Settle();
     EXPECT_EQ(window.ViewOffset(), 36);
     EXPECT_EQ(window.ShownChars(0)[4], '0');

@@ -15,6 +15,7 @@
 #include "common/Caption.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/posix/TermiosComm.h"
+#include "support/ForwardingComm.h"
 #include "support/ProgramFiles.h"
 #include "support/RawPty.h"
 #include "support/TempDir.h"
@@ -144,27 +145,17 @@ std::string DescribeBytes(const std::string& text) {
 
 // The program's comm driver: every call goes to the real one, and the bytes read and written
 // are kept in the order they passed, so that a failed transfer can be read off the line.
-class LineTranscript : public CommDriver {
+class LineTranscript : public ForwardingComm {
 public:
-    explicit LineTranscript(CommDriver& driver) : driver_(driver) {}
+    using ForwardingComm::ForwardingComm;
 
-    std::int16_t OpenComm(const char* name, std::uint16_t receiveQueue,
-                          std::uint16_t transmitQueue) override {
-        return driver_.OpenComm(name, receiveQueue, transmitQueue);
-    }
-    int CloseComm(std::int16_t id) override { return driver_.CloseComm(id); }
-    int GetCommState(std::int16_t id, DCB& dcb) override { return driver_.GetCommState(id, dcb); }
-    int SetCommState(const DCB& dcb) override { return driver_.SetCommState(dcb); }
-    int GetCommError(std::int16_t id, COMSTAT* stat) override {
-        return driver_.GetCommError(id, stat);
-    }
     int ReadComm(std::int16_t id, std::uint8_t* buffer, int count) override {
-        const int got = driver_.ReadComm(id, buffer, count);
+        const int got = ForwardingComm::ReadComm(id, buffer, count);
         if (got > 0) Add(false, buffer, got, "");
         return got;
     }
     int WriteComm(std::int16_t id, const std::uint8_t* bytes, int count) override {
-        const int put = driver_.WriteComm(id, bytes, count);
+        const int put = ForwardingComm::WriteComm(id, bytes, count);
         Add(true, bytes, put > 0 ? put : 0,
             put == count
                 ? ""
@@ -176,7 +167,7 @@ public:
             {true,
              {},
              queue == kReceiveQueue ? " [receive queue flushed]" : " [transmit queue flushed]"});
-        return driver_.FlushComm(id, queue);
+        return ForwardingComm::FlushComm(id, queue);
     }
 
     // The runs of bytes each way, decoded: the first few and the last ones.
@@ -208,7 +199,6 @@ private:
         runs_.back().note = note;
     }
 
-    CommDriver& driver_;
     std::vector<Run> runs_;
 };
 

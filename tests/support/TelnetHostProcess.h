@@ -1,16 +1,14 @@
 #pragma once
 // The telnet test host (tools/telnet_host) on 127.0.0.1, for tests of the virtual modem.
+#include "support/SpawnedProgram.h"
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 // The host program, running (with its sessions and their lrzsz peers, one process group) until
 // the object goes. It sends files from directory and receives into directory/received; its log
@@ -21,31 +19,9 @@ public:
         std::vector<std::string> args = {program, "--log", directory + "/host.log", "--dir",
                                          directory};
         if (raw) args.push_back("--raw");
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
         // It prints its port once it listens.
         std::string text;
-        char c;
-        while (pid_ > 0 && read(out[0], &c, 1) == 1 && c != '\n')
-            text += c;
-        close(out[0]);
+        pid_ = SpawnReadingFirstLine(std::move(args), true, text);
         if (!text.empty()) port_ = std::stoi(text);
     }
     ~TelnetHostProcess() {

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
 const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
     {MenuId::Communications, &TTermWindow::CmCommunications},
@@ -154,23 +153,14 @@ void TTermWindow::CmHistorySize() {
         const ModalScope modal(state_);
         if (host_.RunDialog(HistorySizeDialog(), &text, sizeof text) != IDOK) return;
     }
-    // Digits only, blanks around them allowed.
-    const std::string_view field = text.Rows;
-    const std::size_t first = field.find_first_not_of(' ');
-    const std::size_t last = field.find_last_not_of(' ');
-    const std::string_view digits =
-        first == std::string_view::npos ? "" : field.substr(first, last - first + 1);
-    long rows = -1;
-    if (!digits.empty() && digits.size() <= 6 &&
-        digits.find_first_not_of("0123456789") == std::string_view::npos)
-        rows = std::strtol(std::string(digits).c_str(), nullptr, 10);
-    if (rows < 0 || rows > ScreenHistory::kLargestLimit) {
+    const std::optional<long> rows = WholeNumberText(text.Rows);
+    if (!rows || *rows < 0 || *rows > ScreenHistory::kLargestLimit) {
         ShowProgramMessage(host_, "History size not changed: give a number of rows from 0 to " +
                                       std::to_string(ScreenHistory::kLargestLimit) + ".");
         return;
     }
-    records_.Settings.Terminal.Scrollback = std::int32_t(rows);
-    SetHistoryLimit(int(rows));
+    records_.Settings.Terminal.Scrollback = std::int32_t(*rows);
+    SetHistoryLimit(int(*rows));
     host_.UpdateWindow();
 }
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -217,11 +216,23 @@ void LoadSettings(const ProfileFile& profile, SettingsRecords& settings) {
     settings.Terminal.AnsiKeys = FirstLetter(text) == 'Y';
     // A number out of range becomes the nearest it can be; anything else the default.
     GetProfileString(profile, kTerminal, "Scrollback", "", text, sizeof text);
-    char* end = nullptr;
-    const long rows = std::strtol(text, &end, 10);
-    settings.Terminal.Scrollback = end != text && *end == '\0'
-                                       ? std::int32_t(std::clamp(rows, 0L, kLargestScrollback))
-                                       : kDefaultScrollback;
+    const std::optional<long> rows = WholeNumberText(text);
+    settings.Terminal.Scrollback =
+        rows ? std::int32_t(std::clamp(*rows, 0L, kLargestScrollback)) : kDefaultScrollback;
+}
+
+std::optional<long> WholeNumberText(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    const bool negative = text.front() == '-';
+    if (text.front() == '-' || text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    long number = 0;
+    for (const char digit : text)
+        number = number > (LONG_MAX - 9) / 10 ? LONG_MAX : number * 10 + (digit - '0');
+    return negative ? -number : number;
 }
 
 bool SaveSettings(const std::string& profilePath, const SettingsRecords& settings,

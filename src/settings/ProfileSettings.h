@@ -1,7 +1,9 @@
 #pragma once
 #include "common/SettingsRecords.h"
 #include "platform/Profile.h"
+#include <optional>
 #include <string>
+#include <string_view>
 
 // Moving the settings between the records and the profile file.
 
@@ -11,6 +13,11 @@
 // [VIEW] (Zoom=1..4, Palette=Standard or VGA), the terminal options from [TERMINAL] (AnsiKeys=Y;
 // no when missing; Scrollback=<rows of history>, 10000 when missing, 0 for none).
 void LoadSettings(const ProfileFile& profile, SettingsRecords& settings);
+
+// A whole number as a person writes one in the profile or a dialog field: blanks around it,
+// an optional sign, then digits only. Nothing for any other text; a number larger than a long
+// holds is taken as LONG_MAX, with its sign.
+std::optional<long> WholeNumberText(std::string_view text);
 
 // Writes the line settings, the current directory, the macros, the modem strings, the port
 // devices, the view and the terminal options (the Save Settings command), all in one atomic

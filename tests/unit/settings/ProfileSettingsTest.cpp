@@ -4,8 +4,10 @@
 #include "support/LoadedProfile.h"
 #include "support/TempDir.h"
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -52,6 +54,20 @@ class ProfileSettingsTest : public ::testing::Test {
 protected:
     std::string Profile(const std::string& text) { return files.Write("kvtw.INI", text); }
     void Load() { LoadSettings(LoadedProfile(files / "kvtw.INI"), settings); }
+    // Saves the settings over the profile and expects its [TERMINAL] section to begin with
+    // after, or the file to have none when after is "".
+    void SaveAndExpectTerminalSection(const std::string& after) {
+        std::string error;
+        ASSERT_TRUE(SaveSettings(files / "kvtw.INI", settings, error)) << error;
+        const std::string text = ReadAll(files / "kvtw.INI");
+        const std::size_t section = text.find("[TERMINAL]");
+        if (after.empty()) {
+            EXPECT_EQ(section, std::string::npos) << text;
+        } else {
+            ASSERT_NE(section, std::string::npos) << text;
+            EXPECT_EQ(text.substr(section, after.size()), after);
+        }
+    }
     int SelectedEntries() const {
         int n = 0;
         for (auto s : settings.Directory.Selected)
@@ -440,6 +456,27 @@ TEST_F(ProfileSettingsTest, TheHistorySizeIsReadFromTheTerminalSection) {
     }
 }
 
+TEST(WholeNumberTextTest, BlanksAroundASignAndDigitsOnly) {
+    const std::pair<const char*, std::optional<long>> cases[] = {
+        {"500", 500},
+        {" 12\t", 12},
+        {"-3", -3},
+        {"+7", 7},
+        {"0", 0},
+        {"", {}},
+        {"  ", {}},
+        {"12x", {}},
+        {"ten", {}},
+        {"1 2", {}},
+        {"-", {}},
+        {"5.0", {}},
+        {"99999999999999999999999", LONG_MAX},
+        {"-99999999999999999999999", -LONG_MAX},
+    };
+    for (const auto& [text, number] : cases)
+        EXPECT_EQ(WholeNumberText(text), number) << '"' << text << '"';
+}
+
 TEST_F(ProfileSettingsTest, SavingWritesTheHistorySizeWhenChosenOrAlreadyInTheFile) {
     const struct {
         const char* name;
@@ -457,16 +494,7 @@ TEST_F(ProfileSettingsTest, SavingWritesTheHistorySizeWhenChosenOrAlreadyInTheFi
         Profile(c.before);
         Load();
         settings.Terminal.Scrollback = c.rows;
-        std::string error;
-        ASSERT_TRUE(SaveSettings(files / "kvtw.INI", settings, error)) << error;
-        const std::string text = ReadAll(files / "kvtw.INI");
-        const std::size_t section = text.find("[TERMINAL]");
-        if (c.after.empty()) {
-            EXPECT_EQ(section, std::string::npos) << text;
-        } else {
-            ASSERT_NE(section, std::string::npos) << text;
-            EXPECT_EQ(text.substr(section, c.after.size()), c.after);
-        }
+        SaveAndExpectTerminalSection(c.after);
     }
 }
 
@@ -489,16 +517,7 @@ TEST_F(ProfileSettingsTest, SavingWritesAnsiKeysOnlyWhenTheFileMeansOtherwise) {
         Profile(c.before);
         Load();
         settings.Terminal.AnsiKeys = c.on;
-        std::string error;
-        ASSERT_TRUE(SaveSettings(files / "kvtw.INI", settings, error)) << error;
-        const std::string text = ReadAll(files / "kvtw.INI");
-        const std::size_t section = text.find("[TERMINAL]");
-        if (c.after.empty()) {
-            EXPECT_EQ(section, std::string::npos) << text;
-        } else {
-            ASSERT_NE(section, std::string::npos) << text;
-            EXPECT_EQ(text.substr(section, c.after.size()), c.after);
-        }
+        SaveAndExpectTerminalSection(c.after);
         SettingsRecords reread;
         LoadSettings(LoadedProfile(files / "kvtw.INI"), reread);
         EXPECT_EQ(reread.Terminal.AnsiKeys, c.on) << "read back as saved";

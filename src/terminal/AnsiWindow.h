@@ -166,6 +166,8 @@ private:
         int column;
     };
     CellPlace CellAt(TPoint point) const;
+    // Selects from cell from to cell to and shows it.
+    void Select(CellPlace from, CellPlace to);
     // The columns [first, end) of the row numbered number the selection covers; first == end
     // when none.
     void SelectedColumns(std::int64_t number, int& first, int& end) const;

@@ -81,7 +81,11 @@ TAnsiWindow::CellPlace TAnsiWindow::CellAt(TPoint point) const {
 }
 
 void TAnsiWindow::SelectCells(TPoint from, TPoint to) {
-    selection_ = {true, CellAt(from), CellAt(to)};
+    Select(CellAt(from), CellAt(to));
+}
+
+void TAnsiWindow::Select(CellPlace from, CellPlace to) {
+    selection_ = {true, from, to};
     host_.InvalidateRect(nullptr, false);
     host_.UpdateWindow();
 }
@@ -103,9 +107,7 @@ void TAnsiWindow::WMLButtonDrag(TPoint anchor, TPoint point, bool done) {
         ScrollView(1);
     else if (point.y >= kScreenRows * CharHeight)
         ScrollView(-1);
-    selection_ = {true, selectionAnchor_, CellAt(point)};
-    host_.InvalidateRect(nullptr, false);
-    host_.UpdateWindow();
+    Select(selectionAnchor_, CellAt(point));
     if (!done) return;
     dragging_ = false;
     host_.SetClipboardText(SelectedText(), true);

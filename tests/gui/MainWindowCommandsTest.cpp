@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -497,7 +498,11 @@ TEST_F(HistoryGuiTest, ADragHeldAboveTheCellsGoesOnScrollingBack) {
         << "rows back without moving: " << window.ViewOffset();
     Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPointF(20, -30));
     const int offset = window.ViewOffset();
-    Settle();
+    // Four of its 50 ms steps would have come by then.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 200)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(window.ViewOffset(), offset) << "and stops when the button is let go";
     const std::u32string text = window.SelectedText();
     EXPECT_EQ(text.substr(text.size() - 4), U"\nrow") << "ends where the drag began";

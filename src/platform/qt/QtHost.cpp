@@ -280,7 +280,6 @@ void QtHost::ApplyScrollBar(bool atPicture) {
     if (!barPending_ || !mainWindow_ || (atPicture && !barDue_)) return;
     barPending_ = barDue_ = false;
     barGrowth_.stop();
-    barShown_ = barValues_;
     QScrollBar& bar = mainWindow_->ScrollBar();
     // The window set these; only the user's moves are its messages.
     const QSignalBlocker blocker(bar);
@@ -299,13 +298,14 @@ void QtHost::SetScrollBar(int maximum, int position, int page) {
     }
     if (show == scrollBarShown_) {
         if (!show) return;
-        if (maximum == barShown_.maximum && position == barShown_.position &&
-            page == barShown_.page && !barDue_) {
+        const QScrollBar& bar = mainWindow_->ScrollBar();
+        if (maximum == bar.maximum() && position == bar.value() && page == bar.pageStep() &&
+            !barDue_) {
             barPending_ = false; // as it shows (a full history under the live screen)
             return;
         }
-        const bool growing = position == maximum && barShown_.position == barShown_.maximum &&
-                             page == barShown_.page;
+        const bool growing =
+            position == maximum && bar.value() == bar.maximum() && page == bar.pageStep();
         if (!growing) {
             barDue_ = true;
             Terminal().RequestFlush();

@@ -111,7 +111,6 @@ private:
     } barValues_;
     bool barPending_ = false;
     bool barDue_ = false; // the pending values are to show at the next picture
-    BarValues barShown_;  // as the bar has them
     QTimer barGrowth_;    // the next values of a growing history, when it fires
     static constexpr int kBarGrowthMs = 250;
     QString caption_;   // as the window last set it

@@ -188,6 +188,38 @@ TEST_F(VirtualModemLine, TheEscapeReturnsToCommandModeAndHangUpEndsTheCall) {
     EXPECT_TRUE(RunUntil([&] { return Logged("caller closed"); })) << HostLog();
 }
 
+// The resident memory of this process, in KiB.
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+TEST_F(VirtualModemLine, AHostThatNegotiatesWithoutEndIsHungUpWithAReason) {
+    TelnetHostProcess telnetHost(KVTW_TELNET_HOST, dir / "host");
+    ASSERT_NE(telnetHost.Port(), 0);
+    Start("[MODEM]\nInitString=\n");
+    Type("ATDT" + telnetHost.Address() + "\r");
+    ASSERT_TRUE(RunUntil([&] { return EndsWith(transcript.read, "Command: "); }));
+    const long before = ResidentKiB();
+    long most = before;
+    Type("storm\r");
+    EXPECT_TRUE(RunUntil([&] {
+        most = std::max(most, ResidentKiB());
+        return EndsWith(transcript.read, "NO CARRIER\r\n");
+    })) << Describe();
+    EXPECT_TRUE(EndsWith(transcript.read,
+                         "\r\nThe host would not stop its telnet negotiation.\r\nNO CARRIER\r\n"))
+        << Describe();
+    EXPECT_NE(Screen().find("The host would not stop its telnet negotiation."), std::string::npos);
+    EXPECT_LT(most - before, 32 * 1024) << "KiB grown while the host negotiated";
+    EXPECT_TRUE(RunUntil([&] { return Logged("storm ended"); })) << HostLog();
+    // The port is a modem in command mode again.
+    Type("AT\r");
+    EXPECT_TRUE(RunUntil([&] { return EndsWith(transcript.read, "AT\r\r\nOK\r\n"); }));
+}
+
 TEST_F(VirtualModemLine, YmodemBothWaysThroughTelnetByteForByte) {
     const std::string ones = FileBytes(3000, true, 0), mixed = FileBytes(70 * 1024, false, 1);
     const std::string upload = FileBytes(9000, false, 2) + FileBytes(2000, true, 0);

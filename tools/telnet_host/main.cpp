@@ -9,6 +9,9 @@
 //   send NAME...   sends the files DIR/NAME... with YMODEM (lrzsz sb -q)
 //   receive        receives files with YMODEM into DIR/received (lrzsz rb -q)
 //   quit           closes the connection
+//   storm          negotiates without end (IAC DO, WILL, DONT and WONT for every option,
+//                  over and over), reading and dropping what the caller answers, until the
+//                  caller hangs up: a hostile or broken host
 // The bytes of sb and rb pass through telnet, so an IAC in them is doubled on the wire. With
 // --raw there is no telnet: a plain TCP stream. What happens is written to the log, a line each.
 #include <arpa/inet.h>
@@ -199,6 +202,9 @@ private:
         if (words[0] == "quit") {
             Send("Goodbye\r\n", 9);
             quit_ = true;
+        } else if (words[0] == "storm") {
+            Storm();
+            quit_ = true;
         } else if (words[0] == "send" && words.size() > 1) {
             std::vector<std::string> args = {"sb", "-q"};
             for (std::size_t i = 1; i < words.size(); ++i)
@@ -211,6 +217,31 @@ private:
         } else {
             Send("Unknown command\r\n", 17);
         }
+    }
+
+    void Storm() {
+        std::string round;
+        for (unsigned char command : {TELNET_DO, TELNET_WILL, TELNET_DONT, TELNET_WONT})
+            for (int option = 0; option < 256; ++option)
+                round += {char(TELNET_IAC), char(command), char(option)};
+        Log("storm");
+        std::size_t sent = 0;
+        for (;;) {
+            pollfd fd{socket_, POLLIN | POLLOUT, 0};
+            if (poll(&fd, 1, 100) < 0 && errno != EINTR) break;
+            if ((fd.revents & POLLIN) != 0) {
+                char buffer[8192];
+                if (read(socket_, buffer, sizeof buffer) <= 0) break;
+            }
+            if ((fd.revents & POLLOUT) != 0) {
+                const ssize_t n = send(socket_, round.data() + sent, round.size() - sent,
+                                       MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+                if (n > 0) sent = (sent + std::size_t(n)) % round.size();
+            }
+            if ((fd.revents & (POLLERR | POLLHUP)) != 0) break;
+        }
+        Log("storm ended");
     }
 
     void StartPeer(std::vector<std::string> args, const std::string& where) {

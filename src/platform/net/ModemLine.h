@@ -55,4 +55,7 @@ public:
     // A descriptor that becomes readable when Poll has something new to do (an answer of the
     // resolver, the connection made, bytes from the host); -1 when there is none.
     virtual int WaitHandle() const = 0;
+    // Once Closed: why, when the line itself gave up on a host that broke the protocol (a
+    // sentence for the user); nullptr when the host simply closed or the connection failed.
+    virtual const char* Failure() const { return nullptr; }
 };

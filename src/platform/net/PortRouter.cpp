@@ -16,7 +16,9 @@ PortRouter::PortRouter(CommDriver& serial, VirtualModem::Clock clock,
                        VirtualModem::LineFactory lines)
     : serial_(serial), clock_(std::move(clock)), lines_(std::move(lines)) {
     if (!lines_)
-        lines_ = [](const DialTarget& target) { return std::make_unique<TcpLine>(target); };
+        lines_ = [this](const DialTarget& target) {
+            return std::make_unique<TcpLine>(target, resolver_);
+        };
 }
 
 PortRouter::~PortRouter() = default;

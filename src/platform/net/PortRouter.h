@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/CommDriver.h"
+#include "platform/net/Resolver.h"
 #include "platform/net/VirtualModem.h"
 
 #include <array>
@@ -69,6 +70,8 @@ private:
 
     CommDriver& serial_;
     VirtualModem::Clock clock_;
+    // The modems' name lookups, on one worker thread; it outlives the modems' lines.
+    Resolver resolver_;
     VirtualModem::LineFactory lines_;
     Phonebook phonebook_;
     std::array<bool, kComPorts> virtual_{};

@@ -5,15 +5,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <libtelnet.h>
-#include <mutex>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <string>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -28,53 +24,27 @@ const telnet_telopt_t kOptions[] = {
 constexpr const char* kTerminalType = "ANSI";
 } // namespace
 
-// The resolver's answer, shared with its thread, which may outlive the line (a dial cancelled
-// while the resolver waits): the last owner closes the descriptor.
-struct TcpLine::Resolution {
-    std::mutex mutex;
-    bool done = false;
-    int error = 0;
-    std::vector<std::vector<std::uint8_t>> addresses;
-    int signal = -1; // an eventfd, written when done
-    ~Resolution() {
-        if (signal >= 0) close(signal);
-    }
-};
-
-TcpLine::TcpLine(const DialTarget& target) : raw_(target.raw) {
+TcpLine::TcpLine(const DialTarget& target, Resolver& resolver) : raw_(target.raw) {
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
-    resolution_ = std::make_shared<Resolution>();
-    resolution_->signal = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (epoll_ < 0 || resolution_->signal < 0) {
+    lookup_ = resolver.Resolve(target.host, target.port);
+    if (epoll_ < 0 || lookup_->Signal() < 0) {
         state_ = State::Unreachable;
         return;
     }
     epoll_event event{};
     event.events = EPOLLIN;
-    event.data.fd = resolution_->signal;
-    epoll_ctl(epoll_, EPOLL_CTL_ADD, resolution_->signal, &event);
-    std::thread([resolution = resolution_, host = target.host, port = target.port] {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_NUMERICSERV;
-        addrinfo* list = nullptr;
-        const int error = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list);
-        std::vector<std::vector<std::uint8_t>> addresses;
-        for (addrinfo* a = list; error == 0 && a != nullptr; a = a->ai_next) {
-            const auto* bytes = reinterpret_cast<const std::uint8_t*>(a->ai_addr);
-            addresses.emplace_back(bytes, bytes + a->ai_addrlen);
-        }
-        if (list != nullptr) freeaddrinfo(list);
-        const std::lock_guard lock(resolution->mutex);
-        resolution->done = true;
-        resolution->error = error;
-        resolution->addresses = std::move(addresses);
-        const std::uint64_t one = 1;
-        if (write(resolution->signal, &one, sizeof one) < 0) {
-            // The line polls on its interval all the same.
-        }
-    }).detach();
+    event.data.fd = lookup_->Signal();
+    epoll_ctl(epoll_, EPOLL_CTL_ADD, lookup_->Signal(), &event);
+}
+
+TcpLine::TcpLine(int connectedSocket, bool raw) : raw_(raw), socket_(connectedSocket) {
+    epoll_ = epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_ < 0 || socket_ < 0) {
+        state_ = State::Closed;
+        return;
+    }
+    fcntl(socket_, F_SETFL, fcntl(socket_, F_GETFL) | O_NONBLOCK);
+    Opened();
 }
 
 TcpLine::~TcpLine() {
@@ -92,6 +62,16 @@ void TcpLine::Watch(std::uint32_t events) {
         watching_ = true;
         watched_ = events;
     }
+}
+
+void TcpLine::UpdateWatch() {
+    if (state_ != State::Open) return;
+    // A full buffer: the socket wakes nobody until the reader has taken some. Bytes queued for
+    // the host wake when the system can take them.
+    std::uint32_t events = 0;
+    if (reading_ && Available() < kReceiveSize) events |= EPOLLIN;
+    if (!queue_.empty()) events |= EPOLLOUT;
+    Watch(events);
 }
 
 void TcpLine::Unwatch() {
@@ -146,9 +126,10 @@ void TcpLine::CheckConnect() {
 
 void TcpLine::Opened() {
     state_ = State::Open;
+    creditTime_ = std::chrono::steady_clock::now();
     const int one = 1;
     setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    Watch(reading_ ? std::uint32_t(EPOLLIN) : 0u);
+    UpdateWatch();
     if (raw_) return;
     telnet_ = telnet_init(kOptions, &TcpLine::TelnetEvent, 0, this);
     if (telnet_ == nullptr) {
@@ -169,6 +150,12 @@ void TcpLine::TelnetEvent(telnet_t* telnet, telnet_event_t* event, void* self) {
     switch (event->type) {
     case TELNET_EV_DATA: line.Received(event->data.buffer, event->data.size); break;
     case TELNET_EV_SEND: {
+        // Reading stops while the queue has less than kReplyRoom left, so only a host that
+        // makes one piece's answers outgrow that gets here, and is not served.
+        if (line.queue_.size() + event->data.size > 2 * kQueueSize) {
+            line.Fail("The host's telnet negotiation asked for more answers than it reads.");
+            break;
+        }
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(event->data.buffer);
         line.queue_.insert(line.queue_.end(), bytes, bytes + event->data.size);
         break;
@@ -188,9 +175,52 @@ void TcpLine::TelnetEvent(telnet_t* telnet, telnet_event_t* event, void* self) {
     case TELNET_EV_TTYPE:
         if (event->ttype.cmd == TELNET_TTYPE_SEND) telnet_ttype_is(telnet, kTerminalType);
         break;
-    case TELNET_EV_ERROR: line.state_ = State::Closed; break;
+    case TELNET_EV_ERROR: line.Fail("The host broke the telnet protocol."); break;
     default: break;
     }
+}
+
+void TcpLine::Fail(const char* failure) {
+    if (state_ == State::Closed) return;
+    state_ = State::Closed;
+    failure_ = failure;
+    queue_.clear();
+    Unwatch();
+}
+
+bool TcpLine::WithinCredit(const char* bytes, std::size_t size) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - creditTime_);
+    if (seconds.count() > 0) {
+        creditTime_ += seconds;
+        const long long topUp = seconds.count() * kCreditsPerSecond;
+        credit_ = int(std::min<long long>(kCommandCredit, credit_ + topUp));
+    }
+    const char* end = bytes + size;
+    const char* p = bytes;
+    while (p < end) {
+        if (!afterIac_) {
+            const char* iac = static_cast<const char*>(std::memchr(p, char(0xFF), end - p));
+            const std::size_t data = std::size_t((iac != nullptr ? iac : end) - p);
+            dataTowardCredit_ += data;
+            if (iac == nullptr) break;
+            afterIac_ = true;
+            p = iac + 1;
+            continue;
+        }
+        afterIac_ = false;
+        if (std::uint8_t(*p++) == 0xFF) { // a doubled IAC is a data byte
+            ++dataTowardCredit_;
+            continue;
+        }
+        --credit_;
+    }
+    if (dataTowardCredit_ >= kDataPerCredit) {
+        const std::size_t earned = dataTowardCredit_ / kDataPerCredit;
+        dataTowardCredit_ %= kDataPerCredit;
+        credit_ = int(std::min<long long>(kCommandCredit, credit_ + (long long)earned));
+    }
+    return credit_ >= 0;
 }
 
 void TcpLine::Received(const char* bytes, std::size_t size) {
@@ -216,48 +246,45 @@ void TcpLine::Transfer() {
         break;
     }
     queue_.erase(queue_.begin(), queue_.begin() + std::ptrdiff_t(sent));
-    if (state_ != State::Open) return;
-    // From the host, while the reader keeps up.
+    if (state_ != State::Open) {
+        Unwatch();
+        return;
+    }
+    // From the host, while the reader keeps up and the answers fit, a budget's worth.
     if (receivedHead_ > 0 && receivedHead_ == received_.size()) {
         received_.clear();
         receivedHead_ = 0;
     }
-    while (reading_ && state_ == State::Open && Available() < kReceiveSize) {
-        char buffer[8192];
-        const ssize_t n = recv(socket_, buffer, sizeof buffer, 0);
+    std::size_t budget = kReadBudget;
+    while (reading_ && state_ == State::Open && budget > 0 && Available() < kReceiveSize &&
+           queue_.size() + kReplyRoom <= kQueueSize) {
+        char buffer[kReadPiece];
+        const ssize_t n = recv(socket_, buffer, std::min(sizeof buffer, budget), 0);
         if (n > 0) {
-            if (telnet_ != nullptr)
-                telnet_recv(telnet_, buffer, std::size_t(n));
-            else
+            budget -= std::size_t(n);
+            if (telnet_ == nullptr) {
                 Received(buffer, std::size_t(n));
+            } else if (!WithinCredit(buffer, std::size_t(n))) {
+                Fail("The host would not stop its telnet negotiation.");
+            } else {
+                telnet_recv(telnet_, buffer, std::size_t(n));
+            }
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         state_ = State::Closed; // the host closed (0) or the connection failed
     }
-    // A full buffer: the socket wakes nobody until the reader has taken some.
-    Watch(reading_ && Available() < kReceiveSize && state_ == State::Open ? std::uint32_t(EPOLLIN)
-                                                                          : 0u);
+    UpdateWatch();
     if (state_ != State::Open) Unwatch();
 }
 
 ModemLine::State TcpLine::Poll() {
-    if (state_ == State::Connecting && addresses_.empty() && next_ == 0) {
-        bool done = false;
+    if (state_ == State::Connecting && lookup_) {
         int error = 0;
-        {
-            const std::lock_guard lock(resolution_->mutex);
-            done = resolution_->done;
-            error = resolution_->error;
-            if (done) addresses_ = std::move(resolution_->addresses);
-        }
-        if (!done) return state_;
-        std::uint64_t count = 0;
-        if (read(resolution_->signal, &count, sizeof count) < 0) {
-            // Nothing to take: the answer is there all the same.
-        }
-        epoll_ctl(epoll_, EPOLL_CTL_DEL, resolution_->signal, nullptr);
+        if (!lookup_->Take(error, addresses_)) return state_;
+        epoll_ctl(epoll_, EPOLL_CTL_DEL, lookup_->Signal(), nullptr);
+        lookup_.reset();
         if (error != 0 || addresses_.empty()) {
             state_ = State::Unreachable;
             return state_;
@@ -272,6 +299,7 @@ ModemLine::State TcpLine::Poll() {
 
 int TcpLine::Read(std::uint8_t* buffer, int count) {
     const std::size_t n = std::min(Available(), std::size_t(count < 0 ? 0 : count));
+    if (n == 0) return 0;
     std::memcpy(buffer, received_.data() + receivedHead_, n);
     receivedHead_ += n;
     if (receivedHead_ == received_.size()) {
@@ -281,7 +309,7 @@ int TcpLine::Read(std::uint8_t* buffer, int count) {
         received_.erase(received_.begin(), received_.begin() + std::ptrdiff_t(receivedHead_));
         receivedHead_ = 0;
     }
-    if (state_ == State::Open && reading_ && Available() < kReceiveSize) Watch(EPOLLIN);
+    UpdateWatch();
     return int(n);
 }
 
@@ -316,6 +344,5 @@ bool TcpLine::SendBreak() {
 
 void TcpLine::SetReading(bool reading) {
     reading_ = reading;
-    if (state_ == State::Open)
-        Watch(reading_ && Available() < kReceiveSize ? std::uint32_t(EPOLLIN) : 0u);
+    UpdateWatch();
 }

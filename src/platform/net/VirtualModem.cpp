@@ -130,6 +130,11 @@ void VirtualModem::PutResult(Result result) {
 }
 
 void VirtualModem::EndCall(Result result) {
+    // A line that gave up on its host says why, before the result, where words are shown.
+    const char* failure = line_ ? line_->Failure() : nullptr;
+    if (failure != nullptr && verbose_ && !quiet_)
+        Put(std::string{char(registers_[kReturnRegister]), char(registers_[kLineFeedRegister])} +
+            failure);
     SetLine(nullptr);
     mode_ = Mode::Command;
     pluses_ = 0;
@@ -225,7 +230,7 @@ std::size_t VirtualModem::Queued() {
 int VirtualModem::Read(std::uint8_t* buffer, int count) {
     Service();
     const std::size_t n = std::min(in_.size() - inHead_, std::size_t(std::max(count, 0)));
-    std::memcpy(buffer, in_.data() + inHead_, n);
+    if (n > 0) std::memcpy(buffer, in_.data() + inHead_, n);
     inHead_ += n;
     Service();
     return int(n);
@@ -288,12 +293,20 @@ void VirtualModem::CommandByte(std::uint8_t byte) {
     }
     if (byte == registers_[kReturnRegister]) {
         const std::string line = command_.substr(2);
+        const bool overflowed = overflowed_;
         command_.clear();
         sawA_ = false;
+        overflowed_ = false;
+        if (overflowed) {
+            // The line was too long to keep: it ends where the user ended it, as an error.
+            PutResult(Result::Error);
+            return;
+        }
         lastCommand_ = line;
         Execute(line);
         return;
     }
+    if (overflowed_) return;
     if (byte == registers_[kBackspaceRegister]) {
         if (command_.size() > 2) command_.pop_back();
         return;
@@ -301,9 +314,8 @@ void VirtualModem::CommandByte(std::uint8_t byte) {
     if (byte < ' ') return;
     command_ += char(byte);
     if (command_.size() > kCommandCapacity) {
-        command_.clear();
-        sawA_ = false;
-        PutResult(Result::Error);
+        command_ = "AT";
+        overflowed_ = true;
     }
 }
 
@@ -448,6 +460,7 @@ void VirtualModem::HangUp() {
     mode_ = Mode::Command;
     command_.clear();
     sawA_ = false;
+    overflowed_ = false;
     pluses_ = 0;
     in_.clear();
     inHead_ = 0;

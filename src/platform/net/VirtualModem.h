@@ -34,7 +34,8 @@ std::string PhonebookKey(const std::string& number);
 // when it is refused, NO ANSWER when it is not made within S7 seconds or the host cannot be
 // reached or resolved, NO CARRIER for a number that is neither in the phonebook nor a host,
 // when the host closes, on ATH of a connection and when a dial is cancelled by a byte written
-// while it runs.
+// while it runs. When the line gave up on a host that broke the protocol (ModemLine::Failure),
+// the reason comes before NO CARRIER, on a line of its own (with word results).
 //
 // Online, every byte goes to the host. "+++" (S2) with a guard time (S12, fiftieths of a
 // second) of nothing else written before, between and after the three returns to command mode
@@ -50,7 +51,7 @@ public:
 
     // Bytes held for the reader before the line is asked for more.
     static constexpr std::size_t kReadAhead = 16 * 1024;
-    // The longest command line kept; a longer one is ERROR.
+    // The longest command line kept; a longer one is echoed to its end and answered ERROR.
     static constexpr std::size_t kCommandCapacity = 255;
 
     VirtualModem(Clock clock, LineFactory lines, const Phonebook* phonebook);
@@ -113,6 +114,7 @@ private:
 
     std::string command_;     // the command line typed so far
     bool sawA_ = false;       // an "A" began a command line
+    bool overflowed_ = false; // the line went past kCommandCapacity: ERROR at its end
     std::string lastCommand_; // for A/
     std::uint32_t dialStart_ = 0;
 

@@ -24,6 +24,7 @@ struct Call {
     bool reading = true;
     bool hungUp = false;
     int breaks = 0;
+    const char* failure = nullptr; // why the line gave up, once Closed
 };
 
 class ScriptedLine : public ModemLine {
@@ -51,6 +52,7 @@ public:
         return true;
     }
     int WaitHandle() const override { return -1; }
+    const char* Failure() const override { return call_->failure; }
 
 private:
     std::shared_ptr<Call> call_;
@@ -145,10 +147,16 @@ TEST_F(VirtualModemTest, CommandLinesEchoAndResultCodes) {
     }
 }
 
-TEST_F(VirtualModemTest, TooLongACommandLineIsError) {
-    const std::string line = "AT" + std::string(VirtualModem::kCommandCapacity, 'L');
-    const std::string out = Type(line + "\r");
-    EXPECT_NE(out.find("\r\nERROR\r\n"), std::string::npos);
+TEST_F(VirtualModemTest, TooLongACommandLineIsEchoedToItsEndAndThenError) {
+    // Nothing has been read or written yet: a read finds nothing and copies nothing.
+    std::uint8_t byte = 0;
+    EXPECT_EQ(modem.Read(&byte, 1), 0);
+    Type("ATI\r");
+    const std::string line = "AT" + std::string(VirtualModem::kCommandCapacity + 40, 'L');
+    EXPECT_EQ(Type(line + "\r"), line + "\r\r\nERROR\r\n")
+        << "the whole line echoed, ERROR on a row of its own once it is ended";
+    // The line that was too long is not the one A/ repeats: the last one that was kept is.
+    EXPECT_EQ(Type("A/"), "A/\r\nKVTW virtual modem (telnet)\r\n\r\nOK\r\n");
     EXPECT_EQ(Type("AT\r"), "AT\r\r\nOK\r\n");
 }
 
@@ -261,6 +269,22 @@ TEST_F(VirtualModemTest, OnlineBytesPassBothWaysUntilTheHostCloses) {
     EXPECT_EQ(Answer(), "bye\r\nNO CARRIER\r\n");
     EXPECT_TRUE(call->hungUp);
     EXPECT_EQ(modem.CurrentMode(), VirtualModem::Mode::Command);
+}
+
+TEST_F(VirtualModemTest, ALineThatGaveUpOnItsHostSaysWhyBeforeNoCarrier) {
+    auto call = Connect();
+    call->failure = "The host would not stop its telnet negotiation.";
+    call->state = ModemLine::State::Closed;
+    EXPECT_EQ(Answer(), "\r\nThe host would not stop its telnet negotiation.\r\nNO CARRIER\r\n");
+    // With number results the reason is left out, as any word is.
+    Type("ATV0\r");
+    Type("ATDTbbs.example\r");
+    call = calls.back();
+    call->state = ModemLine::State::Open;
+    EXPECT_EQ(Answer(), "1\r");
+    call->failure = "The host broke the telnet protocol.";
+    call->state = ModemLine::State::Closed;
+    EXPECT_EQ(Answer(), "3\r");
 }
 
 TEST_F(VirtualModemTest, TheEscapeNeedsItsGuardTimes) {

@@ -7,6 +7,12 @@
 # host, the POSIX driver); such a subfolder is listed on its own ("platform/qt"). An include of
 # any other folder of src/ finds nothing, and the compile fails there with the include named.
 # The root is private to the library: nothing that links it sees more through it.
+#
+# A quoted include is also looked for beside the file that includes it, and a path through the
+# root's links may climb out of them ("link/../transfer/..."), so the root alone does not hold
+# the rule. Every compile of a layer therefore runs through cmake/check-layer-includes.sh, which
+# fails it when the compiler read a file of the source tree outside the root's folders, however
+# it was reached, or one of src/ by a path that climbs with "..".
 
 function(kvtw_layer_root name)
   set(root "${CMAKE_BINARY_DIR}/layers/${name}")
@@ -50,5 +56,29 @@ function(kvtw_layer name)
     endforeach()
   endforeach()
   add_library(${name} STATIC ${LAYER_SOURCES} ${checks})
-  target_include_directories(${name} PRIVATE "${KVTW_LAYER_ROOT}")
+  kvtw_layer_compile(${name} ${name} "${KVTW_LAYER_ROOT}" ${LAYER_ROOT})
+endfunction()
+
+# Compiles target as the layer named layer: against its include root, through the check of
+# what it includes (before any launcher the build was configured with, such as ccache).
+function(kvtw_layer_compile target layer root)
+  string(JOIN ":" folders ${ARGN})
+  target_include_directories(${target} PRIVATE "${root}")
+  set(launcher sh "${CMAKE_SOURCE_DIR}/cmake/check-layer-includes.sh" "${CMAKE_SOURCE_DIR}"
+      "${CMAKE_BINARY_DIR}" ${layer} "${folders}" ${CMAKE_CXX_COMPILER_LAUNCHER})
+  set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+  set_property(GLOBAL PROPERTY KVTW_LAYER_ROOT_${layer} "${root}")
+  set_property(GLOBAL PROPERTY KVTW_LAYER_FOLDERS_${layer} ${ARGN})
+endfunction()
+
+# An object library that is compiled only when asked for (a test builds it), from source as the
+# layer named layer compiles its own: for the tests that the rule holds.
+function(kvtw_layer_probe target layer source)
+  get_property(root GLOBAL PROPERTY KVTW_LAYER_ROOT_${layer})
+  get_property(folders GLOBAL PROPERTY KVTW_LAYER_FOLDERS_${layer})
+  if(NOT root)
+    message(FATAL_ERROR "kvtw_layer_probe(${target}): no layer ${layer}")
+  endif()
+  add_library(${target} OBJECT EXCLUDE_FROM_ALL "${source}")
+  kvtw_layer_compile(${target} ${layer} "${root}" ${folders})
 endfunction()

@@ -39,6 +39,9 @@ constexpr MenuEntry kFileTransfer[] = {
 constexpr MenuEntry kEdit[] = {
     {K::Command, MenuId::Copy, "&Copy\tCtrl+Shift+C", {}},
     {K::Command, MenuId::Paste, "&Paste\tCtrl+Shift+V", {}},
+    // Grayed while no paste runs; Esc works as its shortcut only then, and otherwise goes to
+    // the line as typed.
+    {K::Command, MenuId::CancelPaste, "Cancel Pa&ste\tEsc", {}, false, false, true},
     {K::Separator, 0, "", {}},
     {K::Command, MenuId::SendBreak, "Send &Break", {}},
     {K::Separator, 0, "", {}},

@@ -39,6 +39,7 @@ const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
     {MenuId::Copy, &TTermWindow::CmCopy},
     {MenuId::HistorySize, &TTermWindow::CmHistorySize},
     {MenuId::Paste, &TTermWindow::CmPaste},
+    {MenuId::CancelPaste, &TTermWindow::CmCancelPaste},
 };
 
 TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
@@ -46,7 +47,7 @@ TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
       Link(*this, host, comm, records.State, records.Settings.Comm),
       Dialing(host, comm, records.State, records.Settings),
       Poller(*this, *this, Dialing, Link, host, comm, records.State),
-      Output(*this, Dialing, host, comm, records.State, records.Settings),
+      Output(*this, Dialing, Link, host, comm, records.State, records.Settings),
       Download(*this, host, comm, records.State, Transfer),
       Upload(*this, host, comm, records.State, Transfer),
       Transfers(*this, host, comm, records.State, Transfer),

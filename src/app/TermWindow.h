@@ -71,6 +71,8 @@ public:
     // text to the port.
     void CmCopy();
     void CmPaste() { WMPaste(false); }
+    // Stops the paste under way; what of it has gone stays sent (Esc does the same).
+    void CmCancelPaste() { Output.CancelPaste(); }
     // The About box, run with the dialog's own loop: ModalActive stays as it is.
     void CmAbout();
     // The help file beside the program, at its index.

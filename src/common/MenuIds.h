@@ -37,4 +37,6 @@ inline constexpr unsigned HistorySize = 170;
 // Added later: copying the selection and pasting (Edit).
 inline constexpr unsigned Copy = 760;
 inline constexpr unsigned Paste = 761;
+// Added later: stopping a paste under way (Edit; Esc does the same while a paste runs).
+inline constexpr unsigned CancelPaste = 762;
 } // namespace MenuId

@@ -1,4 +1,6 @@
 #include "link/KeyMouseOutput.h"
+#include "common/MenuIds.h"
+#include "common/ProgramMessage.h"
 #include "common/Timers.h"
 #include "link/LineText.h"
 #include "link/WordPick.h"
@@ -8,6 +10,7 @@
 
 namespace {
 constexpr std::uint8_t kCarriageReturn = 13;
+constexpr std::uint8_t kEscape = 27;
 constexpr unsigned kLastFunctionKeyScanCode = kScanCodeF1 + kFunctionKeys - 1;
 
 struct AnsiKey {
@@ -41,9 +44,10 @@ const char* AnsiKeySequence(unsigned virtualKey) {
     return nullptr;
 }
 
-KeyMouseOutput::KeyMouseOutput(TAnsiWindow& terminal, Dialer& dialer, Host& host, CommDriver& comm,
-                               const TermState& state, const SettingsRecords& settings)
-    : terminal_(terminal), dialer_(dialer), host_(host), comm_(comm), state_(state),
+KeyMouseOutput::KeyMouseOutput(TAnsiWindow& terminal, Dialer& dialer, const SerialLink& link,
+                               Host& host, CommDriver& comm, const TermState& state,
+                               const SettingsRecords& settings)
+    : terminal_(terminal), dialer_(dialer), link_(link), host_(host), comm_(comm), state_(state),
       settings_(settings) {}
 
 void KeyMouseOutput::Send(const std::uint8_t* bytes, int count) {
@@ -51,6 +55,11 @@ void KeyMouseOutput::Send(const std::uint8_t* bytes, int count) {
 }
 
 void KeyMouseOutput::WMChar(std::uint8_t character) {
+    // A host that reads nothing would otherwise hold the keyboard until the paste is through.
+    if (character == kEscape && !paste_.empty()) {
+        CancelPaste();
+        return;
+    }
     if (state_.TransferActive) return;
     if (settings_.Comm.LocalEcho) terminal_.WriteChar(character);
     if (state_.PortId >= 0) dialer_.StopDialing();
@@ -122,6 +131,7 @@ void KeyMouseOutput::Paste(const std::u32string& text) {
     }
     if (wasIdle && !paste_.empty()) {
         host_.SetTimer(TimerId::Paste, TimerInterval::Paste);
+        host_.EnableMenuItem(MenuId::CancelPaste, true);
         PasteStep(); // the first bytes go at once
     }
 }
@@ -129,11 +139,24 @@ void KeyMouseOutput::Paste(const std::u32string& text) {
 void KeyMouseOutput::DropPaste() {
     paste_.clear();
     host_.KillTimer(TimerId::Paste);
+    host_.EnableMenuItem(MenuId::CancelPaste, false);
+}
+
+void KeyMouseOutput::CancelPaste() {
+    if (!paste_.empty()) DropPaste();
 }
 
 void KeyMouseOutput::PasteStep() {
     if (paste_.empty() || state_.TransferActive || state_.PortId < 0) {
+        // The user who closed the port or started a transfer knows why the paste stops; a
+        // lost port shows only in the caption, which is easily missed.
+        const std::size_t unsent = paste_.size();
+        const bool lost = unsent > 0 && state_.PortId < 0 && link_.Lost();
         DropPaste();
+        if (lost)
+            ShowProgramMessage(host_, std::string("The paste was stopped: ") + link_.DeviceName +
+                                          " was lost, and " + std::to_string(unsent) +
+                                          " characters of it were not sent.");
         return;
     }
     // As many bytes as the line carries in a step (ten bits a byte), at least one; none while
@@ -154,5 +177,5 @@ void KeyMouseOutput::PasteStep() {
     if (settings_.Comm.LocalEcho) terminal_.WriteBuf(std::int16_t(count), bytes);
     dialer_.StopDialing();
     Send(bytes, count);
-    if (paste_.empty()) host_.KillTimer(TimerId::Paste);
+    if (paste_.empty()) DropPaste();
 }

@@ -2,6 +2,7 @@
 #include "common/SettingsRecords.h"
 #include "common/TermState.h"
 #include "link/Dialer.h"
+#include "link/SerialLink.h"
 #include "platform/CommDriver.h"
 #include "platform/Geometry.h"
 #include "platform/Host.h"
@@ -22,9 +23,11 @@ const char* AnsiKeySequence(unsigned virtualKey);
 // keys and F9..F12 send their ANSI sequences (AnsiKeySequence), not echoed.
 class KeyMouseOutput {
 public:
-    KeyMouseOutput(TAnsiWindow& terminal, Dialer& dialer, Host& host, CommDriver& comm,
-                   const TermState& state, const SettingsRecords& settings);
+    KeyMouseOutput(TAnsiWindow& terminal, Dialer& dialer, const SerialLink& link, Host& host,
+                   CommDriver& comm, const TermState& state, const SettingsRecords& settings);
 
+    // A typed character goes out (and is echoed with local echo on). Esc while a paste runs
+    // only cancels the paste: it is neither sent nor echoed.
     void WMChar(std::uint8_t character);
     // A key went down: virtualKey says which for the ANSI keys, scanCode for the macros of F1..F8.
     void WMKeyDown(unsigned virtualKey, unsigned scanCode);
@@ -38,10 +41,14 @@ public:
     // The bytes go out at the line's speed, a few each time step, never more than the line has
     // taken by then, so a host reading at the line's speed misses nothing and the transmit
     // queue never fills; a paste made while one is going on follows it. Nothing is sent while a
-    // transfer runs or no port is open (the rest of a paste is dropped then).
+    // transfer runs or no port is open (the rest of a paste is dropped then; when the port was
+    // lost, a message box says so). "Cancel Paste" (MenuId::CancelPaste) is enabled while a
+    // paste runs.
     void Paste(const std::u32string& text);
     // Runs on the paste timer (TimerId::Paste), while bytes of a paste wait.
     void PasteStep();
+    // Drops what is left of the pastes under way; nothing when none runs.
+    void CancelPaste();
     // The bytes of pastes not yet sent.
     std::size_t PastePending() const { return paste_.size(); }
 
@@ -51,6 +58,7 @@ private:
 
     TAnsiWindow& terminal_;
     Dialer& dialer_;
+    const SerialLink& link_;
     Host& host_;
     CommDriver& comm_;
     const TermState& state_;

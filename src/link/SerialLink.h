@@ -29,6 +29,8 @@ public:
     // On every receive poll: opens a lost port again when its time has come, and takes the
     // caption that said it is back away after a few seconds.
     void WatchPort();
+    // Whether the port was lost and is being waited for (PortLost), not closed by the user.
+    bool Lost() const { return lost_; }
     // How often a lost port is tried, and how long the caption says it is back.
     static constexpr std::uint32_t kRetryMs = 1000;
     static constexpr std::uint32_t kBackShownMs = 5000;

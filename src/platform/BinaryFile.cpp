@@ -18,6 +18,13 @@ bool BinaryFile::Fail() {
     return false;
 }
 
+bool BinaryFile::FailNotRegularFile() {
+    // The system has no reason of its own for this ("Invalid argument" would mislead).
+    errorNumber_ = EINVAL;
+    error_ = "not a regular file";
+    return false;
+}
+
 bool BinaryFile::AlreadyExists() const {
     return errorNumber_ == EEXIST;
 }
@@ -33,7 +40,11 @@ bool BinaryFile::CloseAndFail(int reason) {
 bool BinaryFile::KeepIfRegularFile() {
     struct stat info;
     if (fstat(fd_, &info) != 0) return CloseAndFail(errno);
-    if (!S_ISREG(info.st_mode)) return CloseAndFail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    if (S_ISDIR(info.st_mode)) return CloseAndFail(EISDIR);
+    if (!S_ISREG(info.st_mode)) {
+        CloseAndFail(EINVAL);
+        return FailNotRegularFile();
+    }
     return true;
 }
 
@@ -54,7 +65,8 @@ bool BinaryFile::Create(const std::string& path) {
     Close();
     struct stat info;
     if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        errno = S_ISDIR(info.st_mode) ? EISDIR : S_ISLNK(info.st_mode) ? ELOOP : EINVAL;
+        if (!S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode)) return FailNotRegularFile();
+        errno = S_ISDIR(info.st_mode) ? EISDIR : ELOOP;
         return Fail();
     }
     // Emptied only once it is known to be a regular file: O_TRUNC would act at open, on

@@ -4,7 +4,8 @@
 #include <string>
 
 // A file opened for a transfer: created for writing or opened for reading, byte addressed.
-// Every operation reports failure; why is in Error() (the system's reason).
+// Every operation reports failure; why is in Error() (the system's reason, or "not a regular
+// file" for a pipe or device refused).
 class BinaryFile {
 public:
     BinaryFile() = default;
@@ -41,6 +42,8 @@ public:
 
 private:
     bool Fail();
+    // Fails because the name is a pipe, a device or a socket, and says so.
+    bool FailNotRegularFile();
     // Opens path with the open flags given, refuses anything but a regular file, and leaves
     // the file in blocking mode.
     bool OpenForWriting(const std::string& path, int flags);

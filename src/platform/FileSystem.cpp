@@ -18,6 +18,11 @@ bool FileExists(const char* path) {
     return path && stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool NameExists(const char* path) {
+    struct stat info;
+    return path && stat(path, &info) == 0;
+}
+
 bool PlainFileExists(const char* path) {
     struct stat info;
     return path && lstat(path, &info) == 0 && S_ISREG(info.st_mode);

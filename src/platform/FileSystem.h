@@ -14,6 +14,10 @@ bool SetCurrentDirectory(const char* path);
 // device or pipe).
 bool FileExists(const char* path);
 
+// Whether anything at all exists under path (symbolic links followed): a file, a directory, a
+// device, a pipe.
+bool NameExists(const char* path);
+
 // Whether path itself names an existing regular file: a symbolic link is not followed, so a
 // link is never one, whatever it points to.
 bool PlainFileExists(const char* path);

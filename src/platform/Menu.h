@@ -10,4 +10,5 @@ struct MenuEntry {
     std::span<const MenuEntry> items; // a popup's entries
     bool checked = false;             // shown with a check mark at start
     bool checkable = false;           // can carry a check mark (CheckMenuItem)
+    bool grayed = false;              // shown grayed at start (EnableMenuItem changes it)
 };

@@ -22,6 +22,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,6 +153,49 @@ mode_t NewFileMode() {
     const mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
+}
+
+// mkstemp's suffix: six letters or digits in place of "XXXXXX".
+constexpr std::size_t kTemporarySuffixSize = 6;
+
+// A temporary file modified this recently may be another program's save that is under way
+// (one is written, synced and renamed within moments), so it is left for a later save.
+constexpr std::time_t kTemporaryInUseSeconds = 60;
+
+bool IsTemporaryName(std::string_view name, std::string_view base) {
+    if (name.size() != base.size() + 1 + kTemporarySuffixSize || !name.starts_with(base) ||
+        name[base.size()] != '.')
+        return false;
+    for (const char c : name.substr(base.size() + 1)) {
+        const bool alphanumeric =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alphanumeric) return false;
+    }
+    return true;
+}
+
+// Removes the temporary files an earlier save left beside target when it was killed before
+// its rename: regular files named as Save names them ("kvtw.INI.aB3x9Z"), not modified in the
+// last kTemporaryInUseSeconds. Anything else is left alone (a link, a directory, another name).
+// Best effort: what cannot be looked at or removed stays, and the save goes on.
+void RemoveStaleTemporaries(const std::string& target) {
+    const std::string directory = DirectoryOf(target);
+    const std::size_t slash = target.rfind('/');
+    const std::string base = slash == target.npos ? target : target.substr(slash + 1);
+    DIR* listing = opendir(directory.c_str());
+    if (!listing) return;
+    const int dirFd = dirfd(listing);
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = readdir(listing)) {
+        if (!IsTemporaryName(entry->d_name, base)) continue;
+        struct stat info;
+        if (fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(info.st_mode)) continue;
+        // A time ahead of the clock counts as recent too: the clock may have been set back.
+        if (info.st_mtime > now - kTemporaryInUseSeconds) continue;
+        unlinkat(dirFd, entry->d_name, 0);
+    }
+    closedir(listing);
 }
 
 // Makes a rename in directory durable; a failure here leaves a complete file either way.
@@ -422,6 +467,8 @@ bool ProfileFile::Save(std::string& error) const {
         error = Reason(path_, errno);
         return false;
     }
+
+    RemoveStaleTemporaries(target);
 
     // The new text goes into a file of its own beside the old one; only a complete, synced file
     // is renamed over it, so the old file is whole until the new one is.

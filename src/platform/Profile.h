@@ -36,6 +36,9 @@ public:
 
     // Writes the profile to the path it was loaded from: a new file, then a rename over the
     // old one. Returns false and says why in error when that failed; the old file then stays.
+    // New files that an earlier save left behind when it was killed before its rename (regular
+    // files named as the profile with "." and six letters or digits after it, not modified in
+    // the last minute) are removed first.
     bool Save(std::string& error) const;
 
     const std::string& Path() const { return path_; }

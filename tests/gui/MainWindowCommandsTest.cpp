@@ -64,6 +64,8 @@ protected:
         item->trigger();
         Settle();
     }
+    // What is grayed while nothing runs: Cancel Paste, as no paste runs.
+    const std::vector<std::string> kGrayedAtStart = {"Cancel Pa&ste\tEsc"};
     // The texts of the grayed items and popups of the menu bar.
     std::vector<std::string> GrayedItems() const {
         std::vector<QAction*> all;
@@ -176,6 +178,36 @@ TEST_F(MainWindowCommandsTest, SendBreakItemSendsABreakWhileThePortIsOpen) {
     EXPECT_FALSE(Item(MenuId::SendBreak)->isEnabled()) << "no port: grayed";
     Choose(MenuId::Port);
     EXPECT_TRUE(Item(MenuId::SendBreak)->isEnabled());
+    EXPECT_TRUE(messages.empty());
+}
+
+// A paste to a host that reads nothing stops on Esc, which is not sent then, or on the menu's
+// Cancel Paste; with no paste running Esc goes out as typed.
+TEST_F(MainWindowCommandsTest, EscAndCancelPasteStopAPasteTheHostDoesNotRead) {
+    QGuiApplication::clipboard()->setText(QString(3000, u'p'));
+    EXPECT_FALSE(Item(MenuId::CancelPaste)->isEnabled());
+    EXPECT_EQ(Key(Qt::Key_Escape, Qt::NoModifier, "\x1b"), "\x1b") << "no paste: sent";
+
+    for (const bool byEsc : {true, false}) {
+        SCOPED_TRACE(byEsc ? "Esc" : "Cancel Paste");
+        line.SetOutputQueued(0);
+        const std::string first = Key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "V");
+        ASSERT_FALSE(first.empty()) << "the first bytes go at once";
+        line.SetOutputQueued(1000); // the host takes nothing more
+        ASSERT_GT(window.Output.PastePending(), 0u);
+        EXPECT_TRUE(Item(MenuId::CancelPaste)->isEnabled());
+
+        if (byEsc)
+            EXPECT_EQ(Key(Qt::Key_Escape, Qt::NoModifier, "\x1b"), "") << "Esc only cancels";
+        else
+            Choose(MenuId::CancelPaste);
+        EXPECT_EQ(window.Output.PastePending(), 0u);
+        EXPECT_FALSE(Item(MenuId::CancelPaste)->isEnabled());
+        line.SetOutputQueued(0);
+        Settle();
+        EXPECT_EQ(line.TakeSent(), "") << "nothing more of the paste";
+    }
+    EXPECT_EQ(Key(Qt::Key_Escape, Qt::NoModifier, "\x1b"), "\x1b");
     EXPECT_TRUE(messages.empty());
 }
 
@@ -330,7 +362,7 @@ TEST_P(TransferMenuTest, DownloadAndUploadAreGrayedUntilAbortEndsTheTransfer) {
     HostSends("text before");
     ASSERT_EQ(window.ScreenChars[0][0], 't');
     Choose(c.protocol);
-    ASSERT_TRUE(GrayedItems().empty());
+    ASSERT_EQ(GrayedItems(), kGrayedAtStart);
 
     // An upload sends the file there; a download is received into a new one.
     if (c.fileDialog) ChooseInFileDialog(c.command == MenuId::Upload ? "chosen.txt" : "new.txt");
@@ -344,7 +376,8 @@ TEST_P(TransferMenuTest, DownloadAndUploadAreGrayedUntilAbortEndsTheTransfer) {
               c.command == MenuId::Upload ? "waiting for the receiver" : "waiting for the sender");
     EXPECT_TRUE(host.ProgressLabel()->isVisible());
     EXPECT_EQ(host.Terminal().size(), terminalBefore);
-    const std::vector<std::string> grayed = {"&Download...", "&Upload...", "Send &Break"};
+    const std::vector<std::string> grayed = {"&Download...", "&Upload...", "Cancel Pa&ste\tEsc",
+                                             "Send &Break"};
     EXPECT_EQ(GrayedItems(), grayed) << "Abort, the protocol items and all others stay enabled";
 
     // Another command still works and leaves the transfer running.
@@ -360,7 +393,7 @@ TEST_P(TransferMenuTest, DownloadAndUploadAreGrayedUntilAbortEndsTheTransfer) {
     Settle();
     EXPECT_EQ(host.ProgressLabel(), nullptr) << "the progress goes with the transfer";
     EXPECT_EQ(host.Terminal().size(), terminalBefore);
-    EXPECT_TRUE(GrayedItems().empty());
+    EXPECT_EQ(GrayedItems(), kGrayedAtStart);
     EXPECT_EQ(host.Window().windowTitle().toStdString(), "KVTW 1.01");
     EXPECT_EQ(messages, std::vector<std::string>{"TRANSFER ABORT: stopped by the user"});
     EXPECT_EQ(line.TakeSent(), "\x18\x18") << "the far end is told with CAN CAN";

@@ -81,6 +81,7 @@ TEST_F(MainMenuTest, MenuBarHoldsTheProgramsMenuInOrder) {
         "&Edit",
         "  &Copy\tCtrl+Shift+C 760",
         "  &Paste\tCtrl+Shift+V 761",
+        "  Cancel Pa&ste\tEsc 762 grayed",
         "  -",
         "  Send &Break 740",
         "  -",

@@ -32,7 +32,7 @@ public:
           Link(*this, host, comm, records.State, records.Settings.Comm),
           Dialing(host, comm, records.State, records.Settings),
           Poller(*this, *this, Dialing, Link, host, comm, records.State),
-          Output(*this, Dialing, host, comm, records.State, records.Settings), comm_(comm),
+          Output(*this, Dialing, Link, host, comm, records.State, records.Settings), comm_(comm),
           state_(records.State) {}
 
     // Terminal reset, port, receive poll.

@@ -65,6 +65,7 @@ QAction* MainWindow::AddCommand(QWidget* menu, const MenuEntry& entry) {
         action->setCheckable(true);
         action->setChecked(entry.checked);
     }
+    action->setEnabled(!entry.grayed);
     // What follows a tab in the text is the item's shortcut key ("Zoom &In\tCtrl+=").
     const QString text = action->text();
     if (const qsizetype tab = text.indexOf(u'\t'); tab >= 0)

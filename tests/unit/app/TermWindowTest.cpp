@@ -236,6 +236,22 @@ TEST_F(TermWindowTest, SendBreakIsEnabledOnlyWithAPortOpenAndNoTransfer) {
     EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBeep), 0u);
 }
 
+TEST_F(TermWindowTest, CancelPasteStopsThePasteUnderWay) {
+    window.WMCommand(MenuId::CancelPaste); // none runs: nothing happens
+    EXPECT_EQ(line.TakeSent(), "");
+    host.Clipboard(false) = std::u32string(5000, U'p');
+    window.WMCommand(MenuId::Paste);
+    EXPECT_EQ(host.MenuEnabled(MenuId::CancelPaste), true);
+    host.Advance(100);
+    const std::size_t sent = line.TakeSent().size();
+    EXPECT_GT(sent, 0u);
+    window.WMCommand(MenuId::CancelPaste);
+    EXPECT_EQ(host.MenuEnabled(MenuId::CancelPaste), false);
+    EXPECT_EQ(window.Output.PastePending(), 0u);
+    host.Advance(5000);
+    EXPECT_EQ(line.TakeSent(), "") << "what went stays sent, the rest never goes";
+}
+
 TEST_F(TermWindowTest, APortLostGraysSendBreak) {
     OpenPort();
     line.SetDeviceFailed(true);
@@ -266,16 +282,24 @@ TEST(MainMenuResource, BarInOrderWithCommandsAndPopups) {
     EXPECT_EQ(settings[9].id, MenuId::HistorySize);
     EXPECT_STREQ(settings[9].text, "&History Size...");
     const auto& edit = MainMenu()[6].items;
-    ASSERT_EQ(edit.size(), 6u);
+    ASSERT_EQ(edit.size(), 7u);
     EXPECT_EQ(edit[0].id, MenuId::Copy);
     EXPECT_STREQ(edit[0].text, "&Copy\tCtrl+Shift+C");
     EXPECT_EQ(edit[1].id, MenuId::Paste);
     EXPECT_STREQ(edit[1].text, "&Paste\tCtrl+Shift+V");
-    EXPECT_EQ(edit[2].kind, MenuEntry::Kind::Separator);
-    EXPECT_EQ(edit[3].id, MenuId::SendBreak);
-    EXPECT_STREQ(edit[3].text, "Send &Break");
-    EXPECT_EQ(edit[4].kind, MenuEntry::Kind::Separator);
-    EXPECT_EQ(edit[5].id, MenuId::Log);
-    EXPECT_STREQ(edit[5].text, "Start &Log...");
+    EXPECT_EQ(edit[2].id, MenuId::CancelPaste);
+    EXPECT_STREQ(edit[2].text, "Cancel Pa&ste\tEsc");
+    EXPECT_TRUE(edit[2].grayed) << "no paste runs at start";
+    EXPECT_EQ(edit[3].kind, MenuEntry::Kind::Separator);
+    EXPECT_EQ(edit[4].id, MenuId::SendBreak);
+    EXPECT_STREQ(edit[4].text, "Send &Break");
+    EXPECT_EQ(edit[5].kind, MenuEntry::Kind::Separator);
+    EXPECT_EQ(edit[6].id, MenuId::Log);
+    EXPECT_STREQ(edit[6].text, "Start &Log...");
+    for (const MenuEntry& entry : edit) {
+        if (entry.id != MenuId::CancelPaste) {
+            EXPECT_FALSE(entry.grayed) << entry.text;
+        }
+    }
 }
 } // namespace

@@ -1,5 +1,6 @@
 // What the keyboard and the mouse send: typed characters, function-key macros, the word under a
 // left click, the carriage return of a right click.
+#include "common/MenuIds.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
 #include "support/LinkWindow.h"
@@ -7,6 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 constexpr int kCellWidth = 8, kCellHeight = 16; // the test font
@@ -363,6 +365,69 @@ TEST_F(PasteTest, EchoedLikeTypingAndNothingWithoutAPortOrDuringATransfer) {
     window.Output.Paste(U"x");
     EXPECT_EQ(line.TakeSent(), "");
     EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBeep), 1u);
+}
+
+// Esc while a paste runs only stops it: a host that reads nothing cannot hold the keyboard.
+// Without a paste Esc goes out as typed.
+TEST_F(PasteTest, EscCancelsAPasteAndIsNotSentThen) {
+    Speed(9600);
+    Echo(true);
+    window.Output.Paste(std::u32string(4000, U'x'));
+    EXPECT_EQ(line.TakeSent(), "xxxxxxxxx");
+    EXPECT_EQ(host.MenuEnabled(MenuId::CancelPaste), true);
+    line.SetOutputQueued(500); // the host reads nothing
+
+    window.WMChar(27);
+    EXPECT_EQ(window.Output.PastePending(), 0u);
+    EXPECT_FALSE(host.TimerSet(TimerId::Paste));
+    EXPECT_EQ(host.MenuEnabled(MenuId::CancelPaste), false);
+    line.SetOutputQueued(0);
+    host.Advance(1000);
+    EXPECT_EQ(line.TakeSent(), "") << "neither the rest nor the Esc";
+    EXPECT_EQ(Text(0), std::string(9, 'x')) << "the Esc is not echoed either";
+    EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), 0u);
+
+    window.WMChar(27);
+    EXPECT_EQ(line.TakeSent(), "\x1b");
+}
+
+// A paste the port drops: when the port was lost, a message box says so, as only the caption
+// tells of the loss; when the user closed the port or a transfer began, the user knows why.
+TEST_F(PasteTest, APasteALostPortDropsIsSaid) {
+    struct Case {
+        const char* what;
+        std::function<void()> stop;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"lost",
+         [&] { line.SetDeviceFailed(true); },
+         {"The paste was stopped: COM1 was lost, and 3991 characters of it were not sent."}},
+        {"closed", [&] { window.CmPort(); }, {}},
+        {"transfer", [&] { state.TransferActive = true; }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (state.PortId < 0) window.CmPort();
+        state.TransferActive = false;
+        line.SetDeviceFailed(false);
+        Speed(9600);
+        line.SetOutputQueued(0);
+        window.Output.Paste(std::u32string(4000, U'x'));
+        ASSERT_EQ(line.TakeSent().size(), 9u);
+        line.SetOutputQueued(500); // nothing more goes: the count left is known
+        host.ClearCalls();
+
+        c.stop();
+        host.Advance(1000);
+        EXPECT_EQ(window.Output.PastePending(), 0u);
+        EXPECT_FALSE(host.TimerSet(TimerId::Paste));
+        EXPECT_EQ(host.MenuEnabled(MenuId::CancelPaste), false);
+        std::vector<std::string> shown;
+        for (const HostCall& call : host.CallsOf(HostCall::Kind::MessageBox))
+            shown.push_back(call.text);
+        EXPECT_EQ(shown, c.messages);
+    }
 }
 
 } // namespace

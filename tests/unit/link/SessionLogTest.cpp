@@ -5,8 +5,11 @@
 #include "platform/fake/FakeHost.h"
 #include "support/HostMessages.h"
 #include "support/TempDir.h"
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 const std::uint8_t* Bytes(const std::string& text) {
@@ -97,23 +100,43 @@ TEST_F(SessionLogTest, TheCommandStartsAndStopsAndSaysSo) {
     EXPECT_EQ(ReadAll(path), "abc\r\n") << "nothing once stopped";
 }
 
-TEST_F(SessionLogTest, CancelStartsNothingAndAFileThatWillNotOpenIsSaid) {
+TEST_F(SessionLogTest, CancelStartsNothing) {
     host.ScriptFileDialog([](FakeHost&, std::string&) { return false; });
     log.CmLog();
     EXPECT_FALSE(log.Running());
+    EXPECT_TRUE(MessageTexts(host).empty());
+}
 
-    const std::string directory = files.Path();
-    host.ScriptFileDialog([&](FakeHost&, std::string& chosen) {
-        chosen = directory; // a directory is not a file to write
-        return true;
-    });
-    host.ScriptDialog(IDOK);
-    log.CmLog();
-    EXPECT_FALSE(log.Running());
-    const std::vector<std::string> messages = MessageTexts(host);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("The log will not open: " + directory + ": ", 0), 0u)
-        << messages[0];
-    EXPECT_EQ(host.TitleNote(), "");
+// Only a regular file is a log; anything else is said, with what it is, and nothing runs.
+// A pipe or a device would take the session away from the file the user means to keep.
+TEST_F(SessionLogTest, AFileThatWillNotOpenIsSaid) {
+    const std::string fifo = files / "pipe.log";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {files.Path(), std::strerror(EISDIR)},
+        {"/dev/null", "not a regular file"},
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {files / "no/such/dir.log", std::strerror(ENOENT)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        FakeHost shown{FakeHost::TestFont()};
+        SessionLog tried(shown, state);
+        shown.ScriptFileDialog([&](FakeHost&, std::string& chosen) {
+            chosen = c.path;
+            return true;
+        });
+        shown.ScriptDialog(IDOK);
+        tried.CmLog();
+        EXPECT_FALSE(tried.Running());
+        EXPECT_EQ(MessageTexts(shown),
+                  std::vector<std::string>{"The log will not open: " + c.path + ": " + c.reason});
+        EXPECT_EQ(shown.TitleNote(), "");
+    }
 }
 } // namespace

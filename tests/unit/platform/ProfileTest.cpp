@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -457,6 +459,68 @@ TEST_F(ProfileTest, SaveIntoAReadOnlyDirectoryFailsAndKeepsTheOldFile) {
     EXPECT_EQ(error, PathOf("kvtw.INI") + ": " + std::strerror(EACCES));
     EXPECT_EQ(Get("kvtw.INI"), "[A]\nk=1\n");
     EXPECT_EQ(Entries(), std::vector<std::string>{"kvtw.INI"});
+}
+
+// A save killed before its rename leaves its new file; the next save removes such files, and
+// only those: a name made as a save makes it, a regular file, not modified in the last minute.
+TEST_F(ProfileTest, SaveRemovesTheNewFilesThatKilledSavesLeft) {
+    struct Entry {
+        const char* name;
+        enum { File, Directory, Link } kind;
+        bool old; // modified an hour ago; otherwise just now
+        bool removed;
+    };
+    const Entry entries[] = {
+        {"kvtw.INI.aB3x9Z", Entry::File, true, true},
+        {"kvtw.INI.000000", Entry::File, true, true},
+        {"kvtw.INI.Qw3rty", Entry::File, false, false}, // may be another program's save
+        {"kvtw.INI.abcde", Entry::File, true, false},   // five, not six
+        {"kvtw.INI.abcdefg", Entry::File, true, false}, // seven
+        {"kvtw.INI.ab-def", Entry::File, true, false},
+        {"kvtw.INI.bak", Entry::File, true, false},
+        {"kvtw.ini.abcdef", Entry::File, true, false}, // another file's name
+        {"other.INI.abcdef", Entry::File, true, false},
+        {"kvtw.INI.dir123", Entry::Directory, true, false},
+        {"kvtw.INI.link12", Entry::Link, true, false},
+    };
+    Put("kvtw.INI", "[A]\nk=1\n");
+    Put("target", "kept");
+    const timespec anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    for (const Entry& entry : entries) {
+        const std::string path = PathOf(entry.name);
+        if (entry.kind == Entry::File) Put(entry.name, "[A]\nk=0\n");
+        if (entry.kind == Entry::Directory) fs::create_directory(path);
+        if (entry.kind == Entry::Link) fs::create_symlink("target", path);
+        if (entry.old) {
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), anHourAgo, AT_SYMLINK_NOFOLLOW), 0);
+        }
+    }
+
+    EXPECT_TRUE(Write("A", "k", "2"));
+
+    std::vector<std::string> expected{"kvtw.INI", "target"};
+    for (const Entry& entry : entries)
+        if (!entry.removed) expected.push_back(entry.name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(), expected);
+    EXPECT_EQ(Get("kvtw.INI"), "[A]\nk=2\n");
+    EXPECT_EQ(Get("target"), "kept");
+}
+
+TEST_F(ProfileTest, LeftNewFilesGoFromBesideTheFileALinkLeadsTo) {
+    fs::create_directory(PathOf("real"));
+    Put("real/kvtw.INI", "[A]\nk=1\n");
+    Put("real/kvtw.INI.aB3x9Z", "left");
+    Put("kvtw.INI.aB3x9Z", "not the profile's");
+    fs::create_symlink("real/kvtw.INI", PathOf("kvtw.INI"));
+    const timespec anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    for (const char* name : {"real/kvtw.INI.aB3x9Z", "kvtw.INI.aB3x9Z"})
+        ASSERT_EQ(utimensat(AT_FDCWD, PathOf(name).c_str(), anHourAgo, 0), 0);
+
+    EXPECT_TRUE(Write("A", "k", "2"));
+
+    EXPECT_FALSE(fs::exists(PathOf("real/kvtw.INI.aB3x9Z")));
+    EXPECT_EQ(Get("kvtw.INI.aB3x9Z"), "not the profile's");
 }
 
 TEST_F(ProfileTest, ReplacedFileKeepsItsMode) {

@@ -4,6 +4,7 @@
 #include "support/LoadedProfile.h"
 #include "support/TempDir.h"
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 // A whole map file whose cells encode screen, row and column, with screen 2's top left cell
@@ -124,13 +125,58 @@ TEST_F(MapFileLoad, TheConfiguredNameIsQuotedWhenMissing) {
     EXPECT_EQ(host.CallsOf(HostCall::Kind::MessageBox)[0].text, "C:\\MAPS\\A.CLR not found.");
 }
 
-TEST_F(MapFileLoad, AFileThatCannotBeReadIsReportedAndTheScreensAreBlank) {
+TEST_F(MapFileLoad, AFileThatWillNotOpenIsReportedAndTheScreensAreBlank) {
     std::string error;
     maps.Chars[0][0][0] = 'x';
-    EXPECT_FALSE(ReadMapFile(files.Path(), maps, error)) << "a directory opens but cannot be read";
-    EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
-    EXPECT_EQ(maps.Chars[0][0][0], ' ');
     EXPECT_FALSE(ReadMapFile(files / "gone.clr", maps, error));
     EXPECT_EQ(error, files / "gone.clr" + " will not open: No such file or directory");
+    EXPECT_EQ(maps.Chars[0][0][0], ' ');
+}
+
+// What is there under the name but is no regular file is said to be so, not "not found", and
+// is never read: a pipe would wait for a writer, /dev/zero would give 28,000 zero bytes.
+TEST_F(MapFileLoad, ANameThatIsNoRegularFileIsSaidToBeOne) {
+    const std::string fifo = files / "pipe.clr";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(files / "maps.clr");
+    struct Case {
+        std::string mapFile; // as the profile names it
+        std::string path;    // where it is
+    };
+    const Case cases[] = {
+        {files / "maps.clr", files / "maps.clr"},
+        {"maps.clr", "maps.clr"}, // in the current directory
+        {"/dev/null", "/dev/null"},
+        {fifo, fifo},
+        {"/dev/zero", "/dev/zero"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mapFile);
+        FakeHost shown{FakeHost::TestFont()};
+        maps.Chars[0][0][0] = 'x';
+        LoadMapScreens(shown, LoadedProfile(Profile(c.mapFile)), nullptr, "", maps);
+        const auto boxes = shown.CallsOf(HostCall::Kind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.path + " is not a regular file.");
+        EXPECT_EQ(maps.Chars[0][0][0], ' ');
+
+        std::string error;
+        maps.Chars[0][0][0] = 'x';
+        EXPECT_FALSE(ReadMapFile(c.path, maps, error));
+        EXPECT_EQ(error, c.path + " is not a regular file.");
+        EXPECT_EQ(maps.Chars[0][0][0], ' ');
+    }
+}
+
+TEST_F(MapFileLoad, ARegularFileFurtherOnWinsOverADirectoryOfTheName) {
+    TempDir later;
+    std::filesystem::create_directory(files / "quv.clr");
+    later.Write("quv.clr", PatternMapFile());
+    std::string notRegular;
+    EXPECT_EQ(FindMapFile("quv.clr", later.Path().c_str(), "", &notRegular), later / "quv.clr");
+    EXPECT_EQ(notRegular, "");
+    LoadMapScreens(host, LoadedProfile(files / "none.INI"), later.Path().c_str(), "", maps);
+    EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), 0u);
+    EXPECT_EQ(maps.Chars[1][0][0], 219);
 }
 } // namespace

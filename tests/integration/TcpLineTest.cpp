@@ -1,8 +1,8 @@
 // The virtual modem's telnet line against a host on the other end of a socket pair: a host that
 // negotiates without end (reading what it is answered, or not), a flood of data, and a host
 // that negotiates as real ones do; then the resolver that looks names up for the lines.
-#include "platform/net/Resolver.h"
 #include "platform/net/TcpLine.h"
+#include "platform/net/Resolver.h"
 
 #include <atomic>
 #include <chrono>
@@ -87,8 +87,7 @@ public:
         });
     }
     void Send(const std::string& bytes) {
-        ASSERT_EQ(send(hostEnd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-                  ssize_t(bytes.size()));
+        ASSERT_EQ(send(hostEnd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
     }
 
     int lineEnd = -1;

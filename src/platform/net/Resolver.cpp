@@ -84,8 +84,8 @@ void Resolver::Work() {
         hints.ai_socktype = SOCK_STREAM;
         hints.ai_flags = AI_NUMERICSERV;
         addrinfo* list = nullptr;
-        const int error =
-            getaddrinfo(lookup->host_.c_str(), std::to_string(lookup->port_).c_str(), &hints, &list);
+        const int error = getaddrinfo(lookup->host_.c_str(), std::to_string(lookup->port_).c_str(),
+                                      &hints, &list);
         std::vector<std::vector<std::uint8_t>> found;
         for (addrinfo* a = list; error == 0 && a != nullptr; a = a->ai_next) {
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(a->ai_addr);

@@ -475,13 +475,33 @@ TEST_F(ReceiverTest, LongNamesThatShortenAlikeAllArrive) {
         EXPECT_EQ(ReadAll(downloads / created[i]), "abc" + std::to_string(i)) << created[i];
 }
 
+// A header naming the directory itself or its parent: a taken name, numbered, and the batch
+// goes on.
+TEST_F(ReceiverTest, HeadersNamingTheDirectoryOrItsParentGetNumberedNames) {
+    StartYmodem();
+    const struct {
+        const char* name;
+        const char* created;
+    } cases[] = {{".", "..1"}, {"..", "..1."}, {"b.txt", "b.txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Exchange(Header(c.name, 2)), kAckRequest);
+        EXPECT_EQ(host.WindowText(), "Downloading: "s + c.created);
+        EXPECT_EQ(Exchange(Block(1, "ok")), kAck);
+        EXPECT_EQ(EndOfFile(), kAckRequest);
+        EXPECT_EQ(ReadAll(downloads / c.created), "ok");
+    }
+    EXPECT_EQ(Exchange(Header("", 0)), kAck);
+    ExpectTerminalAgain();
+    EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(ReceiverTest, HeaderNamingAFileThatCannotBeCreatedEndsTheTransfer) {
     const struct {
         const char* what;
         const char* name; // in the header
         int taken;        // how many of name, name.1, ... are there already
     } cases[] = {
-        {"the parent directory", "..", 0},
         {"every numbered name taken", "full.txt", 1 + 999},
     };
     for (const auto& c : cases) {

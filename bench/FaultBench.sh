@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # File transfers on a faulty line: the program against lrzsz, beside lrzsz talking to itself, on
-# the paced line of bench/TransferBench.sh with bytes lost, bits flipped or noise bytes inserted
-# (kvtw_line_pacer --drop / --flip / --noise, both ways, seeded). Run on demand; not part of CI.
+# the paced line of bench/TransferBench.sh with bytes lost, bits flipped, noise bytes inserted one
+# at a time or in bursts of 1 to 8 (kvtw_line_pacer --drop / --flip / --noise / --burst, both
+# ways, seeded). Run on demand; not part of CI.
 #
 #   bench/FaultBench.sh [--quick] [--seeds N] [--size BYTES] [--clean-size BYTES]
 #                       [--timeout S] [--jobs N] [--bauds "B1 B2..."] [--rates "R1 R2..."]
-#                       [--faults "drop flip noise"] [--rows "ROW..."] [--raw FILE] [BUILD_DIR]
+#                       [--faults "drop flip noise burst"] [--rows "ROW..."] [--raw FILE] [BUILD_DIR]
 #
 # For each baud rate, each transfer runs once on a clean line (--clean-size bytes, 64 KiB unless
 # given) and then with each fault at each rate (--size bytes, 20 KiB unless given), once per seed
@@ -45,7 +46,7 @@ clean_size=65536
 timeout=120
 jobs=24
 rates="1e-3 5e-3"
-faults="drop flip noise"
+faults="drop flip noise burst"
 raw=""
 recovery=yes
 all_rows="ydown ykdown xdown yup xup sb_rb sbk_rb sx_rx sxk_rx"
@@ -95,7 +96,7 @@ for row in $rows; do
   [[ " $all_rows " == *" $row "* ]] || { echo "no such transfer: $row (see --help)" >&2; exit 2; }
 done
 for fault in $faults; do
-  [[ " drop flip noise " == *" $fault "* ]] || { echo "no such fault: $fault" >&2; exit 2; }
+  [[ " drop flip noise burst " == *" $fault "* ]] || { echo "no such fault: $fault" >&2; exit 2; }
 done
 for number in "$seeds" "$size" "$clean_size" "$timeout" "$jobs"; do
   [[ "$number" =~ ^[1-9][0-9]*$ ]] || { echo "not a positive whole number: $number" >&2; exit 2; }

@@ -17,11 +17,13 @@
 //
 // FAULTS make it a noisy line. Each byte, as its last bit arrives, is lost with the probability
 // --drop gives, else has one of its bits (chosen at random) flipped with the probability --flip
-// gives; with the probability --noise gives a random byte arrives before it. Each way, and each
-// kind of fault, has draws of its own; --drop-a-to-b RATE, --drop-b-to-a RATE (and likewise for
-// flip and noise) set one way only. --seed N (1 unless given) seeds the draws: with the same seed
-// the faults fall on the same bytes, counted from the start of each way (which bytes those are
-// may still differ from run to run, as the programs' timing does). --lose-a-to-b N and
+// gives; with the probability --noise gives a random byte arrives before it, and with the
+// probability --burst gives a burst of 1 to 8 random bytes does (a noise event on a real line
+// hits several byte times, not one). Each way, and each kind of fault, has draws of its own;
+// --drop-a-to-b RATE, --drop-b-to-a RATE (and likewise for flip, noise and burst) set one way
+// only. --seed N (1 unless given) seeds the draws: with the same seed the faults fall on the
+// same bytes, counted from the start of each way (which bytes those are may still differ from
+// run to run, as the programs' timing does). --lose-a-to-b N and
 // --lose-b-to-a N lose exactly the Nth byte (from 1) of that way: one fault at a known place, to
 // time the recovery from it. --timeout S ends the run
 // after S seconds whatever the commands are doing: they are killed and the status is "hang".
@@ -90,8 +92,9 @@ struct FaultRates {
     double drop = 0;
     double flip = 0;
     double noise = 0;
+    double burst = 0;
     std::uint64_t loseAt = 0; // the one byte lost, counted from 1 (0: none)
-    bool Any() const { return drop > 0 || flip > 0 || noise > 0 || loseAt > 0; }
+    bool Any() const { return drop > 0 || flip > 0 || noise > 0 || burst > 0 || loseAt > 0; }
 };
 
 struct Options {
@@ -124,14 +127,16 @@ std::optional<double> ParseRate(const std::string& text) {
     return rate;
 }
 
-// Takes --drop, --flip, --noise and their one-way forms: nothing when arg is none of them, else
-// whether its value is a rate.
+// Takes --drop, --flip, --noise, --burst and their one-way forms: nothing when arg is none of
+// them, else whether its value is a rate.
 std::optional<bool> ParseFault(const std::string& arg, const std::string& value, Options& options) {
     static constexpr struct {
         const char* name;
         double FaultRates::*rate;
-    } kFaults[] = {
-        {"drop", &FaultRates::drop}, {"flip", &FaultRates::flip}, {"noise", &FaultRates::noise}};
+    } kFaults[] = {{"drop", &FaultRates::drop},
+                   {"flip", &FaultRates::flip},
+                   {"noise", &FaultRates::noise},
+                   {"burst", &FaultRates::burst}};
     if (arg == "--lose-a-to-b" || arg == "--lose-b-to-a") {
         char* end = nullptr;
         const unsigned long long at = std::strtoull(value.c_str(), &end, 10);
@@ -248,9 +253,12 @@ bool Spawn(End& end, std::vector<std::string> args, const std::string& directory
 // a flip given the same seed hit different bytes).
 class Faults {
 public:
+    // The longest burst of noise bytes: 8 byte times of a disturbed line.
+    static constexpr unsigned kMaxBurst = 8;
+
     Faults(const FaultRates& rates, std::uint64_t seed, std::uint32_t way)
         : rates_(rates), dropDraws_(SeedOf(seed, way, 0)), flipDraws_(SeedOf(seed, way, 1)),
-          noiseDraws_(SeedOf(seed, way, 2)) {}
+          noiseDraws_(SeedOf(seed, way, 2)), burstDraws_(SeedOf(seed, way, 3)) {}
 
     bool Any() const { return rates_.Any(); }
     // Appends to `to` what arrives of the byte that was sent as `byte`.
@@ -262,6 +270,12 @@ public:
         if (rates_.noise > 0 && Chance(noiseDraws_, rates_.noise)) {
             to.push_back(char(noiseDraws_() & 0xFF));
             ++inserted_;
+        }
+        if (rates_.burst > 0 && Chance(burstDraws_, rates_.burst)) {
+            const unsigned length = 1 + unsigned(burstDraws_() % kMaxBurst);
+            for (unsigned i = 0; i < length; ++i)
+                to.push_back(char(burstDraws_() & 0xFF));
+            inserted_ += length;
         }
         if (rates_.drop > 0 && Chance(dropDraws_, rates_.drop)) {
             ++dropped_;
@@ -293,6 +307,7 @@ private:
     std::mt19937_64 dropDraws_;
     std::mt19937_64 flipDraws_;
     std::mt19937_64 noiseDraws_;
+    std::mt19937_64 burstDraws_;
     std::uint64_t carried_ = 0;
     std::uint64_t dropped_ = 0;
     std::uint64_t flipped_ = 0;
@@ -410,7 +425,8 @@ int main(int argc, char** argv) {
     const std::optional<Options> options = ParseOptions(argc, argv);
     if (!options) {
         std::fprintf(stderr,
-                     "usage: kvtw_line_pacer [--baud N] [--drop|--flip|--noise[-a-to-b|-b-to-a] "
+                     "usage: kvtw_line_pacer [--baud N] "
+                     "[--drop|--flip|--noise|--burst[-a-to-b|-b-to-a] "
                      "RATE]... [--lose-a-to-b|--lose-b-to-a N] [--seed N] [--timeout S] (--link "
                      "PATH | --run-a \"COMMAND\" "
                      "[--cwd-a DIR]) [--cwd DIR] -- COMMAND ARGS...\n");

@@ -14,8 +14,9 @@ bool CreateDownloadFile(BinaryFile& file, const std::string& shortName, std::str
         createdName = shortName;
         return true;
     }
-    // Only a taken name is numbered; the directory's own names are not names to number.
-    if (!file.AlreadyExists() || shortName == "." || shortName == "..") return false;
+    // Only a taken name is numbered. "." and ".." (the directory itself and its parent) are
+    // always taken, and numbered like any other: "..1" and "..1." are names of plain files.
+    if (!file.AlreadyExists()) return false;
     for (int number = 1; number <= kLastDownloadNumber; ++number) {
         const std::string candidate = NumberedName(shortName, number);
         if (file.CreateNew(candidate)) {

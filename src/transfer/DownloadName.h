@@ -15,7 +15,7 @@ std::string NumberedName(const std::string& shortName, int number);
 
 // Creates file as a new regular file under shortName (a name without a directory part) or, when
 // something of that name exists (a file, a directory, a link, a pipe), under the first of its
-// numbered names that is free. True with createdName set to the name created. False when every
-// numbered name is taken too, when shortName is "." or ".." (the directory itself and its
-// parent), or when the file cannot be created for another reason (file.Error() says why).
+// numbered names that is free ("." and "..", the directory itself and its parent, are taken
+// names too). True with createdName set to the name created. False when every numbered name is
+// taken too, or when the file cannot be created for another reason (file.Error() says why).
 bool CreateDownloadFile(BinaryFile& file, const std::string& shortName, std::string& createdName);

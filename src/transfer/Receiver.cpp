@@ -53,7 +53,11 @@ Receiver::Receiver(TransferEndSink& end, Host& host, CommDriver& comm, const Ter
 
 void Receiver::DownloadStep() {
     ReceiveOnPort effects(port_);
-    ReceiverCore core(port_.transfer, effects, port_.state.ProtocolXmodem);
+    DCB line;
+    const std::uint32_t baud =
+        port_.comm.GetCommState(port_.state.PortId, line) == 0 ? line.BaudRate : 0;
+    ReceiverCore core(port_.transfer, effects, port_.state.ProtocolXmodem,
+                      ReceiverCore::QuietStepsAt(baud));
     if (!port_.BeginStep(TimerId::Download, core)) return;
 
     // Everything that has arrived goes to the core in this step.

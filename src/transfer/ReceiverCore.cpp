@@ -19,13 +19,30 @@ template <std::size_t N> void Send(ReceiveEffects& effects, const std::uint8_t (
 }
 } // namespace
 
+std::uint16_t ReceiverCore::QuietStepsAt(std::uint32_t baud) {
+    if (baud == 0) return 1;
+    const std::uint32_t ms = (kQuietByteTimes * 10 * 1000 + baud - 1) / baud;
+    const std::uint32_t steps = (ms + TimerInterval::Download - 1) / TimerInterval::Download;
+    return std::uint16_t(std::clamp<std::uint32_t>(steps, 1, kPartBlockTimeout));
+}
+
 ReceiverCore::Outcome ReceiverCore::Receive(const std::uint8_t* bytes, std::size_t count) {
     t_.IdleTicks = 0;
     discarded_ = false;
     std::size_t i = 0;
     while (i < count && !discarded_) {
+        if (t_.Purging) {
+            if (Purge(bytes[i++]) == Outcome::Ended) return Outcome::Ended;
+            continue;
+        }
         if (t_.BlockFill == 0) {
             if (TakeByte(bytes[i++]) == Outcome::Ended) return Outcome::Ended;
+            continue;
+        }
+        if (t_.BlockFill < kDataOffset) { // the block number and its complement, one by one
+            t_.BlockBuffer[t_.BlockFill++] = bytes[i++];
+            if (t_.BlockFill == kDataOffset && CheckBlockStart() == Outcome::Ended)
+                return Outcome::Ended;
             continue;
         }
         // Inside a block: as much of it as has come, in one copy.
@@ -38,9 +55,11 @@ ReceiverCore::Outcome ReceiverCore::Receive(const std::uint8_t* bytes, std::size
     return Outcome::GoOn;
 }
 
-// A byte between blocks: a start byte begins a block; EOT and CAN are looked at; anything else
-// (the host's last prompt, line noise) is dropped.
+// A byte between blocks: a start byte may begin a block; EOT and CAN are looked at; anything
+// else (the host's last prompt, line noise) is dropped. Whatever comes behind an EOT shows that
+// it was no sender's: a sender sends its EOT alone and waits for the answer.
 ReceiverCore::Outcome ReceiverCore::TakeByte(std::uint8_t byte) {
+    t_.EotHeld = false;
     if (byte == Control::CAN) {
         if (++t_.CancelCount >= kCancelBytes) return Abort(AbortText("the sender cancelled"), true);
         return Outcome::GoOn;
@@ -50,21 +69,74 @@ ReceiverCore::Outcome ReceiverCore::TakeByte(std::uint8_t byte) {
         t_.BlockBuffer[0] = byte;
         t_.BlockLength = byte == Control::STX ? kLongBlockLength : kShortBlockLength;
         t_.BlockFill = 1;
-        t_.EotNaked = false; // a block came instead of the repeated EOT
         return Outcome::GoOn;
     }
-    if (byte == Control::EOT) return Eot();
+    if (byte == Control::EOT) t_.EotHeld = true; // it counts once the line is quiet behind it
     return Outcome::GoOn;
+}
+
+// A start byte and the two bytes behind it: a block starts only where the second is the
+// complement of the first. Otherwise the start byte was noise or a data byte of a block whose
+// start was lost, and collecting a block from it would read into the block that follows (and
+// refuse that one in its middle, again and again); the two bytes are looked at again, as either
+// may be the real start.
+ReceiverCore::Outcome ReceiverCore::CheckBlockStart() {
+    if (t_.BlockBuffer[kComplementOffset] == std::uint8_t(~t_.BlockBuffer[kNumberOffset])) {
+        t_.NakPending = false; // the sender has answered
+        t_.EotNaked = false;   // a block came instead of the repeated EOT
+        t_.FalseStart = false;
+        return Outcome::GoOn;
+    }
+    t_.FalseStart = true; // if it was a block whose header was damaged, see Quiet
+    const std::uint8_t rest[2] = {t_.BlockBuffer[kNumberOffset], t_.BlockBuffer[kComplementOffset]};
+    t_.BlockFill = 0;
+    for (const std::uint8_t byte : rest) {
+        if (t_.BlockFill > 0)
+            t_.BlockBuffer[t_.BlockFill++] = byte;
+        else if (TakeByte(byte) == Outcome::Ended)
+            return Outcome::Ended;
+    }
+    return Outcome::GoOn;
+}
+
+// A byte that comes while the rest of a refused block (or a noise burst) is still arriving:
+// thrown away. Only the sender's cancel is heard.
+ReceiverCore::Outcome ReceiverCore::Purge(std::uint8_t byte) {
+    if (byte == Control::CAN) {
+        if (++t_.CancelCount >= kCancelBytes) return Abort(AbortText("the sender cancelled"), true);
+    } else {
+        t_.CancelCount = 0;
+    }
+    if (++t_.PurgedBytes >= kPurgeLimit) EndPurge();
+    return Outcome::GoOn;
+}
+
+// The line is quiet after a refused block: the one NAK for it.
+void ReceiverCore::EndPurge() {
+    t_.Purging = false;
+    t_.PurgedBytes = 0;
+    Send(effects_, kNak);
+    t_.NakPending = true;
 }
 
 ReceiverCore::Outcome ReceiverCore::Quiet() {
     ++t_.IdleTicks;
     if (t_.IdleTicks >= kGiveUp) // the partial file stays on disk, closed
         return Abort(AbortText("nothing from the sender for 30 seconds"), false);
-    if (t_.BlockFill > 0 && t_.IdleTicks == kPartBlockTimeout) {
-        t_.BlockFill = 0; // what came of the block is dropped; the sender starts it again
+    if (t_.Purging && t_.IdleTicks >= quietSteps_) {
+        EndPurge();
+    } else if (t_.EotHeld && t_.IdleTicks >= quietSteps_) {
+        t_.EotHeld = false;
+        return Eot();
+    } else if ((t_.BlockFill > 0 || t_.FalseStart) && t_.IdleTicks == kPartBlockTimeout) {
+        // What came of the block is dropped; the sender starts it again. A start byte whose
+        // header did not follow may have been a block with a damaged header, whose sender now
+        // waits for an answer: it gets the same, no sooner, as the sender would have sent its
+        // next block by then.
+        t_.BlockFill = 0;
+        t_.FalseStart = false;
         RepeatRequest();
-    } else if (t_.BlockFill == 0 && t_.IdleTicks % kRepeatInterval == 0) {
+    } else if (t_.BlockFill == 0 && !t_.Purging && t_.IdleTicks % kRepeatInterval == 0) {
         RepeatRequest();
     }
     return Outcome::GoOn;
@@ -74,11 +146,17 @@ ReceiverCore::Outcome ReceiverCore::Stop() {
     return Abort(AbortText("stopped by the user"), true); // the partial file stays, closed
 }
 
+// A refused block. Its NAK waits until the line is quiet: a noise burst makes a block longer
+// than its length, and a NAK sent at once would be followed by the rest of the block, which
+// (read as the start of another block, or as an EOT) would draw a second NAK. A sender sends a
+// copy for each NAK and takes the ACK of the second copy for the ACK of the block after it, and
+// from then on it is out of step.
 void ReceiverCore::Reject() {
     effects_.Beep();
     effects_.DiscardInput();
     discarded_ = true;
-    Send(effects_, kNak);
+    t_.Purging = true;
+    t_.PurgedBytes = 0;
 }
 
 // What the receiver asks for while it waits: "C" for a header block, and for the first block
@@ -91,6 +169,7 @@ void ReceiverCore::RepeatRequest() {
         Send(effects_, kRequest);
     else
         Send(effects_, kNak);
+    t_.NakPending = true;
 }
 
 ReceiverCore::Outcome ReceiverCore::Abort(const std::string& message, bool discardInput) {
@@ -103,20 +182,24 @@ ReceiverCore::Outcome ReceiverCore::FileFailed(const char* operation) {
     return Outcome::Ended;
 }
 
-// An EOT between blocks. The first is answered with NAK: a stray 0x04 (the tail of a damaged
-// block still arriving, line noise) must not end a file, and a sender that meant it sends it
-// again, as every XMODEM and YMODEM sender does after a NAK of its EOT. What was already
-// queued behind the first EOT cannot be that repeat, so it is thrown away. The repeat ends the
-// file.
+// An EOT that came alone, with the line quiet behind it. The first is answered with NAK: a
+// stray 0x04 (line noise on a quiet line) must not end a file, and a sender that meant it sends
+// it again, as every XMODEM and YMODEM sender does after a NAK of its EOT. The repeat ends the
+// file. While a NAK of ours is still unanswered no second one goes: the sender sends a copy for
+// each NAK, so two for one block would put it out of step; the NAK already sent stands for the
+// refusal, and a sender whose EOT it was sends the EOT again.
 ReceiverCore::Outcome ReceiverCore::Eot() {
     if (!t_.EotNaked) {
         t_.EotNaked = true;
-        effects_.DiscardInput();
-        discarded_ = true;
-        Send(effects_, kNak);
+        if (!t_.NakPending) {
+            Send(effects_, kNak);
+            t_.NakPending = true;
+        }
         return Outcome::GoOn;
     }
     t_.EotNaked = false;
+    t_.NakPending = false;
+    t_.FalseStart = false;
     return EndOfFile();
 }
 

@@ -51,22 +51,39 @@ public:
     static constexpr std::uint16_t kPartBlockTimeout = 300 / TimerInterval::Download;
     static constexpr std::uint16_t kRepeatInterval = 2000 / TimerInterval::Download;
     static constexpr std::uint16_t kGiveUp = 30000 / TimerInterval::Download;
+    // The line is quiet when nothing has come for this many byte times (and at least one step):
+    // the rest of a damaged block, or a noise burst, is over by then.
+    static constexpr unsigned kQuietByteTimes = 4;
+    // A purge that never meets a quiet line (a sender that goes on sending) ends after this many
+    // bytes, with its NAK: twice the longest block.
+    static constexpr std::uint16_t kPurgeLimit = 2 * kLongBlockLength;
 
     enum class Outcome { GoOn, Ended };
 
-    ReceiverCore(TransferState& transfer, ReceiveEffects& effects, bool xmodem)
-        : t_(transfer), effects_(effects), xmodem_(xmodem) {}
+    // quietSteps: the quiet steps in a row that make a quiet line (QuietStepsAt the line's rate).
+    ReceiverCore(TransferState& transfer, ReceiveEffects& effects, bool xmodem,
+                 std::uint16_t quietSteps = 1)
+        : t_(transfer), effects_(effects), xmodem_(xmodem),
+          quietSteps_(quietSteps > 0 ? quietSteps : 1) {}
+
+    // The quiet steps that make kQuietByteTimes at baud bits per second (10 bits a byte).
+    static std::uint16_t QuietStepsAt(std::uint32_t baud);
 
     // Bytes that arrived, in order. Every whole block among them is taken; a part block waits
-    // for the rest. After a rejection the rest of bytes is thrown away with the line's.
+    // for the rest. After a rejection the rest of bytes is thrown away with the line's, and so
+    // is what comes until the line is quiet (Quiet), when the NAK goes.
     Outcome Receive(const std::uint8_t* bytes, std::size_t count);
-    // A step in which nothing arrived.
+    // A step in which nothing arrived. Once the line is quiet, a refused block gets its NAK
+    // and an EOT that came last counts.
     Outcome Quiet();
     // The user gave the Abort command.
     Outcome Stop();
 
 private:
     Outcome TakeByte(std::uint8_t byte);
+    Outcome CheckBlockStart();
+    Outcome Purge(std::uint8_t byte);
+    void EndPurge();
     Outcome Eot();
     Outcome EndOfFile();
     Outcome TakeBlock();
@@ -80,5 +97,6 @@ private:
     TransferState& t_;
     ReceiveEffects& effects_;
     bool xmodem_;
+    std::uint16_t quietSteps_;
     bool discarded_ = false; // the input was thrown away: the rest of this call's bytes too
 };

@@ -78,6 +78,11 @@ void TransferControl::CmDownload() {
     transfer_.BlockFill = 0;
     transfer_.IdleTicks = 0;
     transfer_.EotNaked = false;
+    transfer_.EotHeld = false;
+    transfer_.Purging = false;
+    transfer_.PurgedBytes = 0;
+    transfer_.NakPending = false;
+    transfer_.FalseStart = false;
     transfer_.FileOpen = state_.ProtocolXmodem; // the file chosen in the dialog is open
     transfer_.CancelCount = 0;
     // Nothing of an earlier download's header may decide where this one's files end.

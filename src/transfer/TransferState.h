@@ -35,25 +35,32 @@ struct TransferState {
     char CaptionBase[kCaptionCapacity + 1] = "";
     std::uint8_t BlockBuffer[kLongBlockLength] = {};
     std::uint16_t BlockLength = kShortBlockLength;
-    std::uint16_t BlockFill = 0;  // receiver: bytes of the current block so far; 0: between
-    std::uint8_t BlockNumber = 0; // receiver: expected next; sender: the last prepared
-    std::uint16_t DataCount = 0;  // sender: file bytes in the prepared block (0: end of file)
-    std::uint32_t ByteCount = 0;  // bytes transferred in whole data fields
-    std::uint32_t HeaderSize = 0; // receiver: the length the last header block announced
-    bool HeaderHasLength = false; // receiver: the last header block had a length field
-    std::uint16_t IdleTicks = 0;  // receiver: steps in a row with nothing waiting
-    bool HeaderPending = false;   // the next block is a YMODEM header block
-    bool EotNaked = false;        // receiver: the EOT just received was refused once
-    bool FileOpen = false;        // receiver: a file of the transfer is open for writing
-    std::uint8_t CancelCount = 0; // CAN bytes in a row from the other side
-    std::uint8_t Retries = 0;     // sender: times the prepared block was sent
-    std::uint8_t EotSends = 0;    // sender: times the EOT was sent
-    std::uint16_t QuietTicks = 0; // sender: steps in a row without a byte from the receiver
-    std::uint32_t QueuedSeen = 0; // sender: our bytes the line had not taken at the last step
-    bool RequestWaiting = false;  // sender: the receiver's first request came before the upload
-    std::uint32_t StartTick = 0;  // the host's tick count when the transfer began
-    std::uint32_t ElapsedMs = 0;  // since then, as of the last step
-    std::uint64_t TotalBytes = 0; // the file's length when known (0: not known)
+    std::uint16_t BlockFill = 0;   // receiver: bytes of the current block so far; 0: between
+    std::uint8_t BlockNumber = 0;  // receiver: expected next; sender: the last prepared
+    std::uint16_t DataCount = 0;   // sender: file bytes in the prepared block (0: end of file)
+    std::uint32_t ByteCount = 0;   // bytes transferred in whole data fields
+    std::uint32_t HeaderSize = 0;  // receiver: the length the last header block announced
+    bool HeaderHasLength = false;  // receiver: the last header block had a length field
+    std::uint16_t IdleTicks = 0;   // receiver: steps in a row with nothing waiting
+    bool HeaderPending = false;    // the next block is a YMODEM header block
+    bool EotNaked = false;         // receiver: the EOT just received was refused once
+    bool EotHeld = false;          // receiver: an EOT came last; it counts if the line stays quiet
+    bool Purging = false;          // receiver: a block was refused; what comes is thrown away
+                                   // until the line is quiet, then one NAK goes
+    std::uint16_t PurgedBytes = 0; // receiver: bytes thrown away while purging
+    bool NakPending = false;       // receiver: a NAK of ours has had no block start behind it
+    bool FalseStart = false;       // receiver: a start byte without a block header behind it
+                                   // came, and no block since
+    bool FileOpen = false;         // receiver: a file of the transfer is open for writing
+    std::uint8_t CancelCount = 0;  // CAN bytes in a row from the other side
+    std::uint8_t Retries = 0;      // sender: times the prepared block was sent
+    std::uint8_t EotSends = 0;     // sender: times the EOT was sent
+    std::uint16_t QuietTicks = 0;  // sender: steps in a row without a byte from the receiver
+    std::uint32_t QueuedSeen = 0;  // sender: our bytes the line had not taken at the last step
+    bool RequestWaiting = false;   // sender: the receiver's first request came before the upload
+    std::uint32_t StartTick = 0;   // the host's tick count when the transfer began
+    std::uint32_t ElapsedMs = 0;   // since then, as of the last step
+    std::uint64_t TotalBytes = 0;  // the file's length when known (0: not known)
     // Sender: blocks of 128 bytes from here on (a noisy line refused a 1024-byte one), with the
     // file's bytes already read for the refused block waiting in Carry.
     bool SmallBlocks = false;

@@ -28,6 +28,8 @@ TEST(NumberedNameTest, PutsTheNumberBeforeTheExtension) {
         {"a..b", 1, "a.1..b"},
         {".pro", 1, ".pro.1"}, // a name that starts with its only full stop has no extension
         {".a.b", 1, ".a.1.b"},
+        {".", 1, "..1"},
+        {"..", 1, "..1."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NumberedName(c.name, c.number), c.numbered) << c.name;
@@ -118,10 +120,20 @@ TEST_F(CreateDownloadFileTest, GivesUpWhenEveryNumberedNameIsTaken) {
     EXPECT_EQ(ReadAll("f.txt"), "0");
 }
 
-TEST_F(CreateDownloadFileTest, TheDirectoryItselfAndItsParentAreNoNames) {
-    for (const char* name : {".", ".."})
-        EXPECT_EQ(Download(name), "") << name;
-    EXPECT_TRUE(fs::is_empty(downloads.Path())) << "no numbered form of either was made";
+// The directory itself and its parent are names already taken, numbered as any other.
+TEST_F(CreateDownloadFileTest, TheDirectoryItselfAndItsParentAreTakenNames) {
+    const struct {
+        const char* name;
+        const char* first;
+        const char* second;
+    } cases[] = {{".", "..1", "..2"}, {"..", "..1.", "..2."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Download(c.name), c.first);
+        EXPECT_EQ(Download(c.name), c.second);
+        EXPECT_EQ(ReadAll(c.first), "new");
+        EXPECT_EQ(fs::symlink_status(c.first).type(), fs::file_type::regular);
+    }
 }
 
 } // namespace

@@ -179,7 +179,6 @@ struct RejectCase {
 
 TEST_F(ReceiverTest, BadBlocksAreRejectedAndTheQueueFlushed) {
     const RejectCase cases[] = {
-        {"complement wrong, number right", "comp.bin", [](std::string& b) { b[2] ^= 0x10; }},
         {"crc wrong", "crc.bin", [](std::string& b) { b[131] ^= 0x01; }},
         {"data spoilt", "data.bin", [](std::string& b) { b[40] ^= char(0x80); }},
         {"number and complement spoilt", "number.bin",
@@ -190,7 +189,8 @@ TEST_F(ReceiverTest, BadBlocksAreRejectedAndTheQueueFlushed) {
         StartXmodem(c.file);
         std::string bad = Block(1, Field(1, 128));
         c.spoil(bad);
-        // What follows the bad block in the queue is flushed with it.
+        // What follows the bad block in the queue is flushed with it, and the NAK goes once
+        // the line is quiet.
         EXPECT_EQ(Exchange(bad + Block(1, Field(1, 128))), kNak);
         EXPECT_EQ(host.CountOf(Kind::MessageBeep), 1u);
         EXPECT_EQ(line.QueuedCount(), 0u);
@@ -199,6 +199,22 @@ TEST_F(ReceiverTest, BadBlocksAreRejectedAndTheQueueFlushed) {
         EXPECT_EQ(EndOfFile(), kAck);
         EXPECT_EQ(ReadAll(xmodemPath), Field(1, 128));
     }
+}
+
+// A start byte is a block only with the number and its complement behind it: else it is noise,
+// or a block whose header was damaged, and the NAK for that comes when a part block's would.
+TEST_F(ReceiverTest, AStartByteWithoutTheComplementBehindItIsNoBlock) {
+    StartXmodem();
+    EXPECT_EQ(Exchange(Block(1, Field(1, 128))), kAck);
+    std::string bad = Block(2, Field(2, 128));
+    bad[2] ^= 0x10;
+    EXPECT_EQ(Exchange(bad), "");
+    host.Advance(ReceiverCore::kPartBlockTimeout * TimerInterval::Download);
+    EXPECT_EQ(line.TakeSent(), kNak);
+    EXPECT_EQ(Exchange("\x01\x02" + Block(2, Field(2, 128))), kAck)
+        << "a stray start byte right in front of a block";
+    EXPECT_EQ(EndOfFile(), kAck);
+    EXPECT_EQ(ReadAll(xmodemPath), Field(1, 128) + Field(2, 128));
 }
 
 // A sound block with a number that is neither the one expected nor the last: the sender has
@@ -235,7 +251,7 @@ TEST_F(ReceiverTest, AStray0x04AfterABadBlockDoesNotEndTheFile) {
         std::string damaged = Block(3, c, kLongBlockLength);
         damaged[500] ^= 0x40;
         EXPECT_EQ(Exchange(damaged), kNak);
-        EXPECT_EQ(Exchange("\x55\x04\x55"), kNak) << "refused, not taken for the end";
+        EXPECT_EQ(Exchange("\x55\x04\x55"), "") << "neither taken for the end nor refused again";
         EXPECT_TRUE(state.TransferActive);
         EXPECT_EQ(Exchange(Block(3, c, kLongBlockLength)), kAck) << "the block sent again";
         EXPECT_EQ(EndOfFile(), xmodem ? kAck : kAckRequest);
@@ -335,16 +351,19 @@ TEST_F(ReceiverTest, HeaderLengthDecidesWhereTheFileEnds) {
     EXPECT_TRUE(state.TransferActive);
 }
 
-TEST_F(ReceiverTest, ARepeatedEotAndTheNextHeaderAreTakenInOneStep) {
+// An EOT counts only alone on a quiet line: one with the next header right behind it is noise,
+// and the header, which only the answer to the EOT asks for, is not the block expected.
+TEST_F(ReceiverTest, EachFilesEotIsTakenAloneThenTheNextHeader) {
     StartYmodem();
     EXPECT_EQ(Exchange(Header("one.txt", 3)), kAckRequest);
     EXPECT_EQ(Exchange(Block(1, "abc")), kAck);
-    EXPECT_EQ(Exchange(kEot + Header("two.txt", 2)), kNak) << "what came behind it is flushed";
-    EXPECT_EQ(Exchange(kEot + Header("two.txt", 2)), kAckRequest + kAckRequest);
+    EXPECT_EQ(Exchange(kEot), kNak);
+    EXPECT_EQ(Exchange(kEot), kAckRequest);
+    EXPECT_EQ(Exchange(Header("two.txt", 2)), kAckRequest);
     EXPECT_EQ(host.WindowText(), "Downloading: two.txt");
     EXPECT_EQ(Exchange(Block(1, "de")), kAck);
-    EXPECT_EQ(Exchange(kEot), kNak);
-    EXPECT_EQ(Exchange(kEot + Header("", 0)), kAckRequest + kAck);
+    EXPECT_EQ(EndOfFile(), kAckRequest);
+    EXPECT_EQ(Exchange(Header("", 0)), kAck);
     EXPECT_EQ(ReadAll(downloads / "one.txt"), "abc");
     EXPECT_EQ(ReadAll(downloads / "two.txt"), "de");
     ExpectTerminalAgain();
@@ -456,13 +475,33 @@ TEST_F(ReceiverTest, LongNamesThatShortenAlikeAllArrive) {
         EXPECT_EQ(ReadAll(downloads / created[i]), "abc" + std::to_string(i)) << created[i];
 }
 
+// A header naming the directory itself or its parent: a taken name, numbered, and the batch
+// goes on.
+TEST_F(ReceiverTest, HeadersNamingTheDirectoryOrItsParentGetNumberedNames) {
+    StartYmodem();
+    const struct {
+        const char* name;
+        const char* created;
+    } cases[] = {{".", "..1"}, {"..", "..1."}, {"b.txt", "b.txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Exchange(Header(c.name, 2)), kAckRequest);
+        EXPECT_EQ(host.WindowText(), "Downloading: "s + c.created);
+        EXPECT_EQ(Exchange(Block(1, "ok")), kAck);
+        EXPECT_EQ(EndOfFile(), kAckRequest);
+        EXPECT_EQ(ReadAll(downloads / c.created), "ok");
+    }
+    EXPECT_EQ(Exchange(Header("", 0)), kAck);
+    ExpectTerminalAgain();
+    EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(ReceiverTest, HeaderNamingAFileThatCannotBeCreatedEndsTheTransfer) {
     const struct {
         const char* what;
         const char* name; // in the header
         int taken;        // how many of name, name.1, ... are there already
     } cases[] = {
-        {"the parent directory", "..", 0},
         {"every numbered name taken", "full.txt", 1 + 999},
     };
     for (const auto& c : cases) {

@@ -110,9 +110,9 @@ void VtScreen::Resize(int columns, int rows) {
 
 char32_t VtScreen::Translate(char32_t ch) const {
     switch (charsets_[std::size_t(shifted_)]) {
-    case Charset::Ascii: return ch;
-    case Charset::DecGraphics: return ch >= 0x5F && ch <= 0x7E ? kDecGraphics[ch - 0x5F] : ch;
-    case Charset::Uk: return ch == U'#' ? U'\u00A3' : ch;
+    case GraphicSet::Ascii: return ch;
+    case GraphicSet::DecGraphics: return ch >= 0x5F && ch <= 0x7E ? kDecGraphics[ch - 0x5F] : ch;
+    case GraphicSet::Uk: return ch == U'#' ? U'\u00A3' : ch;
     }
     return ch;
 }
@@ -191,8 +191,8 @@ void VtScreen::Repeat(int count) {
     // No more than fill the screen: a bigger count changes nothing further.
     count = std::min(count, columns_ * rows_);
     const char32_t ch = last_;
-    const Charset charset = charsets_[std::size_t(shifted_)];
-    charsets_[std::size_t(shifted_)] = Charset::Ascii; // already translated
+    const GraphicSet charset = charsets_[std::size_t(shifted_)];
+    charsets_[std::size_t(shifted_)] = GraphicSet::Ascii; // already translated
     for (int i = 0; i < count; ++i)
         Print(ch, lastWidth_);
     charsets_[std::size_t(shifted_)] = charset;
@@ -463,7 +463,7 @@ void VtScreen::RestoreCursor() {
     shifted_ = saved.shifted;
 }
 
-void VtScreen::Designate(int set, Charset charset) {
+void VtScreen::Designate(int set, GraphicSet charset) {
     charsets_[std::size_t(set & 3)] = charset;
 }
 

@@ -25,7 +25,7 @@ public:
 
     // The character sets a G set can hold: US ASCII, the DEC special graphics (line drawing),
     // and the UK set (# is the pound sign).
-    enum class Charset : std::uint8_t { Ascii, DecGraphics, Uk };
+    enum class GraphicSet : std::uint8_t { Ascii, DecGraphics, Uk };
 
     VtScreen(int columns, int rows, ScrolledOffSink* sink = nullptr);
 
@@ -100,7 +100,7 @@ public:
     void RestoreCursor();
 
     // G0..G3 and the one shifted in (SO: G1, SI: G0).
-    void Designate(int set, Charset charset);
+    void Designate(int set, GraphicSet charset);
     void ShiftIn(int set) { shifted_ = set & 3; }
 
     // Modes.
@@ -144,7 +144,7 @@ private:
         ScreenCell pen;
         bool origin = false;
         bool wrapPending = false;
-        std::array<Charset, 4> charsets{};
+        std::array<GraphicSet, 4> charsets{};
         int shifted = 0;
     };
 
@@ -197,7 +197,7 @@ private:
     bool cursorVisible_ = true;
     ScreenCursor::Style cursorStyle_ = ScreenCursor::Style::Block;
     bool cursorBlinking_ = true;
-    std::array<Charset, 4> charsets_{};
+    std::array<GraphicSet, 4> charsets_{};
     int shifted_ = 0;
     SavedCursor saved_;          // of the main screen
     SavedCursor savedAlternate_; // of the alternate screen

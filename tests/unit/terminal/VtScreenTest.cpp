@@ -358,7 +358,7 @@ TEST(VtScreenTest, ResizingCutsAndKeepsTheCursorOnScreen) {
 
 TEST(VtScreenTest, CharacterSetsShiftsAndTheSavedCursor) {
     VtScreen screen(6, 1);
-    screen.Designate(1, VtScreen::Charset::DecGraphics);
+    screen.Designate(1, VtScreen::GraphicSet::DecGraphics);
     Text(screen, "q");
     screen.ShiftIn(1); // SO
     Text(screen, "qx");

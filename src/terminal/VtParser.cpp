@@ -1,0 +1,303 @@
+#include "terminal/VtParser.h"
+#include <cstring>
+
+namespace {
+constexpr std::uint8_t kBel = 0x07, kCan = 0x18, kSub = 0x1A, kEsc = 0x1B, kDel = 0x7F;
+// The 8-bit forms of the controls that open or close a sequence.
+constexpr std::uint8_t kDcs8 = 0x90, kSos8 = 0x98, kCsi8 = 0x9B, kSt8 = 0x9C, kOsc8 = 0x9D,
+                       kPm8 = 0x9E, kApc8 = 0x9F;
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+// Whether any byte of x is below n (n <= 0x80). Exact as a whole, though not per byte: a borrow
+// may mark a byte above a marked one, which does not change whether any is marked.
+constexpr std::uint64_t AnyBelow(std::uint64_t x, std::uint8_t n) {
+    return (x - kOnes * n) & ~x & kHighs;
+}
+
+// Whether eight bytes are all text: none is a C0 control or DEL, and with 8-bit controls none
+// is a C1 control (x ^ kHighs moves 0x80..0x9F down to 0x00..0x1F).
+inline bool AllText(std::uint64_t x, bool eightBit) {
+    std::uint64_t stop = AnyBelow(x, 0x20) | AnyBelow(x ^ (kOnes * kDel), 1);
+    if (eightBit) stop |= AnyBelow(x ^ kHighs, 0x20);
+    return stop == 0;
+}
+
+inline bool IsText(std::uint8_t b, bool eightBit) {
+    if (b < 0x20 || b == kDel) return false;
+    return !eightBit || b < 0x80 || b >= 0xA0;
+}
+
+// The bytes of a device control string passed on as data: text, and the C0 controls that do
+// not end the string.
+inline bool IsDcsData(std::uint8_t b, bool eightBit) {
+    if (b < 0x20) return b != kEsc && b != kCan && b != kSub;
+    return IsText(b, eightBit);
+}
+} // namespace
+
+const std::uint8_t* VtParser::ScanText(const std::uint8_t* p, const std::uint8_t* end) const {
+    const bool eightBit = eightBit_;
+    while (end - p >= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, 8);
+        if (!AllText(x, eightBit)) break;
+        p += 8;
+    }
+    while (p < end && IsText(*p, eightBit))
+        ++p;
+    return p;
+}
+
+const std::uint8_t* VtParser::ScanDcsData(const std::uint8_t* p, const std::uint8_t* end) const {
+    while (p < end && IsDcsData(*p, eightBit_))
+        ++p;
+    return p;
+}
+
+void VtParser::Feed(const std::uint8_t* bytes, std::size_t n) {
+    const std::uint8_t* p = bytes;
+    const std::uint8_t* const end = bytes + n;
+    while (p < end) {
+        switch (state_) {
+        case State::Ground: {
+            const std::uint8_t* run = ScanText(p, end);
+            if (run != p) {
+                dispatch_.Print(p, std::size_t(run - p));
+                p = run;
+                if (p == end) return;
+            }
+            const std::uint8_t b = *p++;
+            if (!Anywhere(b) && b != kDel) dispatch_.Execute(b);
+            break;
+        }
+        case State::OscString: {
+            const std::uint8_t* run = ScanText(p, end);
+            if (run != p) {
+                OscPut(p, std::size_t(run - p));
+                p = run;
+                if (p == end) return;
+            }
+            const std::uint8_t b = *p++;
+            // BEL ends the command as ST does (what hosts written for xterm send); the other C0
+            // controls and DEL are dropped from it.
+            if (b == kBel) {
+                if (!oscOverflow_) dispatch_.OscDispatch(osc_, oscLength_, true);
+                state_ = State::Ground;
+            } else {
+                Anywhere(b);
+            }
+            break;
+        }
+        case State::DcsPassthrough: {
+            const std::uint8_t* run = ScanDcsData(p, end);
+            if (run != p) {
+                dispatch_.DcsPut(p, std::size_t(run - p));
+                p = run;
+                if (p == end) return;
+            }
+            Anywhere(*p++); // else DEL: dropped
+            break;
+        }
+        case State::DcsIgnore:
+        case State::IgnoredString:
+            // Everything up to the terminator is dropped.
+            Anywhere(*p++);
+            break;
+        default: {
+            std::uint8_t b = *p++;
+            if (Anywhere(b)) break;
+            if (b >= 0x80) {
+                // Inside a sequence, with 8-bit controls the upper half stands for the lower
+                // (0xA0..0xFF as 0x20..0x7F); in UTF-8 a byte from 0x80 on belongs to no
+                // sequence and is dropped.
+                if (!eightBit_) break;
+                b &= 0x7F;
+            }
+            if (b == kDel) break;
+            if (state_ == State::Escape || state_ == State::EscapeIntermediate)
+                EscapeByte(b);
+            else
+                SequenceByte(b);
+            break;
+        }
+        }
+    }
+}
+
+bool VtParser::Anywhere(std::uint8_t b) {
+    if (b == kEsc) {
+        LeaveString(false);
+        Enter(State::Escape);
+        return true;
+    }
+    if (b == kCan || b == kSub) {
+        LeaveString(true);
+        state_ = State::Ground;
+        dispatch_.Execute(b);
+        return true;
+    }
+    if (!eightBit_ || b < 0x80 || b > 0x9F) return false;
+    LeaveString(false);
+    switch (b) {
+    case kCsi8: Enter(State::CsiEntry); break;
+    case kOsc8: Enter(State::OscString); break;
+    case kDcs8: Enter(State::DcsEntry); break;
+    case kSos8:
+    case kPm8:
+    case kApc8: state_ = State::IgnoredString; break;
+    case kSt8: state_ = State::Ground; break; // ST alone means nothing
+    default:
+        state_ = State::Ground;
+        dispatch_.Execute(b);
+        break;
+    }
+    return true;
+}
+
+void VtParser::LeaveString(bool cancelled) {
+    if (state_ == State::OscString) {
+        if (!cancelled && !oscOverflow_) dispatch_.OscDispatch(osc_, oscLength_, false);
+    } else if (state_ == State::DcsPassthrough) {
+        dispatch_.DcsUnhook(cancelled);
+    }
+}
+
+void VtParser::Enter(State s) {
+    state_ = s;
+    if (s == State::OscString) {
+        oscLength_ = 0;
+        oscOverflow_ = false;
+        return;
+    }
+    marker_ = 0;
+    intermediates_.Count = 0;
+    params_.count_ = 0;
+    dropParams_ = false;
+    dropEscape_ = false;
+}
+
+void VtParser::Reset() {
+    LeaveString(true);
+    Enter(State::Ground);
+}
+
+bool VtParser::Collect(std::uint8_t b) {
+    if (intermediates_.Count == VtIntermediates::kMax) return false;
+    intermediates_.Bytes[intermediates_.Count++] = b;
+    return true;
+}
+
+void VtParser::StartParam(bool sub) {
+    if (params_.count_ == VtParams::kMaxParams) {
+        dropParams_ = true;
+        return;
+    }
+    params_.values_[params_.count_] = 0;
+    params_.flags_[params_.count_] = sub ? VtParams::kSub : 0;
+    ++params_.count_;
+}
+
+void VtParser::Param(std::uint8_t b) {
+    // The first parameter byte, whatever it is, opens the first entry.
+    if (params_.count_ == 0) StartParam(false);
+    if (b == ';' || b == ':') {
+        StartParam(b == ':');
+        return;
+    }
+    if (dropParams_) return;
+    const int i = params_.count_ - 1;
+    const unsigned v = params_.values_[i] * 10u + unsigned(b - '0');
+    params_.values_[i] = std::uint16_t(v > VtParams::kMaxValue ? VtParams::kMaxValue : v);
+    params_.flags_[i] |= VtParams::kGiven;
+}
+
+void VtParser::EscapeByte(std::uint8_t b) {
+    if (b < 0x20) {
+        dispatch_.Execute(b);
+        return;
+    }
+    if (b <= 0x2F) {
+        if (!Collect(b)) dropEscape_ = true;
+        state_ = State::EscapeIntermediate;
+        return;
+    }
+    if (state_ == State::Escape) {
+        switch (b) {
+        case '[': Enter(State::CsiEntry); return;
+        case ']': Enter(State::OscString); return;
+        case 'P': Enter(State::DcsEntry); return;
+        case 'X':
+        case '^':
+        case '_': state_ = State::IgnoredString; return;
+        case '\\': state_ = State::Ground; return; // ST: ends a string, or means nothing
+        default: break;
+        }
+    }
+    if (!dropEscape_) dispatch_.EscDispatch(intermediates_, b);
+    state_ = State::Ground;
+}
+
+void VtParser::SequenceByte(std::uint8_t b) {
+    // CSI and DCS share the grammar of their header; they differ in what C0 controls do inside
+    // it and in where the final byte leads.
+    const bool dcs = state_ >= State::DcsEntry;
+    if (b < 0x20) {
+        if (!dcs) dispatch_.Execute(b);
+        return;
+    }
+    const State paramState = dcs ? State::DcsParam : State::CsiParam;
+    const State intermediateState = dcs ? State::DcsIntermediate : State::CsiIntermediate;
+    const State ignoreState = dcs ? State::DcsIgnore : State::CsiIgnore;
+    switch (state_) {
+    case State::CsiIgnore:
+        if (b >= 0x40) state_ = State::Ground;
+        return;
+    case State::CsiEntry:
+    case State::DcsEntry:
+        if (b >= 0x3C && b <= 0x3F) {
+            marker_ = b;
+            state_ = paramState;
+            return;
+        }
+        [[fallthrough]];
+    case State::CsiParam:
+    case State::DcsParam:
+        if (b >= 0x30 && b <= 0x3B) {
+            Param(b);
+            state_ = paramState;
+            return;
+        }
+        [[fallthrough]];
+    default: // the intermediate states
+        if (b <= 0x2F) {
+            state_ = Collect(b) ? intermediateState : ignoreState;
+            return;
+        }
+        // A parameter byte after an intermediate, or a private marker after the parameters:
+        // no control is shaped so.
+        if (b <= 0x3F) {
+            state_ = ignoreState;
+            return;
+        }
+        break;
+    }
+    if (dcs) {
+        dispatch_.DcsHook(params_, marker_, intermediates_, b);
+        state_ = State::DcsPassthrough;
+    } else {
+        dispatch_.CsiDispatch(params_, marker_, intermediates_, b);
+        state_ = State::Ground;
+    }
+}
+
+void VtParser::OscPut(const std::uint8_t* p, std::size_t n) {
+    if (oscOverflow_) return;
+    if (n > kMaxOscLength - oscLength_) {
+        oscOverflow_ = true;
+        return;
+    }
+    std::memcpy(osc_ + oscLength_, p, n);
+    oscLength_ += n;
+}

@@ -135,6 +135,15 @@ public:
         (void)comNumber;
         (void)path;
     }
+    // The terminal the ports serve, for lines that tell the host about it: the virtual modem's
+    // telnet line answers the terminal-type option with type and the window-size option with
+    // columns x rows, and tells the host of a new size at once. A serial line has no such
+    // thing.
+    virtual void SetTerminal(const char* type, int columns, int rows) {
+        (void)type;
+        (void)columns;
+        (void)rows;
+    }
     // The serial devices that exist now, in a stable order; none when the driver cannot tell.
     virtual std::vector<SerialDevice> ListDevices() { return {}; }
     // A handle the host can wait on for received bytes of port id (Host::WakeTimerOnInput), or

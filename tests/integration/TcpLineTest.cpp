@@ -172,6 +172,38 @@ TEST(TcpLineStorm, AHostThatNegotiatesAsRealOnesDoKeepsItsLine) {
     EXPECT_EQ(line.Failure(), nullptr);
 }
 
+// What the host end has received so far, read without waiting (after the line was polled).
+std::string Received(SocketHost& host) {
+    std::string got;
+    char buffer[4096];
+    for (ssize_t n; (n = recv(host.hostEnd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+        got.append(buffer, std::size_t(n));
+    return got;
+}
+
+TEST(TcpLineTerminal, TheHostIsToldTheTerminalTypeAndEveryNewSize) {
+    SocketHost host;
+    TcpLine line(host.lineEnd, false);
+    line.SetTerminal("xterm-256color", 132, 50);
+    line.SetTerminal("bad type\r", 132, 50); // not a terminal name: the old one stays
+    // DO NAWS, DO TTYPE, SB TTYPE SEND.
+    host.Send("\xff\xfd\x1f\xff\xfd\x18\xff\xfa\x18\x01\xff\xf0");
+    for (int i = 0; i < 20; ++i) {
+        line.Poll();
+        pollfd fd{line.WaitHandle(), POLLIN, 0};
+        poll(&fd, 1, 5);
+    }
+    const std::string first = Received(host);
+    EXPECT_NE(first.find("\xff\xfa\x1f\x00\x84\x00\x32\xff\xf0"), std::string::npos)
+        << "the window size, 132 x 50";
+    EXPECT_NE(first.find("\xff\xfa\x18\x00xterm-256color\xff\xf0"), std::string::npos);
+    // A new size goes at once; the same size again sends nothing.
+    line.SetTerminal("xterm-256color", 100, 30);
+    line.SetTerminal("xterm-256color", 100, 30);
+    line.Poll();
+    EXPECT_EQ(Received(host), std::string("\xff\xfa\x1f\x00\x64\x00\x1e\xff\xf0", 9));
+}
+
 TEST(ResolverTest, AnswersInTurnAndSkipsWhatWasGivenUp) {
     Resolver resolver;
     const auto first = resolver.Resolve("localhost", 23);

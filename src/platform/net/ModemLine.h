@@ -58,4 +58,11 @@ public:
     // Once Closed: why, when the line itself gave up on a host that broke the protocol (a
     // sentence for the user); nullptr when the host simply closed or the connection failed.
     virtual const char* Failure() const { return nullptr; }
+    // The terminal to tell the host of (see CommDriver::SetTerminal); a line that tells the
+    // host nothing ignores it.
+    virtual void SetTerminal(const std::string& type, int columns, int rows) {
+        (void)type;
+        (void)columns;
+        (void)rows;
+    }
 };

@@ -70,6 +70,7 @@ std::int16_t PortRouter::OpenComm(const char* name, std::uint16_t receiveQueue,
     port.dcb.Id = std::int16_t(kModemIdBase + number - 1);
     port.refused = false;
     port.modem->SetSpeed(port.dcb.BaudRate);
+    port.modem->SetTerminal(terminalType_, columns_, rows_);
     return port.dcb.Id;
 }
 
@@ -162,6 +163,14 @@ int PortRouter::TransmitQueued(std::int16_t id) {
 const char* PortRouter::GetCommFailure(std::int16_t id) {
     if (!IsModemId(id)) return serial_.GetCommFailure(id);
     return "the connection failed";
+}
+
+void PortRouter::SetTerminal(const char* type, int columns, int rows) {
+    terminalType_ = type != nullptr ? type : "";
+    columns_ = columns;
+    rows_ = rows;
+    for (ModemPort& port : modems_)
+        if (port.modem) port.modem->SetTerminal(terminalType_, columns_, rows_);
 }
 
 int PortRouter::GetCommHandle(std::int16_t id) {

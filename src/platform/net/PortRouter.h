@@ -55,6 +55,8 @@ public:
     // The serial driver's devices, then "telnet", the virtual modem.
     std::vector<SerialDevice> ListDevices() override;
     int GetCommHandle(std::int16_t id) override;
+    // Every modem's line, and those opened later, tell the host of this terminal.
+    void SetTerminal(const char* type, int columns, int rows) override;
 
 private:
     struct ModemPort {
@@ -74,6 +76,9 @@ private:
     Resolver resolver_;
     VirtualModem::LineFactory lines_;
     Phonebook phonebook_;
+    std::string terminalType_ = "ANSI";
+    int columns_ = 80;
+    int rows_ = 25;
     std::array<bool, kComPorts> virtual_{};
     std::array<ModemPort, kComPorts> modems_;
 };

@@ -21,7 +21,6 @@ const telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},   {TELNET_TELOPT_TTYPE, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_NAWS, TELNET_WILL, TELNET_DONT}, {-1, 0, 0}};
 
-constexpr const char* kTerminalType = "ANSI";
 } // namespace
 
 TcpLine::TcpLine(const DialTarget& target, Resolver& resolver) : raw_(target.raw) {
@@ -163,20 +162,46 @@ void TcpLine::TelnetEvent(telnet_t* telnet, telnet_event_t* event, void* self) {
     case TELNET_EV_DO:
         if (event->neg.telopt == TELNET_TELOPT_BINARY) line.binaryOut_ = true;
         if (event->neg.telopt == TELNET_TELOPT_NAWS) {
-            const char size[4] = {0, char(kColumns), 0, char(kRows)};
-            telnet_begin_sb(telnet, TELNET_TELOPT_NAWS);
-            telnet_send(telnet, size, sizeof size);
-            telnet_finish_sb(telnet);
+            line.windowSizeAsked_ = true;
+            line.SendWindowSize();
         }
         break;
     case TELNET_EV_DONT:
         if (event->neg.telopt == TELNET_TELOPT_BINARY) line.binaryOut_ = false;
+        if (event->neg.telopt == TELNET_TELOPT_NAWS) line.windowSizeAsked_ = false;
         break;
     case TELNET_EV_TTYPE:
-        if (event->ttype.cmd == TELNET_TTYPE_SEND) telnet_ttype_is(telnet, kTerminalType);
+        if (event->ttype.cmd == TELNET_TTYPE_SEND)
+            telnet_ttype_is(telnet, line.terminalType_.c_str());
         break;
     case TELNET_EV_ERROR: line.Fail("The host broke the telnet protocol."); break;
     default: break;
+    }
+}
+
+void TcpLine::SendWindowSize() {
+    if (telnet_ == nullptr) return;
+    const char size[4] = {char(columns_ >> 8), char(columns_ & 0xFF), char(rows_ >> 8),
+                          char(rows_ & 0xFF)};
+    telnet_begin_sb(telnet_, TELNET_TELOPT_NAWS);
+    telnet_send(telnet_, size, sizeof size);
+    telnet_finish_sb(telnet_);
+}
+
+void TcpLine::SetTerminal(const std::string& type, int columns, int rows) {
+    // A terminal type is a short name of printable characters; anything else keeps the old.
+    if (!type.empty() && type.size() <= 40 &&
+        type.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                               "-_.+") == std::string::npos)
+        terminalType_ = type;
+    columns = std::clamp(columns, 1, 0xFFFF);
+    rows = std::clamp(rows, 1, 0xFFFF);
+    const bool resized = columns != columns_ || rows != rows_;
+    columns_ = columns;
+    rows_ = rows;
+    if (resized && windowSizeAsked_ && state_ == State::Open) {
+        SendWindowSize();
+        Transfer();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct telnet_t;
@@ -19,10 +20,10 @@ union telnet_event_t;
 //
 // Telnet: the client offers and asks for binary mode both ways (file transfers need all 256
 // byte values), asks the host to suppress go-ahead and to echo, answers a terminal-type
-// request with "ANSI" and a window-size request with 80 x 25. An IAC byte in the data is doubled
-// toward the host, and a doubled one from the host is one data byte. While the client is not in
-// binary mode a carriage return goes out as CR NUL, as the protocol's text mode wants. Options
-// outside these (compression among them) are refused.
+// request with "ANSI" and a window-size request with 80 x 25 (SetTerminal changes both). An IAC
+// byte in the data is doubled toward the host, and a doubled one from the host is one data byte.
+// While the client is not in binary mode a carriage return goes out as CR NUL, as the protocol's
+// text mode wants. Options outside these (compression among them) are refused.
 //
 // A host cannot make the line grow: what it sends is read only while there is room for it and
 // for the answers its negotiation asks for (otherwise the connection's own flow control holds
@@ -51,7 +52,8 @@ public:
     static constexpr int kCommandCredit = 1024;
     static constexpr std::size_t kDataPerCredit = 64;
     static constexpr int kCreditsPerSecond = 10;
-    // The window size told to the host.
+    // The terminal told to the host until SetTerminal says otherwise.
+    static constexpr const char* kTerminalType = "ANSI";
     static constexpr int kColumns = 80;
     static constexpr int kRows = 25;
 
@@ -74,6 +76,8 @@ public:
     bool SendBreak() override;
     int WaitHandle() const override { return epoll_; }
     const char* Failure() const override { return failure_; }
+    // A new size goes to the host at once when it asked for the window size.
+    void SetTerminal(const std::string& type, int columns, int rows) override;
 
 private:
     void ConnectNext();
@@ -90,6 +94,7 @@ private:
     // host's credit; false once the host has gone beyond it.
     bool WithinCredit(const char* bytes, std::size_t size);
     void Fail(const char* failure);
+    void SendWindowSize();
     static void TelnetEvent(telnet_t* telnet, telnet_event_t* event, void* self);
 
     bool raw_;
@@ -105,7 +110,11 @@ private:
     std::uint32_t watched_ = 0; // with these events
     bool reading_ = true;
     telnet_t* telnet_ = nullptr;
-    bool binaryOut_ = false;             // the host agreed that the client sends binary
+    bool binaryOut_ = false;       // the host agreed that the client sends binary
+    bool windowSizeAsked_ = false; // the host asked for the window size (DO NAWS)
+    std::string terminalType_ = kTerminalType;
+    int columns_ = kColumns;
+    int rows_ = kRows;
     std::vector<std::uint8_t> queue_;    // for the host, after telnet
     std::vector<std::uint8_t> received_; // from the host, from receivedHead_ on
     std::size_t receivedHead_ = 0;

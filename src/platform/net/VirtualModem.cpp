@@ -103,6 +103,13 @@ void VirtualModem::SetLine(std::unique_ptr<ModemLine> line) {
     }
 }
 
+void VirtualModem::SetTerminal(const std::string& type, int columns, int rows) {
+    terminalType_ = type;
+    columns_ = columns;
+    rows_ = rows;
+    if (line_) line_->SetTerminal(type, columns, rows);
+}
+
 void VirtualModem::Put(const std::string& text) {
     in_.insert(in_.end(), text.begin(), text.end());
 }
@@ -427,6 +434,7 @@ bool VirtualModem::Dial(const std::string& dialString) {
     if (line_) SetLine(nullptr); // a dial from online command mode hangs up first
     std::unique_ptr<ModemLine> line = lines_(target);
     if (!line) return false;
+    line->SetTerminal(terminalType_, columns_, rows_);
     SetLine(std::move(line));
     mode_ = Mode::Dialing;
     dialStart_ = Now();

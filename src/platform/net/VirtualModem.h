@@ -80,6 +80,8 @@ public:
     int Handle() const { return epoll_; }
     // The line rate the CONNECT result names.
     void SetSpeed(std::uint32_t speed) { speed_ = speed; }
+    // The terminal the line tells the host of, now and on every later call.
+    void SetTerminal(const std::string& type, int columns, int rows);
 
     Mode CurrentMode() const { return mode_; }
     int Register(int index) const { return registers_[std::size_t(index)]; }
@@ -105,6 +107,9 @@ private:
     std::unique_ptr<ModemLine> line_;
     Mode mode_ = Mode::Command;
     std::uint32_t speed_ = 9600;
+    std::string terminalType_ = "ANSI";
+    int columns_ = 80;
+    int rows_ = 25;
 
     bool echo_ = true;
     bool verbose_ = true;

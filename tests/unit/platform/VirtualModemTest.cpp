@@ -25,6 +25,7 @@ struct Call {
     bool hungUp = false;
     int breaks = 0;
     const char* failure = nullptr; // why the line gave up, once Closed
+    std::string terminal;          // what SetTerminal last said: "type columns x rows"
 };
 
 class ScriptedLine : public ModemLine {
@@ -53,6 +54,9 @@ public:
     }
     int WaitHandle() const override { return -1; }
     const char* Failure() const override { return call_->failure; }
+    void SetTerminal(const std::string& type, int columns, int rows) override {
+        call_->terminal = type + " " + std::to_string(columns) + "x" + std::to_string(rows);
+    }
 
 private:
     std::shared_ptr<Call> call_;
@@ -269,6 +273,14 @@ TEST_F(VirtualModemTest, OnlineBytesPassBothWaysUntilTheHostCloses) {
     EXPECT_EQ(Answer(), "bye\r\nNO CARRIER\r\n");
     EXPECT_TRUE(call->hungUp);
     EXPECT_EQ(modem.CurrentMode(), VirtualModem::Mode::Command);
+}
+
+TEST_F(VirtualModemTest, EveryLineIsToldTheTerminalNowAndWhenItChanges) {
+    modem.SetTerminal("xterm-256color", 132, 50);
+    const auto call = Connect();
+    EXPECT_EQ(call->terminal, "xterm-256color 132x50");
+    modem.SetTerminal("xterm-256color", 100, 30);
+    EXPECT_EQ(call->terminal, "xterm-256color 100x30");
 }
 
 TEST_F(VirtualModemTest, ALineThatGaveUpOnItsHostSaysWhyBeforeNoCarrier) {

@@ -103,9 +103,10 @@ int Thickness(int weight, int light) {
     return weight == kHeavy ? std::max(light + 1, 2 * light) : weight == 0 ? 0 : light;
 }
 
-// Where a band of the given thickness starts so that it is centred in extent.
+// Where a band of the given thickness starts so that it is centred in extent, on the middle
+// pixel (extent / 2) whatever its thickness, so that bands of every weight share it.
 int BandStart(int extent, int thickness) {
-    return (extent - thickness) / 2;
+    return extent / 2 - thickness / 2;
 }
 
 // Light and heavy lines: each arm a rectangle from its edge of the cell to across the centre,
@@ -207,10 +208,11 @@ int Eighths(int extent, int n) {
 // The block elements; false for any other character.
 bool DrawBlock(char32_t ch, Canvas& canvas) {
     const int width = canvas.Width(), height = canvas.Height();
-    // The halves split the cell where the eighths do, so a half and its other half tile it.
-    const int midX = Eighths(width, 4), midY = height - Eighths(height, 4);
+    // Every edge lies on one of the lines k eighths of the way across or down the cell, so a
+    // block and the one that completes it tile it.
+    const int midX = Eighths(width, 4), midY = Eighths(height, 4);
     if (ch >= 0x2581 && ch <= 0x2588) { // lower one eighth to full block
-        canvas.Fill(0, height - Eighths(height, int(ch - 0x2580)), width, height);
+        canvas.Fill(0, Eighths(height, 8 - int(ch - 0x2580)), width, height);
         return true;
     }
     if (ch >= 0x2589 && ch <= 0x258F) { // left seven eighths to left one eighth
@@ -233,7 +235,7 @@ bool DrawBlock(char32_t ch, Canvas& canvas) {
     case 0x2592: canvas.Fill(0, 0, width, height, 128); return true;
     case 0x2593: canvas.Fill(0, 0, width, height, 192); return true;
     case 0x2594: canvas.Fill(0, 0, width, Eighths(height, 1)); return true;
-    case 0x2595: canvas.Fill(width - Eighths(width, 1), 0, width, height); return true;
+    case 0x2595: canvas.Fill(Eighths(width, 7), 0, width, height); return true;
     case 0x2596: return quadrants(4);
     case 0x2597: return quadrants(8);
     case 0x2598: return quadrants(1);

@@ -4,7 +4,10 @@
 set -euo pipefail
 
 what="${1:-run}"
-packages=(cmake g++ make pkg-config zlib1g-dev libtelnet-dev libutf8proc-dev qt6-base-dev console-data fonts-dejavu-core)
+# fonts-wqy-microhei: Chinese, Japanese and Korean characters for the VT emulation's font, which
+# falls back to it where DejaVu Sans Mono has no glyph.
+packages=(cmake g++ make pkg-config zlib1g-dev libtelnet-dev libutf8proc-dev qt6-base-dev console-data fonts-dejavu-core
+          fonts-wqy-microhei)
 if [ "$what" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-dev lrzsz git
              ncurses-bin dialog nano less)

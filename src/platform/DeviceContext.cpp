@@ -31,6 +31,15 @@ void DeviceContext::TextOut(int x, int y, const std::uint8_t* codes, int count) 
                         PixelFromColor(background_), clip_);
 }
 
+void DeviceContext::DrawGlyph(int x, int y, const AlphaGlyph& glyph) {
+    surface_.DrawAlphaGlyph(x, y, glyph, PixelFromColor(text_), PixelFromColor(background_), clip_);
+}
+
+void DeviceContext::FillRect(const TRect& rect, COLORREF colour) {
+    const TRect area = IntersectRect(rect, clip_);
+    if (!area.IsEmpty()) surface_.Fill(area, PixelFromColor(colour));
+}
+
 void DeviceContext::GetTextMetrics(TEXTMETRIC& metrics) const {
     metrics = font_ ? TextMetricsOf(*font_) : TEXTMETRIC{};
 }

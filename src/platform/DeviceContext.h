@@ -5,6 +5,7 @@
 
 class Surface;
 class TerminalFont;
+struct AlphaGlyph;
 
 // A font handle, as SelectObject takes and returns it.
 using HFONT = const TerminalFont*;
@@ -44,6 +45,14 @@ public:
     // Draws count character codes of the selected font from x, y (top left of the first cell).
     void TextOut(int x, int y, const std::uint8_t* codes, int count);
     void GetTextMetrics(TEXTMETRIC& metrics) const;
+
+    // For a scalable font (GlyphSource): draws glyph with its top left at x, y, its rectangle
+    // filled with the background colour and inked in the text colour by its coverage.
+    void DrawGlyph(int x, int y, const AlphaGlyph& glyph);
+    // Fills the part of rect inside the clip rectangle.
+    void FillRect(const TRect& rect, COLORREF colour);
+    // The clip rectangle: the area being painted.
+    const TRect& ClipBox() const { return clip_; }
 
 private:
     Surface& surface_;

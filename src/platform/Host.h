@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class GlyphSource;
+
 // Message-box styles and answers.
 inline constexpr unsigned MB_OK = 0x0000;
 inline constexpr unsigned MB_OKCANCEL = 0x0001;
@@ -83,6 +85,10 @@ public:
         return 1;
     }
     virtual int GetZoom() { return 1; }
+    // The scalable monospace font an emulation of any screen size paints with (any code point,
+    // bold and italic, cells of the font's own size), at the host's zoom; nullptr for a host
+    // without one. The host owns it.
+    virtual GlyphSource* ScalableGlyphs() { return nullptr; }
     virtual void MessageBeep(unsigned type) = 0;
 
     // The caret: one per window; creating it replaces the old one, hidden.

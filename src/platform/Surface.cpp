@@ -1,4 +1,5 @@
 #include "platform/Surface.h"
+#include "platform/GlyphSource.h"
 #include "platform/TerminalFont.h"
 #include <algorithm>
 #include <cstring>
@@ -53,6 +54,20 @@ inline void ExpandRow(Pixel* out, std::uint32_t row, int count, Pixels4 backgrou
     const Pixels4* mask = kInkMasks.masks[row & 0xFF];
     for (int i = 0; i < count; ++i)
         out[i] = background[0] ^ (difference[0] & mask[i / 4][i % 4]);
+}
+
+// foreground over background by coverage / 255, each channel rounded to nearest. Red and blue
+// are worked on together in one word (each product fits its 16-bit lane), green alone; x / 255
+// is (t + (t >> 8)) >> 8 with t = x + 128, exact for every product of two bytes.
+inline Pixel Blend(Pixel foreground, Pixel background, std::uint32_t coverage) {
+    const std::uint32_t rest = 255 - coverage;
+    std::uint32_t redBlue = (foreground & 0xFF00FF) * coverage + (background & 0xFF00FF) * rest;
+    redBlue += 0x800080;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
+    std::uint32_t green = (foreground >> 8 & 0xFF) * coverage + (background >> 8 & 0xFF) * rest;
+    green += 128;
+    green = (green + (green >> 8)) >> 8;
+    return 0xFF000000u | redBlue | green << 8;
 }
 } // namespace
 
@@ -353,5 +368,27 @@ void Surface::PaintCells(int x, int y, const TerminalFont& font, const std::uint
         }
         for (int cell = std::max(endWhole, firstWhole); cell < endCell; ++cell)
             cutCell(cell);
+    }
+}
+
+void Surface::DrawAlphaGlyph(int x, int y, const AlphaGlyph& glyph, Pixel foreground,
+                             Pixel background, const TRect& clip) {
+    const TRect area =
+        IntersectRect(IntersectRect({x, y, x + glyph.width, y + glyph.height}, clip), Bounds());
+    if (area.IsEmpty()) return;
+    ForgetRows(area.top, area.bottom);
+    if (glyph.blank) {
+        FillPixels(area, background);
+        return;
+    }
+    for (int py = area.top; py < area.bottom; ++py) {
+        Pixel* out = MutableRow(py) + area.left;
+        const std::uint8_t* coverage = glyph.Row(py - y) + (area.left - x);
+        for (int i = 0, count = area.Width(); i < count; ++i) {
+            const std::uint32_t alpha = coverage[i];
+            out[i] = alpha == 0     ? background
+                     : alpha == 255 ? foreground
+                                    : Blend(foreground, background, alpha);
+        }
     }
 }

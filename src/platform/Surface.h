@@ -5,6 +5,7 @@
 #include <vector>
 
 class TerminalFont;
+struct AlphaGlyph;
 
 // The window's picture: an RGB image the host keeps. Painting draws into it, scrolling moves its
 // pixels, and the Qt widget only copies it to the screen.
@@ -48,6 +49,11 @@ public:
     // painted again after a scroll, or a blank row painted blank, costs no pixels.
     void DrawGlyphs(int x, int y, const TerminalFont& font, const std::uint8_t* codes, int count,
                     Pixel foreground, Pixel background, const TRect& clip);
+    // Draws a glyph of a scalable font with its top left at x, y: its whole rectangle filled
+    // with background and foreground blended in by the glyph's coverage, clipped to clip. What
+    // was known of the rows it touches (the cells DrawGlyphs drew) is forgotten.
+    void DrawAlphaGlyph(int x, int y, const AlphaGlyph& glyph, Pixel foreground, Pixel background,
+                        const TRect& clip);
 
 private:
     int StoredRow(int y) const {

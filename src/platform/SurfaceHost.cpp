@@ -1,4 +1,5 @@
 #include "platform/SurfaceHost.h"
+#include "platform/GlyphSource.h"
 #include <algorithm>
 
 SurfaceHost::SurfaceHost(TerminalFont font) : baseFont_(std::move(font)), font_(baseFont_) {}
@@ -9,6 +10,7 @@ int SurfaceHost::SetZoom(int factor) {
     if (factor == zoom_) return zoom_;
     zoom_ = factor;
     font_ = ScaledFont(baseFont_, factor);
+    if (GlyphSource* glyphs = ScalableGlyphs()) glyphs->SetZoom(factor);
     // The window measures the new cells in its size limits; the surface takes the new largest
     // size and everything is painted again.
     QuerySizeLimits();

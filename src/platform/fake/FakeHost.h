@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/SurfaceHost.h"
+#include "platform/fake/BoxGlyphs.h"
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -154,6 +155,8 @@ public:
     void KillTimer(unsigned id) override;
     void WakeTimerOnInput(unsigned id, int handle) override;
     std::uint32_t GetTickCount() override { return std::uint32_t(now_); }
+    // Glyphs whose pictures are known exactly (BoxGlyphs), at the zoom.
+    GlyphSource* ScalableGlyphs() override { return &glyphs_; }
     void InvalidateRect(const TRect* rect, bool erase) override;
     void UpdateWindow() override;
     void ScrollWindow(int dx, int dy, const TRect* rect, const TRect* clip) override;
@@ -223,6 +226,7 @@ private:
     std::map<unsigned, MenuState> menu_;
     std::map<SystemMetric, int> metrics_;
     ScrollBarState scrollBar_;
+    BoxGlyphs glyphs_;
     std::u32string clipboard_;
     std::u32string primary_;
     WindowClass::Cursor cursor_ = WindowClass::Cursor::Arrow;

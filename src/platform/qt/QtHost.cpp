@@ -2,6 +2,7 @@
 #include "platform/qt/DialogBuilder.h"
 #include "platform/qt/DirectoryDialog.h"
 #include "platform/qt/MainWindow.h"
+#include "platform/qt/ScalableGlyphs.h"
 #include "platform/qt/TerminalWidget.h"
 #include <QAction>
 #include <QApplication>
@@ -189,6 +190,14 @@ int QtHost::GetSystemMetrics(SystemMetric metric) {
     if (width <= 0) width = mainWindow_->width();
     const int height = bar->heightForWidth(width);
     return (height > 0 ? height : bar->sizeHint().height()) + progress;
+}
+
+GlyphSource* QtHost::ScalableGlyphs() {
+    if (!scalableGlyphs_) {
+        scalableGlyphs_ = std::make_unique<ScalableGlyphSource>();
+        scalableGlyphs_->SetZoom(GetZoom());
+    }
+    return scalableGlyphs_.get();
 }
 
 int QtHost::SetZoom(int factor) {

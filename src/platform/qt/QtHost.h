@@ -11,6 +11,7 @@ class MainWindow;
 class QLabel;
 class QProgressBar;
 class QStatusBar;
+class ScalableGlyphSource;
 class TerminalWidget;
 
 // The window services on Qt: one top-level window with the program's menu and the terminal
@@ -52,6 +53,8 @@ public:
     // Also gives the window its largest size at the new zoom, so it keeps showing every cell,
     // as far as the screen has room.
     int SetZoom(int factor) override;
+    // DejaVu Sans Mono (ScalableGlyphSource), made on first use, at the zoom.
+    GlyphSource* ScalableGlyphs() override;
     void MessageBeep(unsigned type) override;
     void CreateCaret(int width, int height) override;
     void SetCaretPos(int x, int y) override;
@@ -96,6 +99,7 @@ private:
     void FireTimer(unsigned id);
 
     HostTimers timers_;
+    std::unique_ptr<ScalableGlyphSource> scalableGlyphs_;
     std::unique_ptr<MainWindow> mainWindow_;
     WindowClass windowClass_;
     std::span<const NamedIcon> icons_;

@@ -103,8 +103,7 @@ std::string VtKeyBytes(const KeyEvent& key, const VtKeyModes& modes, Charset cha
     if (key.keypad && modes.applicationKeypad && !modified) {
         if (key.virtualKey == VirtualKey::kEnter) return {kEsc, 'O', 'M'};
         if (key.text.size() == 1)
-            if (const char final = ApplicationKeypadFinal(key.text[0]))
-                return {kEsc, 'O', final};
+            if (const char final = ApplicationKeypadFinal(key.text[0])) return {kEsc, 'O', final};
     }
 
     switch (key.virtualKey) {

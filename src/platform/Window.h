@@ -76,6 +76,8 @@ struct KeyEvent {
     // The characters the key types, as the keyboard gives them (Ctrl+A may come as U+0001 or as
     // "a"); almost always one, empty for none. The cursor and editing keys type none.
     std::u32string text;
+
+    bool operator==(const KeyEvent&) const = default;
 };
 
 // The framework's window: the operations the framework calls, then the message handlers, in

@@ -2,6 +2,7 @@
 #include "platform/DeviceContext.h"
 #include "platform/Geometry.h"
 #include <cstdint>
+#include <string>
 
 class Host;
 
@@ -32,6 +33,52 @@ enum class ScrollRequest { LineUp, LineDown, PageUp, PageDown, Top, Bottom, ToPo
 
 // Scan codes of the keys the terminal reacts to (F1..F8 are 59..66).
 inline constexpr unsigned kScanCodeF1 = 59;
+
+// The window system's virtual-key codes of the keys that type no letter or digit.
+namespace VirtualKey {
+inline constexpr unsigned kBackspace = 0x08;
+inline constexpr unsigned kTab = 0x09;
+inline constexpr unsigned kEnter = 0x0D;
+inline constexpr unsigned kShift = 0x10;
+inline constexpr unsigned kControl = 0x11;
+inline constexpr unsigned kAlt = 0x12;
+inline constexpr unsigned kPause = 0x13;
+inline constexpr unsigned kCapsLock = 0x14;
+inline constexpr unsigned kEscape = 0x1B;
+inline constexpr unsigned kSpace = 0x20;
+inline constexpr unsigned kPageUp = 0x21;
+inline constexpr unsigned kPageDown = 0x22;
+inline constexpr unsigned kEnd = 0x23;
+inline constexpr unsigned kHome = 0x24;
+inline constexpr unsigned kLeft = 0x25;
+inline constexpr unsigned kUp = 0x26;
+inline constexpr unsigned kRight = 0x27;
+inline constexpr unsigned kDown = 0x28;
+inline constexpr unsigned kInsert = 0x2D;
+inline constexpr unsigned kDelete = 0x2E;
+inline constexpr unsigned kF1 = 0x70; // F2..F12 follow on, to 0x7B
+} // namespace VirtualKey
+
+// A key pressed, as the keyboard gives it: which key, the modifiers held with it, and the text
+// it types.
+struct KeyEvent {
+    // The window system's virtual-key code: letters and digits as their upper-case ASCII code
+    // (the keypad's digits too), the others as in VirtualKey; 0 for the keys it has no code for
+    // (the keypad's operators among them: they are known by their text).
+    unsigned virtualKey = 0;
+    unsigned scanCode = 0; // the PC scan code of a function key (F1 is kScanCodeF1); 0 otherwise
+    bool repeat = false;   // the keyboard's auto-repeat
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool meta = false;
+    bool keypad = false; // a key of the numeric keypad
+    // The characters the key types, as the keyboard gives them (Ctrl+A may come as U+0001 or as
+    // "a"); almost always one, empty for none. The cursor and editing keys type none.
+    std::u32string text;
+
+    bool operator==(const KeyEvent&) const = default;
+};
 
 // The framework's window: the operations the framework calls, then the message handlers, in
 // this order. A host delivers its events through these; a derived window overrides what it
@@ -69,6 +116,13 @@ public:
         (void)scanCode;
         (void)repeat;
     }
+    // A key was pressed. Returns false to leave it to the window system (the menu's mnemonics
+    // and shortcuts), true when the window took it. By default: Alt combinations are left to
+    // the window system; Shift alone with Page Up or Page Down scrolls (WMVScroll) and with
+    // Insert pastes (WMPaste); every other key gives WMKeyDown, then WMChar for each character
+    // it types that code page 437 has (with Ctrl, a letter or @ [ \ ] ^ _ as its control
+    // character).
+    virtual bool WMKey(const KeyEvent& key);
     virtual void WMLButtonDown(TPoint point) { (void)point; }
     virtual void WMRButtonDown(TPoint point) { (void)point; }
     // The scroll bar, wheel or keys ask to scroll; position (the bar's new value) only for

@@ -54,6 +54,10 @@ public:
         timers.push_back(id);
         if (onTimer) onTimer(id);
     }
+    bool WMKey(const KeyEvent& key) override {
+        keys.push_back(key);
+        return TTermWindow::WMKey(key);
+    }
     void WMChar(std::uint8_t character) override { chars.push_back(character); }
     void WMKeyDown(unsigned virtualKey, unsigned scanCode, bool repeat) override {
         keyDowns.push_back({virtualKey, scanCode, repeat});
@@ -69,6 +73,7 @@ public:
         return n;
     }
 
+    std::vector<KeyEvent> keys;
     std::vector<std::uint8_t> chars;
     std::vector<KeyDown> keyDowns;
     std::vector<TPoint> leftClicks, rightClicks;

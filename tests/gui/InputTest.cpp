@@ -70,6 +70,98 @@ TEST_F(KeyDownTest, FunctionKeysCarryTheirScanCodes) {
     EXPECT_EQ(window.keyDowns, expected);
 }
 
+// The key event the window reads: codes, modifiers, the keypad and the text typed.
+struct KeyEventCase {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    bool repeat;
+    KeyEvent expected;
+};
+void PrintTo(const KeyEventCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+KeyEvent Expected(unsigned virtualKey, std::u32string text, bool shift = false, bool ctrl = false,
+                  bool alt = false, bool meta = false, bool keypad = false) {
+    KeyEvent key;
+    key.virtualKey = virtualKey;
+    key.shift = shift;
+    key.ctrl = ctrl;
+    key.alt = alt;
+    key.meta = meta;
+    key.keypad = keypad;
+    key.text = std::move(text);
+    return key;
+}
+
+KeyEvent RepeatedFunctionKey(unsigned virtualKey, unsigned scanCode) {
+    KeyEvent key;
+    key.virtualKey = virtualKey;
+    key.scanCode = scanCode;
+    key.repeat = true;
+    return key;
+}
+
+class KeyEventTest : public GuiTest, public ::testing::WithParamInterface<KeyEventCase> {};
+
+TEST_P(KeyEventTest, ReachesTheWindowWhole) {
+    const KeyEventCase& c = GetParam();
+    Key(c.key, c.modifiers, c.text, c.repeat);
+    EXPECT_EQ(window.keys, std::vector<KeyEvent>{c.expected});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyEventTest,
+    ::testing::Values(KeyEventCase{"EAcute", Qt::Key_Eacute, Qt::NoModifier, QString(QChar(0xE9)),
+                                   false, Expected(0, U"\u00e9")},
+                      KeyEventCase{"ShiftedLetter", Qt::Key_A, Qt::ShiftModifier, "A", false,
+                                   Expected('A', U"A", true)},
+                      KeyEventCase{"CtrlLetterKeepsItsText", Qt::Key_A, Qt::ControlModifier, "a",
+                                   false, Expected('A', U"a", false, true)},
+                      KeyEventCase{"MetaLetter", Qt::Key_A, Qt::MetaModifier, "a", false,
+                                   Expected('A', U"a", false, false, false, true)},
+                      KeyEventCase{"AltCursorKey", Qt::Key_Up, Qt::AltModifier, "", false,
+                                   Expected(0x26, U"", false, false, true)},
+                      KeyEventCase{"CtrlShiftCursorKey", Qt::Key_Left,
+                                   Qt::ControlModifier | Qt::ShiftModifier, "", false,
+                                   Expected(0x25, U"", true, true)},
+                      KeyEventCase{"KeypadDigit", Qt::Key_5, Qt::KeypadModifier, "5", false,
+                                   Expected('5', U"5", false, false, false, false, true)},
+                      KeyEventCase{"KeypadPlus", Qt::Key_Plus, Qt::KeypadModifier, "+", false,
+                                   Expected(0, U"+", false, false, false, false, true)},
+                      KeyEventCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, "", false,
+                                   Expected(0x0D, U"\r", false, false, false, false, true)},
+                      // X gives Delete the text DEL; an editing key types nothing.
+                      KeyEventCase{"DeleteTypesNothing", Qt::Key_Delete, Qt::NoModifier, "\x7f",
+                                   false, Expected(0x2E, U"")},
+                      KeyEventCase{"TabWithoutText", Qt::Key_Tab, Qt::NoModifier, "", false,
+                                   Expected(0x09, U"\t")},
+                      KeyEventCase{"Backtab", Qt::Key_Backtab, Qt::ShiftModifier, "", false,
+                                   Expected(0x09, U"\t", true)},
+                      KeyEventCase{"RepeatedFunctionKey", Qt::Key_F5, Qt::NoModifier, "", true,
+                                   RepeatedFunctionKey(0x74, 63)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KeyEventTest, AnAltCombinationIsLeftToTheMenu) {
+    Key(Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(window.keys.size(), 1u) << "the window is asked";
+    EXPECT_TRUE(window.keyDowns.empty());
+    EXPECT_TRUE(window.chars.empty());
+}
+
+TEST_F(KeyEventTest, TheAnsiWindowGetsTheMessagesItAlwaysGot) {
+    Key(Qt::Key_Eacute, Qt::NoModifier, QString(QChar(0xE9)));
+    Key(Qt::Key_C, Qt::ControlModifier, "c");
+    Key(Qt::Key_F2);
+    Key(Qt::Key_Delete, Qt::NoModifier, "\x7f");
+    EXPECT_EQ(window.chars, (std::vector<std::uint8_t>{0x82, 0x03}));
+    const std::vector<KeyDown> downs = {
+        {0, 0, false}, {'C', 0, false}, {0x71, 60, false}, {0x2E, 0, false}};
+    EXPECT_EQ(window.keyDowns, downs);
+}
+
 class MouseAndFocusTest : public GuiTest {};
 
 TEST_F(MouseAndFocusTest, ClicksArriveInClientPixels) {

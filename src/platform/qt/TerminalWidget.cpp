@@ -63,14 +63,6 @@ int ByteOfTextlessKey(int key) {
     default: return -1;
     }
 }
-
-// Ctrl with a letter or one of @ [ \ ] ^ _ types the control character, also on platforms
-// whose key events carry the plain letter.
-char32_t WithControl(char32_t character) {
-    if ((character >= 0x40 && character <= 0x5F) || (character >= 'a' && character <= 'z'))
-        return character & 0x1F;
-    return character;
-}
 } // namespace
 
 TerminalWidget::TerminalWidget(QtHost& host, QWidget* parent) : QWidget(parent), host_(host) {
@@ -246,44 +238,42 @@ void TerminalWidget::focusInEvent(QFocusEvent* event) {
 
 void TerminalWidget::keyPressEvent(QKeyEvent* event) {
     TWindow* window = Window();
-    // Alt combinations are the menu's (its mnemonics) and the window manager's.
-    if (!window || (event->modifiers() & Qt::AltModifier)) {
+    if (!window) {
         QWidget::keyPressEvent(event);
         return;
     }
+    // A key typed: the next press is a click of its own, unless the window leaves the key to
+    // the window system (as it does Alt combinations, the menu's mnemonics).
+    const bool activating = activatingPress_;
     activatingPress_ = false;
-    const int key = event->key();
-    // Shift with Page Up or Page Down moves the view through the history; Shift+Insert pastes.
-    if (event->modifiers() == Qt::ShiftModifier) {
-        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
-            window->WMVScroll(
-                key == Qt::Key_PageUp ? ScrollRequest::PageUp : ScrollRequest::PageDown, 0);
-            return;
-        }
-        if (key == Qt::Key_Insert) {
-            window->WMPaste(false);
-            return;
-        }
+    if (!window->WMKey(KeyEventFrom(*event))) {
+        activatingPress_ = activating;
+        QWidget::keyPressEvent(event);
     }
-    window->WMKeyDown(VirtualKeyForKey(key), ScanCodeForKey(key), event->isAutoRepeat());
-    SendTypedText(*event);
 }
 
-void TerminalWidget::SendTypedText(const QKeyEvent& event) {
-    if (TypesNoCharacter(event.key())) return;
+KeyEvent TerminalWidget::KeyEventFrom(const QKeyEvent& event) {
+    const int key = event.key();
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    KeyEvent result;
+    result.virtualKey = VirtualKeyForKey(key);
+    result.scanCode = ScanCodeForKey(key);
+    result.repeat = event.isAutoRepeat();
+    result.shift = modifiers & Qt::ShiftModifier;
+    result.ctrl = modifiers & Qt::ControlModifier;
+    result.alt = modifiers & Qt::AltModifier;
+    result.meta = modifiers & Qt::MetaModifier;
+    result.keypad = modifiers & Qt::KeypadModifier;
+    if (TypesNoCharacter(key)) return result;
     QString text = event.text();
     if (text.isEmpty()) {
-        const int byte = ByteOfTextlessKey(event.key());
-        if (byte < 0) return;
+        const int byte = ByteOfTextlessKey(key);
+        if (byte < 0) return result;
         text = QChar(byte);
     }
-    const bool control = event.modifiers() & Qt::ControlModifier;
-    for (char32_t character : text.toUcs4()) {
-        if (control) character = WithControl(character);
-        const std::optional<std::uint8_t> byte = Cp437CodeFor(character);
-        TWindow* window = Window(); // looked up again: a handler may have detached it
-        if (byte && window) window->WMChar(*byte);
-    }
+    for (char32_t character : text.toUcs4())
+        result.text.push_back(character);
+    return result;
 }
 
 bool TerminalWidget::event(QEvent* event) {

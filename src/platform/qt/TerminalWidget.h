@@ -63,7 +63,8 @@ protected:
 
 private:
     void SetCaretVisible(bool visible);
-    void SendTypedText(const QKeyEvent& event);
+    // The key as the window reads it: its codes, modifiers and the text it types.
+    static KeyEvent KeyEventFrom(const QKeyEvent& event);
     TWindow* Window() const;
 
     bool PaintCovers(const QRect& rect) const;

@@ -1,0 +1,31 @@
+#pragma once
+#include "platform/Window.h"
+#include "terminal/CharsetDecoder.h"
+#include <string>
+
+// The modes of the VT emulation that change what a key sends.
+struct VtKeyModes {
+    bool applicationCursor = false;   // DECCKM: the cursor keys, Home and End send SS3, not CSI
+    bool applicationKeypad = false;   // DECKPAM: the keypad sends SS3 sequences, not its text
+    bool backspaceSendsDelete = true; // Backspace sends DEL (0x7F); off: BS (0x08)
+};
+
+// The bytes a key sends in the VT emulation, as xterm sends them (its PC-style function keys):
+// - typed text in charset (é is C3 A9 in UTF-8, E9 in Latin-1, 82 in code page 437; what the set
+//   lacks is '?'); with Ctrl, as the X keyboard turns it into a control character: @, A..Z,
+//   [ \ ] ^ _ `, a..z and { | } ~ give their low five bits (Ctrl+A 01, Ctrl+[ 1B), Space and 2
+//   NUL, 3..7 1B..1F, 8 DEL, / 1F, the rest stay themselves; Alt puts ESC before it;
+// - Enter CR, Tab HT, Shift+Tab CSI Z, Escape ESC, Backspace DEL or BS (backspaceSendsDelete;
+//   Ctrl swaps them), each with ESC before it under Alt;
+// - the cursor keys CSI A/B/C/D (up, down, right, left), Home and End CSI H/F, SS3 instead of
+//   CSI under DECCKM; Insert, Delete, Page Up, Page Down CSI 2~ 3~ 5~ 6~; F1..F4 SS3 P/Q/R/S;
+//   F5..F12 CSI 15~ 17~ 18~ 19~ 20~ 21~ 23~ 24~. With Shift, Alt or Ctrl these carry the
+//   modifier parameter m = 1 + Shift + 2 Alt + 4 Ctrl: CSI 1;m A (whatever DECCKM says),
+//   CSI 1;m P for F1..F4, CSI 3;m ~, CSI 15;m ~;
+// - the keypad under DECKPAM, without modifiers: 0..9 SS3 p..y, Enter SS3 M, + - * / . , =
+//   SS3 k m j o n l X; otherwise its keys send what the main keys do;
+// - nothing for a key that types nothing and has no sequence (Shift, Ctrl or Alt alone, Caps
+//   Lock, Pause, F13 and up).
+// Meta (the Super key) changes nothing. Deciding what else a key does (the macros of F1..F8,
+// Shift+Page Up scrolling) is the caller's.
+std::string VtKeyBytes(const KeyEvent& key, const VtKeyModes& modes, Charset charset);

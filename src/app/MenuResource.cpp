@@ -48,6 +48,17 @@ constexpr MenuEntry kEdit[] = {
     {K::Command, MenuId::Log, "Start &Log...", {}},
 };
 
+// Which terminal the screen is; switching resets the screen. The character set is the VT
+// terminal's (the ANSI one is code page 437 throughout).
+constexpr MenuEntry kTerminal[] = {
+    {K::Command, MenuId::EmulationAnsi, "&ANSI (80 x 25)", {}, true, true},
+    {K::Command, MenuId::EmulationVt, "&VT / xterm", {}, false, true},
+    {K::Separator, 0, "", {}},
+    {K::Command, MenuId::CharsetUtf8, "&UTF-8", {}, true, true},
+    {K::Command, MenuId::CharsetLatin1, "&Latin-1", {}, false, true},
+    {K::Command, MenuId::CharsetCp437, "Code Page &437", {}, false, true},
+};
+
 // The text after a tab names the item's shortcut key, which works wherever the window has the
 // focus.
 constexpr MenuEntry kView[] = {
@@ -56,6 +67,8 @@ constexpr MenuEntry kView[] = {
     {K::Command, MenuId::ZoomNormal, "&Normal Size\tCtrl+0", {}},
     {K::Separator, 0, "", {}},
     {K::Command, MenuId::VgaColours, "&VGA Colours", {}, false, true},
+    {K::Separator, 0, "", {}},
+    {K::Popup, 0, "&Terminal", kTerminal},
 };
 
 constexpr MenuEntry kHelp[] = {

@@ -3,6 +3,9 @@
 #include "common/MenuIds.h"
 #include "common/ModalScope.h"
 #include "common/ProgramMessage.h"
+#include "link/LineText.h"
+#include "link/VtKeys.h"
+#include "platform/TerminalFont.h"
 #include "settings/ProfileSettings.h"
 #include "settings/SettingsDialogResources.h"
 #include "terminal/MapFile.h"
@@ -40,7 +43,33 @@ const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
     {MenuId::HistorySize, &TTermWindow::CmHistorySize},
     {MenuId::Paste, &TTermWindow::CmPaste},
     {MenuId::CancelPaste, &TTermWindow::CmCancelPaste},
+    {MenuId::EmulationAnsi, &TTermWindow::CmEmulationAnsi},
+    {MenuId::EmulationVt, &TTermWindow::CmEmulationVt},
+    {MenuId::CharsetUtf8, &TTermWindow::CmCharsetUtf8},
+    {MenuId::CharsetLatin1, &TTermWindow::CmCharsetLatin1},
+    {MenuId::CharsetCp437, &TTermWindow::CmCharsetCp437},
 };
+
+namespace {
+Charset CharsetOf(TerminalOptions::CharacterSet characters) {
+    switch (characters) {
+    case TerminalOptions::CharacterSet::Latin1: return Charset::Latin1;
+    case TerminalOptions::CharacterSet::Cp437: return Charset::Cp437;
+    case TerminalOptions::CharacterSet::Utf8: break;
+    }
+    return Charset::Utf8;
+}
+
+// The VT terminal's first size, in cells.
+constexpr int kVtColumns = 80;
+constexpr int kVtRows = 24;
+// The largest client area of the VT terminal, in pixels: the surface behind it is this big.
+constexpr int kVtLargestWidth = 2560;
+constexpr int kVtLargestHeight = 1600;
+// The terminal types a telnet host is told.
+constexpr const char* kAnsiTerminalType = "ANSI";
+constexpr const char* kVtTerminalType = "xterm-256color";
+} // namespace
 
 TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
     : TAnsiWindow(host, *this, records.Maps),
@@ -65,6 +94,9 @@ void TTermWindow::SetupWindow() {
     ResetTerminal();
     // The menu resource shows the ANSI keys off; the profile may have turned them on.
     if (records_.Settings.Terminal.AnsiKeys) host_.CheckMenuItem(MenuId::AnsiKeys, true);
+    if (records_.Settings.Terminal.Kind == TerminalOptions::Emulation::Vt)
+        UseEmulation(TerminalOptions::Emulation::Vt);
+    CheckTerminalItems();
     LoadMapScreens();
     OpenPort();
     host_.SetTimer(TimerId::ReceivePoll, ReceivePoller::kPollIntervalMs);
@@ -117,8 +149,43 @@ void TTermWindow::WMTimer(unsigned id) {
 
 // A typed key shows the live screen again, where its answer will come.
 void TTermWindow::WMChar(std::uint8_t character) {
+    if (vt_) {
+        // The key's character, in the VT terminal's character set.
+        std::uint8_t bytes[kMaxEncodedBytes];
+        const char32_t point = character < 0x80 ? character : kCp437ToUnicode[character];
+        const std::size_t n = EncodeCodePoint(point, vt_->Emulation().GetCharset(), bytes);
+        SendVtText(std::string(reinterpret_cast<const char*>(bytes), n));
+        return;
+    }
     ReturnToLive();
     Output.WMChar(character);
+}
+
+bool TTermWindow::WMKey(const KeyEvent& key) {
+    if (!vt_) return TAnsiWindow::WMKey(key);
+    const bool onlyShift = key.shift && !key.ctrl && !key.alt && !key.meta && !key.keypad;
+    if (onlyShift && key.virtualKey == VirtualKey::kInsert) {
+        WMPaste(false);
+        return true;
+    }
+    if (key.alt && !key.ctrl && key.scanCode >= kScanCodeF1 &&
+        key.scanCode < kScanCodeF1 + unsigned(kFunctionKeys)) {
+        char text[kMacroCapacity + 1];
+        const std::size_t length =
+            ToLineText(records_.Settings.Keys.F[key.scanCode - kScanCodeF1], text, sizeof text);
+        SendVtText(std::string(text, length));
+        return true;
+    }
+    const VtEmulation& emulation = vt_->Emulation();
+    VtKeyModes modes;
+    modes.applicationCursor = emulation.ApplicationCursorKeys();
+    modes.applicationKeypad = emulation.ApplicationKeypad();
+    modes.backspaceSendsDelete = records_.Settings.Terminal.BackspaceDelete;
+    const std::string bytes = VtKeyBytes(key, modes, emulation.GetCharset());
+    // A key that sends nothing with Alt is the menu's (its mnemonics) and the window manager's.
+    if (bytes.empty()) return !key.alt;
+    SendVtText(bytes);
+    return true;
 }
 
 void TTermWindow::WMKeyDown(unsigned virtualKey, unsigned scanCode, bool repeat) {
@@ -192,11 +259,109 @@ void TTermWindow::EndTransfer() {
 }
 
 void TTermWindow::ShowCursorCaret() {
-    PlaceCaret();
+    if (!vt_) PlaceCaret(); // the VT screen draws its own cursor
+}
+
+void TTermWindow::SendVtText(const std::string& bytes) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const bool cancelsPaste = bytes == "\x1b" && Output.PastePending() > 0;
+    Output.SendKeyBytes(data, int(bytes.size()));
+    if (records_.Settings.Comm.LocalEcho && !cancelsPaste && !state_.TransferActive)
+        vt_->HostBytes(data, int(bytes.size()));
 }
 
 void TTermWindow::SendReply(const std::uint8_t* bytes, int count) {
     comm_.WriteComm(state_.PortId, bytes, count);
+}
+
+void TTermWindow::HostBytes(const std::uint8_t* bytes, int count) {
+    if (vt_)
+        vt_->HostBytes(bytes, count);
+    else
+        AnsiBuf(std::uint16_t(count), bytes);
+}
+
+void TTermWindow::Paint(DeviceContext& dc, const TRect& paintRect) {
+    if (vt_)
+        vt_->Paint(dc, paintRect);
+    else
+        TAnsiWindow::Paint(dc, paintRect);
+}
+
+TRect TTermWindow::OpaquePaintArea() {
+    return vt_ ? vt_->ScreenPixels() : TAnsiWindow::OpaquePaintArea();
+}
+
+void TTermWindow::WMGetMinMaxInfo(MinMaxInfo& info) {
+    TAnsiWindow::WMGetMinMaxInfo(info); // measures the ANSI cells, whichever is in use
+    if (!vt_) return;
+    const CellMetrics cell = vt_->Cell();
+    const int frameX = 2 * host_.GetSystemMetrics(SystemMetric::CxFrame) +
+                       host_.GetSystemMetrics(SystemMetric::CxVScroll);
+    const int frameY = 2 * host_.GetSystemMetrics(SystemMetric::CyFrame) +
+                       host_.GetSystemMetrics(SystemMetric::CyCaption) +
+                       host_.GetSystemMetrics(SystemMetric::CyMenu);
+    info.MinTrackSize = {VtTerminal::kMinColumns * cell.width + frameX,
+                         VtTerminal::kMinRows * cell.height + frameY};
+    info.MaxTrackSize = {kVtLargestWidth + frameX, kVtLargestHeight + frameY};
+    info.MaxSize = info.MaxTrackSize;
+}
+
+void TTermWindow::WMSize(int width, int height) {
+    if (vt_ && vt_->Fit({0, 0, width, height})) TellTerminal();
+}
+
+void TTermWindow::TellTerminal() {
+    if (vt_)
+        comm_.SetTerminal(kVtTerminalType, vt_->Screen().Columns(), vt_->Screen().Rows());
+    else
+        comm_.SetTerminal(kAnsiTerminalType, kScreenColumns, kScreenRows);
+}
+
+void TTermWindow::UseEmulation(TerminalOptions::Emulation kind) {
+    const bool vt = kind == TerminalOptions::Emulation::Vt;
+    if (vt != (vt_ != nullptr)) {
+        if (vt) {
+            GlyphSource* glyphs = host_.ScalableGlyphs();
+            if (glyphs == nullptr) {
+                ShowProgramMessage(host_,
+                                   "The VT terminal needs a scalable font, and none was found.");
+                kind = TerminalOptions::Emulation::Ansi;
+            } else {
+                glyphs->SetZoom(host_.GetZoom());
+                vt_ = std::make_unique<VtTerminal>(host_, *glyphs, *this, kVtColumns, kVtRows);
+                vt_->SetCharset(CharsetOf(records_.Settings.Terminal.Characters));
+                host_.DestroyCaret(); // the VT screen draws its own cursor
+                const CellMetrics cell = vt_->Cell();
+                host_.SizeLimitsChanged({kVtColumns * cell.width, kVtRows * cell.height});
+            }
+        } else {
+            vt_.reset();
+            ResetTerminal();
+            host_.SizeLimitsChanged({kScreenColumns * CharWidth, kScreenRows * CharHeight});
+            if (state_.PortId >= 0) ShowCursorCaret();
+        }
+        host_.InvalidateRect(nullptr, true);
+    }
+    records_.Settings.Terminal.Kind = kind;
+    CheckTerminalItems();
+    TellTerminal();
+}
+
+void TTermWindow::UseCharacterSet(TerminalOptions::CharacterSet characters) {
+    records_.Settings.Terminal.Characters = characters;
+    if (vt_) vt_->SetCharset(CharsetOf(characters));
+    CheckTerminalItems();
+}
+
+void TTermWindow::CheckTerminalItems() {
+    const TerminalOptions& terminal = records_.Settings.Terminal;
+    host_.CheckMenuItem(MenuId::EmulationAnsi, !vt_);
+    host_.CheckMenuItem(MenuId::EmulationVt, vt_ != nullptr);
+    using Set = TerminalOptions::CharacterSet;
+    host_.CheckMenuItem(MenuId::CharsetUtf8, terminal.Characters == Set::Utf8);
+    host_.CheckMenuItem(MenuId::CharsetLatin1, terminal.Characters == Set::Latin1);
+    host_.CheckMenuItem(MenuId::CharsetCp437, terminal.Characters == Set::Cp437);
 }
 
 void TTermWindow::PrepareLineForTransfer() {
@@ -222,6 +387,13 @@ void TTermWindow::CmSendBreak() {
 }
 
 void TTermWindow::CmClearScreen() {
+    if (vt_) {
+        VtScreen& screen = vt_->Emulation().Screen();
+        screen.EraseInDisplay(2);
+        screen.MoveTo(0, 0);
+        host_.InvalidateRect(nullptr, false);
+        return;
+    }
     ClearScreen();
     if (state_.PortId < 0) host_.DestroyCaret();
 }
@@ -237,6 +409,14 @@ void TTermWindow::CmHelpIndex() {
 void TTermWindow::ApplyZoom(int factor) {
     const int taken = host_.SetZoom(factor);
     records_.Settings.View.Zoom = std::uint16_t(taken);
+    if (vt_) {
+        // The cells grow with the font; the screen keeps its rows and columns.
+        if (GlyphSource* glyphs = host_.ScalableGlyphs()) glyphs->SetZoom(taken);
+        const CellMetrics cell = vt_->Cell();
+        host_.SizeLimitsChanged(
+            {vt_->Screen().Columns() * cell.width, vt_->Screen().Rows() * cell.height});
+        return;
+    }
     if (state_.PortId >= 0) ShowCursorCaret(); // the caret shows only while a port is open
 }
 

@@ -9,17 +9,24 @@
 #include "link/SessionLog.h"
 #include "terminal/AnsiWindow.h"
 #include "terminal/ReplySink.h"
+#include "terminal/TerminalInput.h"
+#include "terminal/VtTerminal.h"
 #include "transfer/Receiver.h"
 #include "transfer/Sender.h"
 #include "transfer/TransferControl.h"
 #include "transfer/TransferOwner.h"
 #include "transfer/TransferState.h"
+#include <memory>
 
 // The main window: the terminal window with the program's menu commands and message handlers.
 // The work is done by its components, each given only what it uses; the window binds and
 // dispatches, and stands behind the small interfaces the components call back through: the
 // terminal's replies, the caret, the end of a transfer.
-class TTermWindow : public TAnsiWindow, public ReplySink, public CaretOwner, public TransferOwner {
+class TTermWindow : public TAnsiWindow,
+                    public ReplySink,
+                    public CaretOwner,
+                    public TransferOwner,
+                    public TerminalInput {
 public:
     TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records);
 
@@ -28,9 +35,19 @@ public:
     // Stops the timers, closes the port, lets the help viewer go; always consents.
     bool CanClose() override;
     void WMSetFocus() override;
+    // In the VT terminal the window is its screen, any size, painted with the scalable font;
+    // in the ANSI one all of this is the ANSI window's.
+    void Paint(DeviceContext& dc, const TRect& paintRect) override;
+    TRect OpaquePaintArea() override;
+    void WMGetMinMaxInfo(MinMaxInfo& info) override;
+    void WMSize(int width, int height) override;
     void WMTimer(unsigned id) override;
     void WMChar(std::uint8_t character) override;
     void WMKeyDown(unsigned virtualKey, unsigned scanCode, bool repeat) override;
+    // In the VT terminal every key sends what xterm sends (VtKeyBytes), F1..F8 among them; the
+    // macros are on Alt+F1..Alt+F8 there, and Shift+Insert pastes. In the ANSI terminal, the
+    // window's usual handling.
+    bool WMKey(const KeyEvent& key) override;
     void WMLButtonDown(TPoint point) override;
     void WMRButtonDown(TPoint point) override;
     // Shift+Insert and the middle button: the clipboard's or the primary selection's text is
@@ -88,6 +105,15 @@ public:
     void CmZoomOut();
     void CmZoomNormal();
     void CmVgaColours();
+    // View / Terminal: the ANSI terminal or the VT one (the screen starts afresh), and the VT
+    // terminal's character set.
+    void CmEmulationAnsi() { UseEmulation(TerminalOptions::Emulation::Ansi); }
+    void CmEmulationVt() { UseEmulation(TerminalOptions::Emulation::Vt); }
+    void CmCharsetUtf8() { UseCharacterSet(TerminalOptions::CharacterSet::Utf8); }
+    void CmCharsetLatin1() { UseCharacterSet(TerminalOptions::CharacterSet::Latin1); }
+    void CmCharsetCp437() { UseCharacterSet(TerminalOptions::CharacterSet::Cp437); }
+    // The VT terminal while it is the one in use, or nullptr.
+    VtTerminal* Vt() { return vt_.get(); }
 
     // The one file transfer's state.
     TransferState Transfer;
@@ -104,6 +130,8 @@ public:
 protected:
     // The terminal's answers go to the port (lost when none is open).
     void SendReply(const std::uint8_t* bytes, int count) override;
+    // The host's bytes go to the terminal in use.
+    void HostBytes(const std::uint8_t* bytes, int count) override;
     // Before a transfer: the link takes Xon/Xoff off the port.
     void PrepareLineForTransfer() override;
     bool RecentLastByte(std::uint8_t& byte) override { return Poller.RecentLastByte(byte); }
@@ -115,6 +143,16 @@ protected:
 private:
     // Zooms to factor (as far as the font allows) and puts the caret on the new cells.
     void ApplyZoom(int factor);
+    void UseEmulation(TerminalOptions::Emulation kind);
+    void UseCharacterSet(TerminalOptions::CharacterSet characters);
+    // Shows the menu's checks for the terminal and character set in use.
+    void CheckTerminalItems();
+    // Tells the port's driver the terminal it serves (a telnet host hears of it).
+    void TellTerminal();
+    // Typed text in the VT terminal: the bytes go out, echoed with local echo on.
+    void SendVtText(const std::string& bytes);
+
+    std::unique_ptr<VtTerminal> vt_;
 
     struct CommandBinding {
         unsigned id;

@@ -39,4 +39,11 @@ inline constexpr unsigned Copy = 760;
 inline constexpr unsigned Paste = 761;
 // Added later: stopping a paste under way (Edit; Esc does the same while a paste runs).
 inline constexpr unsigned CancelPaste = 762;
+// Added later: which terminal the screen is (View / Terminal), and the VT terminal's character
+// set.
+inline constexpr unsigned EmulationAnsi = 770;
+inline constexpr unsigned EmulationVt = 771;
+inline constexpr unsigned CharsetUtf8 = 780;
+inline constexpr unsigned CharsetLatin1 = 781;
+inline constexpr unsigned CharsetCp437 = 782;
 } // namespace MenuId

@@ -68,6 +68,15 @@ struct TerminalOptions {
     bool AnsiKeys = false;
     // Rows kept of what scrolled off the top of the screen (0: none, and no scroll bar).
     std::int32_t Scrollback = 10000;
+    // Which terminal the screen is: the ANSI one (80 x 25, code page 437, map screens), or VT
+    // (xterm: any size, UTF-8 or another character set).
+    enum class Emulation : std::uint8_t { Ansi, Vt };
+    Emulation Kind = Emulation::Ansi;
+    // The VT terminal's character set, both ways.
+    enum class CharacterSet : std::uint8_t { Utf8, Latin1, Cp437 };
+    CharacterSet Characters = CharacterSet::Utf8;
+    // What Backspace sends in the VT terminal: DEL (0x7F), as xterm does, or BS (0x08).
+    bool BackspaceDelete = true;
 };
 
 // The records together, as the program holds them: the four of the settings dialogs, then the

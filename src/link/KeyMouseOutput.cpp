@@ -66,6 +66,16 @@ void KeyMouseOutput::WMChar(std::uint8_t character) {
     Send(&character, 1);
 }
 
+void KeyMouseOutput::SendKeyBytes(const std::uint8_t* bytes, int count) {
+    if (count == 1 && bytes[0] == kEscape && !paste_.empty()) {
+        CancelPaste();
+        return;
+    }
+    if (state_.TransferActive || count <= 0) return;
+    if (state_.PortId >= 0) dialer_.StopDialing();
+    Send(bytes, count);
+}
+
 void KeyMouseOutput::WMKeyDown(unsigned virtualKey, unsigned scanCode) {
     if (state_.TransferActive) return;
     if (settings_.Terminal.AnsiKeys) {

@@ -35,6 +35,10 @@ public:
     // is back.
     void WMLButtonDown(TPoint point);
     void WMRButtonDown();
+    // What a key of the VT terminal sends (its text in the terminal's character set, or a key's
+    // sequence): out to the port as a typed key is, not echoed here. Esc while a paste runs
+    // only cancels the paste.
+    void SendKeyBytes(const std::uint8_t* bytes, int count);
 
     // Sends text as if typed: each character as its code page 437 byte ("?" for one the code
     // page lacks), every line end (CR LF, LF or CR) as one CR, echoed when local echo is on.

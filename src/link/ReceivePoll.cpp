@@ -2,7 +2,7 @@
 #include "common/ProgramMessage.h"
 #include <algorithm>
 
-ReceivePoller::ReceivePoller(TAnsiWindow& terminal, CaretOwner& caret, Dialer& dialer,
+ReceivePoller::ReceivePoller(TerminalInput& terminal, CaretOwner& caret, Dialer& dialer,
                              SerialLink& link, Host& host, CommDriver& comm, const TermState& state)
     : terminal_(terminal), caret_(caret), dialer_(dialer), link_(link), host_(host), comm_(comm),
       state_(state) {}
@@ -48,7 +48,7 @@ void ReceivePoller::NextPoll(bool trickle) {
 }
 
 void ReceivePoller::ShowBatch(const std::uint8_t* bytes, int count) {
-    terminal_.AnsiBuf(std::uint16_t(count), bytes);
+    terminal_.HostBytes(bytes, count);
     if (log_ != nullptr) log_->Received(bytes, count);
     if (count > 0) {
         lastByte_ = bytes[count - 1];

@@ -7,7 +7,7 @@
 #include "link/SessionLog.h"
 #include "platform/CommDriver.h"
 #include "platform/Host.h"
-#include "terminal/AnsiWindow.h"
+#include "terminal/TerminalInput.h"
 
 // The receive poll: every 50 ms, and at once when bytes arrive. What the port holds goes to the
 // terminal's interpreter in batches of at most kMaxRead bytes, each shown (painted) as a whole,
@@ -31,7 +31,7 @@ public:
     // longer than that.
     static constexpr unsigned kFlowingPollMs = 5;
 
-    ReceivePoller(TAnsiWindow& terminal, CaretOwner& caret, Dialer& dialer, SerialLink& link,
+    ReceivePoller(TerminalInput& terminal, CaretOwner& caret, Dialer& dialer, SerialLink& link,
                   Host& host, CommDriver& comm, const TermState& state);
 
     // Timer 1: reads what the port holds, shows it, and hands it to the dialer while dialing.
@@ -56,7 +56,7 @@ private:
     // GetCommError of the port, a refused write noted for ReportLostOutput and left out.
     int LineErrors(COMSTAT& stat);
 
-    TAnsiWindow& terminal_;
+    TerminalInput& terminal_;
     CaretOwner& caret_;
     Dialer& dialer_;
     SerialLink& link_;

@@ -108,6 +108,11 @@ public:
     // A modal message box owned by the window; timers keep firing while it is open.
     virtual int MessageBox(const char* text, const char* caption, unsigned style) = 0;
 
+    // The window's size limits changed (WMGetMinMaxInfo answers otherwise now): the host asks
+    // them again. With preferredClient not zero the client area takes that size, as far as the
+    // limits and the screen allow (also as the first size, before the window shows).
+    virtual void SizeLimitsChanged(TPoint preferredClient) { (void)preferredClient; }
+
     // A note the host shows after the caption, whatever the caption is set to from then on
     // ("" or nullptr: none). A host without a caption ignores it.
     virtual void SetTitleNote(const char* note) { (void)note; }

@@ -47,8 +47,18 @@ MinMaxInfo SurfaceHost::QuerySizeLimits() {
     return info;
 }
 
+void SurfaceHost::SizeLimitsChanged(TPoint preferredClient) {
+    QuerySizeLimits();
+    if (preferredClient.x > 0 && preferredClient.y > 0) {
+        SetClientSize(preferredClient.x, preferredClient.y);
+        InvalidateRect(nullptr, true);
+    }
+}
+
 void SurfaceHost::SetClientSize(int width, int height) {
+    const TRect before = client_;
     client_ = IntersectRect({0, 0, width, height}, surface_.Bounds());
+    if (window_ && !(client_ == before)) window_->WMSize(client_.Width(), client_.Height());
 }
 
 void SurfaceHost::InvalidateRect(const TRect* rect, bool erase) {

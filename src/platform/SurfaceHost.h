@@ -21,8 +21,10 @@ public:
     void GetTextMetrics(HFONT font, TEXTMETRIC& metrics) override;
     int SetZoom(int factor) override;
     int GetZoom() override { return zoom_; }
+    void SizeLimitsChanged(TPoint preferredClient) override;
 
-    // The client area's size, never beyond the surface (the largest window).
+    // The client area's size, never beyond the surface (the largest window); the window hears
+    // of a change (WMSize).
     void SetClientSize(int width, int height);
     // Asks the window its size limits again and sizes the surface to the largest client area
     // they allow; the client area is kept within it. Returns the limits.

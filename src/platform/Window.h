@@ -108,6 +108,11 @@ public:
     }
 
     virtual void WMGetMinMaxInfo(MinMaxInfo& info) { (void)info; }
+    // The client area changed size (pixels), by the user or the window system.
+    virtual void WMSize(int width, int height) {
+        (void)width;
+        (void)height;
+    }
     virtual void WMSetFocus() {}
     virtual void WMTimer(unsigned id) { (void)id; }
     virtual void WMChar(std::uint8_t character) { (void)character; }

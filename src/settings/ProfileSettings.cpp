@@ -219,6 +219,29 @@ void LoadSettings(const ProfileFile& profile, SettingsRecords& settings) {
     const std::optional<long> rows = WholeNumberText(text);
     settings.Terminal.Scrollback =
         rows ? std::int32_t(std::clamp(*rows, 0L, kLargestScrollback)) : kDefaultScrollback;
+    GetProfileString(profile, kTerminal, "Emulation", "ANSI", text, sizeof text);
+    settings.Terminal.Kind = strcasecmp(text, "VT") == 0 ? TerminalOptions::Emulation::Vt
+                                                         : TerminalOptions::Emulation::Ansi;
+    GetProfileString(profile, kTerminal, "CharacterSet", "UTF-8", text, sizeof text);
+    settings.Terminal.Characters = CharacterSetNamed(text);
+    GetProfileString(profile, kTerminal, "Backspace", "DEL", text, sizeof text);
+    settings.Terminal.BackspaceDelete = strcasecmp(text, "BS") != 0;
+}
+
+TerminalOptions::CharacterSet CharacterSetNamed(const char* name) {
+    if (strcasecmp(name, "Latin-1") == 0 || strcasecmp(name, "ISO-8859-1") == 0)
+        return TerminalOptions::CharacterSet::Latin1;
+    if (strcasecmp(name, "CP437") == 0) return TerminalOptions::CharacterSet::Cp437;
+    return TerminalOptions::CharacterSet::Utf8;
+}
+
+const char* CharacterSetName(TerminalOptions::CharacterSet characters) {
+    switch (characters) {
+    case TerminalOptions::CharacterSet::Latin1: return "Latin-1";
+    case TerminalOptions::CharacterSet::Cp437: return "CP437";
+    case TerminalOptions::CharacterSet::Utf8: break;
+    }
+    return "UTF-8";
 }
 
 std::optional<long> WholeNumberText(std::string_view text) {
@@ -266,6 +289,13 @@ bool SaveSettings(const std::string& profilePath, const SettingsRecords& setting
     update.SetFlagIfChanged(kTerminal, "AnsiKeys", settings.Terminal.AnsiKeys);
     update.SetUnlessDefault(kTerminal, "Scrollback", std::to_string(settings.Terminal.Scrollback),
                             std::to_string(kDefaultScrollback));
+    update.SetUnlessDefault(
+        kTerminal, "Emulation",
+        settings.Terminal.Kind == TerminalOptions::Emulation::Vt ? "VT" : "ANSI", "ANSI");
+    update.SetUnlessDefault(kTerminal, "CharacterSet",
+                            CharacterSetName(settings.Terminal.Characters), "UTF-8");
+    update.SetUnlessDefault(kTerminal, "Backspace",
+                            settings.Terminal.BackspaceDelete ? "DEL" : "BS", "DEL");
     return update.Save(error);
 }
 

@@ -11,8 +11,15 @@
 // understood), makes the stored directory current and selects the one directory entry that
 // Dial names. The port devices come from [PORTS] (COM1=/dev/ttyUSB0 and so on), the view from
 // [VIEW] (Zoom=1..4, Palette=Standard or VGA), the terminal options from [TERMINAL] (AnsiKeys=Y;
-// no when missing; Scrollback=<rows of history>, 10000 when missing, 0 for none).
+// no when missing; Scrollback=<rows of history>, 10000 when missing, 0 for none;
+// Emulation=ANSI or VT, ANSI when missing; CharacterSet=UTF-8, Latin-1 or CP437, UTF-8 when
+// missing; Backspace=DEL or BS, DEL when missing).
 void LoadSettings(const ProfileFile& profile, SettingsRecords& settings);
+
+// The character set a profile names (any case; anything not understood is UTF-8), and the name
+// it is saved under.
+TerminalOptions::CharacterSet CharacterSetNamed(const char* name);
+const char* CharacterSetName(TerminalOptions::CharacterSet characters);
 
 // A whole number as a person writes one in the profile or a dialog field: blanks around it,
 // an optional sign, then digits only. Nothing for any other text; a number larger than a long

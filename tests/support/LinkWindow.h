@@ -17,6 +17,7 @@
 #include "support/WindowTest.h"
 #include "terminal/AnsiWindow.h"
 #include "terminal/MapScreens.h"
+#include "terminal/TerminalInput.h"
 
 // What the link reads and writes of the program's records.
 struct LinkRecords {
@@ -25,7 +26,7 @@ struct LinkRecords {
     MapScreens Maps;
 };
 
-class LinkWindow : public TAnsiWindow, public ReplySink, public CaretOwner {
+class LinkWindow : public TAnsiWindow, public ReplySink, public CaretOwner, public TerminalInput {
 public:
     LinkWindow(Host& host, CommDriver& comm, LinkRecords& records)
         : TAnsiWindow(host, *this, records.Maps),
@@ -55,6 +56,9 @@ public:
     void ShowCursorCaret() override { PlaceCaret(); }
     void SendReply(const std::uint8_t* bytes, int count) override {
         comm_.WriteComm(state_.PortId, bytes, count);
+    }
+    void HostBytes(const std::uint8_t* bytes, int count) override {
+        AnsiBuf(std::uint16_t(count), bytes);
     }
 
     void OpenPort() { Link.OpenPort(); }

@@ -122,6 +122,22 @@ void QtHost::ApplySizeLimits() {
     if (Terminal().isVisible()) ClientResized(Terminal().width(), Terminal().height());
 }
 
+void QtHost::SizeLimitsChanged(TPoint preferredClient) {
+    if (!mainWindow_) return;
+    const bool preferred = preferredClient.x > 0 && preferredClient.y > 0;
+    if (preferred) Terminal().SetPreferredSize({preferredClient.x, preferredClient.y});
+    ApplySizeLimits();
+    if (!preferred || !mainWindow_->isVisible()) return;
+    // The frame around the terminal (menu, scroll bar, progress) stays as it is.
+    QSize size =
+        mainWindow_->size() - Terminal().size() + QSize(preferredClient.x, preferredClient.y);
+    if (const QScreen* screen = mainWindow_->screen()) {
+        const QSize frame = mainWindow_->frameGeometry().size() - mainWindow_->size();
+        size = size.boundedTo(screen->availableGeometry().size() - frame);
+    }
+    mainWindow_->resize(size);
+}
+
 void QtHost::ClientResized(int width, int height) {
     const TRect before = GetClientRect();
     SetClientSize(width, height);

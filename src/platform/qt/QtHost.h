@@ -40,6 +40,7 @@ public:
     // Asks the window its size limits again and keeps the top-level window and the terminal
     // widget within them.
     void ApplySizeLimits();
+    void SizeLimitsChanged(TPoint preferredClient) override;
     // The terminal widget has a new size.
     void ClientResized(int width, int height);
 

@@ -33,7 +33,10 @@ public:
 
     // The size the widget takes at first and never exceeds: the largest client area.
     void SetLargestSize(QSize size);
-    QSize sizeHint() const override { return largest_; }
+    // The size it takes at first when the window asked for one (SetPreferredSize), else the
+    // largest.
+    QSize sizeHint() const override { return preferred_.isEmpty() ? largest_ : preferred_; }
+    void SetPreferredSize(QSize size) { preferred_ = size; }
     QSize minimumSizeHint() const override { return {0, 0}; }
 
     // Pixels of the surface changed: shows them, unless the paint under way covers them.
@@ -76,6 +79,7 @@ private:
     QtHost& host_;
     Caret caret_;
     QSize largest_;
+    QSize preferred_;
     bool painting_ = false;
     QRegion paintRegion_;
     QRect gathered_;           // the bounds of what is to be painted when the event comes

@@ -281,6 +281,17 @@ TEST(MainMenuResource, BarInOrderWithCommandsAndPopups) {
     EXPECT_FALSE(settings[8].checked);
     EXPECT_EQ(settings[9].id, MenuId::HistorySize);
     EXPECT_STREQ(settings[9].text, "&History Size...");
+    // View / Terminal: the ANSI terminal checked at start, then the character sets.
+    const auto& view = MainMenu()[7].items;
+    ASSERT_EQ(view.back().kind, MenuEntry::Kind::Popup);
+    const auto& terminal = view.back().items;
+    ASSERT_EQ(terminal.size(), 6u);
+    EXPECT_EQ(terminal[0].id, MenuId::EmulationAnsi);
+    EXPECT_TRUE(terminal[0].checked);
+    EXPECT_EQ(terminal[1].id, MenuId::EmulationVt);
+    EXPECT_FALSE(terminal[1].checked);
+    EXPECT_EQ(terminal[3].id, MenuId::CharsetUtf8);
+    EXPECT_TRUE(terminal[3].checked);
     const auto& edit = MainMenu()[6].items;
     ASSERT_EQ(edit.size(), 7u);
     EXPECT_EQ(edit[0].id, MenuId::Copy);

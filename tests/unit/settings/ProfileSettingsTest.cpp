@@ -524,4 +524,42 @@ TEST_F(ProfileSettingsTest, SavingWritesAnsiKeysOnlyWhenTheFileMeansOtherwise) {
     }
 }
 
+TEST_F(ProfileSettingsTest, TheTerminalKindCharacterSetAndBackspace) {
+    using Kind = TerminalOptions::Emulation;
+    using Set = TerminalOptions::CharacterSet;
+    struct Case {
+        const char* terminal; // the [TERMINAL] lines read
+        Kind kind;
+        Set characters;
+        bool backspaceDelete;
+    };
+    const Case cases[] = {
+        {"", Kind::Ansi, Set::Utf8, true},
+        {"Emulation=VT\nCharacterSet=latin-1\nBackspace=bs\n", Kind::Vt, Set::Latin1, false},
+        {"Emulation=vt\nCharacterSet=CP437\n", Kind::Vt, Set::Cp437, true},
+        {"Emulation=xterm\nCharacterSet=EBCDIC\nBackspace=?\n", Kind::Ansi, Set::Utf8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.terminal);
+        Profile(std::string("[TERMINAL]\n") + c.terminal);
+        Load();
+        EXPECT_EQ(settings.Terminal.Kind, c.kind);
+        EXPECT_EQ(settings.Terminal.Characters, c.characters);
+        EXPECT_EQ(settings.Terminal.BackspaceDelete, c.backspaceDelete);
+    }
+    // Defaults add nothing; what differs is written and read back.
+    Profile("");
+    Load();
+    SaveAndExpectTerminalSection("");
+    settings.Terminal.Kind = Kind::Vt;
+    settings.Terminal.Characters = Set::Cp437;
+    settings.Terminal.BackspaceDelete = false;
+    SaveAndExpectTerminalSection("[TERMINAL]\nEmulation=VT\nCharacterSet=CP437\nBackspace=BS\n");
+    SettingsRecords reread;
+    LoadSettings(LoadedProfile(files / "kvtw.INI"), reread);
+    EXPECT_EQ(reread.Terminal.Kind, Kind::Vt);
+    EXPECT_EQ(reread.Terminal.Characters, Set::Cp437);
+    EXPECT_FALSE(reread.Terminal.BackspaceDelete);
+}
+
 } // namespace

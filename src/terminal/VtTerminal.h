@@ -1,0 +1,62 @@
+#pragma once
+#include "platform/DeviceContext.h"
+#include "platform/GlyphSource.h"
+#include "platform/Host.h"
+#include "terminal/VtEmulation.h"
+#include "terminal/VtPainter.h"
+#include <cstdint>
+#include <string>
+
+// The VT terminal as the main window shows it: the emulation, sized to the window in cells of
+// the scalable font, the rows the host's bytes changed invalidated, painted with the scalable
+// font, and the bell and the title passed on.
+class VtTerminal : private VtEvents {
+public:
+    // The window's size in cells stays within these: a row of a prompt at the least.
+    static constexpr int kMinColumns = 20;
+    static constexpr int kMinRows = 5;
+
+    VtTerminal(Host& host, GlyphSource& glyphs, ReplySink& replies, int columns, int rows);
+
+    VtEmulation& Emulation() { return emulation_; }
+    const VtScreen& Screen() const { return emulation_.Screen(); }
+
+    // The host's bytes (or local echo): carried out, and what they changed is invalidated.
+    void HostBytes(const std::uint8_t* bytes, int count);
+    // Sizes the screen to the most whole cells that fit client pixels; true when the size in
+    // cells changed (the whole window is invalidated then).
+    bool Fit(const TRect& client);
+    // Resets the emulation (RIS) and invalidates everything.
+    void Reset();
+    // The character set both ways.
+    void SetCharset(Charset charset) { emulation_.SetCharset(charset); }
+
+    CellMetrics Cell() const { return glyphs_.Cell(); }
+    // The cell under client pixel point, kept on the screen.
+    void CellAt(TPoint point, int& row, int& column) const;
+    // The pixels of the whole screen (from the top left of the client area).
+    TRect ScreenPixels() const;
+
+    void Paint(DeviceContext& dc, const TRect& rect);
+    // The window has the keyboard focus or not (a block cursor is an outline without it).
+    void SetFocused(bool focused);
+
+    // The title the host gave last (OSC 0 or 2), as UTF-8; empty when none.
+    const std::string& Title() const { return title_; }
+
+private:
+    void Bell() override;
+    void Title(const std::u32string& title) override;
+    // Invalidates the rows the emulation changed and the cursor's old and new cell.
+    void InvalidateChanges();
+    TRect RowPixels(int row) const;
+
+    Host& host_;
+    GlyphSource& glyphs_;
+    VtEmulation emulation_;
+    VtPainter painter_;
+    int cursorRow_ = 0;
+    bool cursorShown_ = true;
+    bool reverseVideo_ = false;
+    std::string title_;
+};

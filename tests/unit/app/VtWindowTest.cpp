@@ -1,0 +1,86 @@
+// The main window in the VT terminal: switching to it and back, the host's bytes shown on the
+// VT screen and answered, typed keys in the character set, the macros on Alt+F1..F8, the screen
+// following the window's size, and the setting kept.
+#include "app/TermWindow.h"
+#include "support/MainWindowTest.h"
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+class VtWindowTest : public MainWindowTest {
+protected:
+    VtWindowTest() {
+        StartWindow();
+        window.WMCommand(MenuId::EmulationVt);
+    }
+    // Row r of the VT screen as ASCII text, trailing blanks cut.
+    std::string VtText(int r) {
+        const VtScreen& screen = window.Vt()->Screen();
+        std::string text;
+        for (int c = 0; c < screen.Columns(); ++c) {
+            const char32_t ch = screen.Row(r)[c].ch;
+            text += ch < 128 ? char(ch) : '?';
+        }
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+    void Receive(const std::string& bytes) {
+        line.PeerSend(bytes);
+        host.Advance(ReceivePoller::kPollIntervalMs);
+    }
+    KeyEvent Key(unsigned virtualKey, std::u32string text = {}) {
+        KeyEvent key;
+        key.virtualKey = virtualKey;
+        key.text = std::move(text);
+        return key;
+    }
+};
+
+TEST_F(VtWindowTest, TheHostsBytesGoToTheVtScreenAndItsAnswersToTheHost) {
+    ASSERT_NE(window.Vt(), nullptr);
+    EXPECT_EQ(records.Settings.Terminal.Kind, TerminalOptions::Emulation::Vt);
+    EXPECT_EQ(host.MenuChecked(MenuId::EmulationVt), true);
+    EXPECT_EQ(host.MenuChecked(MenuId::EmulationAnsi), false);
+    line.ClearSent();
+    Receive("\x1b[?2004hroot@board:~# \x1b[c");
+    EXPECT_EQ(VtText(0), "root@board:~#");
+    EXPECT_EQ(line.TakeSent(), "\x1b[?62;22c");
+    EXPECT_EQ(window.ScreenChars[0][0], ' ') << "the ANSI screen is not written";
+    // Back to ANSI: its screen as new, the VT terminal gone.
+    window.WMCommand(MenuId::EmulationAnsi);
+    EXPECT_EQ(window.Vt(), nullptr);
+    Receive("\x1b[?2004hx");
+    EXPECT_EQ(Text(0), "\x1b[?2004hx") << "the ANSI terminal shows what it does not know";
+}
+
+TEST_F(VtWindowTest, KeysSendWhatXtermSendsInTheCharacterSet) {
+    line.ClearSent();
+    window.WMKey(Key(0, U"\u00e9"));
+    window.WMKey(Key(VirtualKey::kUp));
+    window.WMKey(Key(VirtualKey::kBackspace, U"\b"));
+    EXPECT_EQ(line.TakeSent(), "\xc3\xa9\x1b[A\x7f");
+    window.WMCommand(MenuId::CharsetLatin1);
+    EXPECT_EQ(host.MenuChecked(MenuId::CharsetLatin1), true);
+    window.WMKey(Key(0, U"\u00e9"));
+    EXPECT_EQ(line.TakeSent(), "\xe9");
+    // F1 is the host's key; Alt+F1 sends the macro.
+    std::snprintf(records.Settings.Keys.F[0], kMacroCapacity, "%s", "hello|");
+    KeyEvent f1 = Key(VirtualKey::kF1);
+    f1.scanCode = kScanCodeF1;
+    window.WMKey(f1);
+    EXPECT_EQ(line.TakeSent(), "\x1bOP");
+    f1.alt = true;
+    window.WMKey(f1);
+    EXPECT_EQ(line.TakeSent(), "hello\r");
+}
+
+TEST_F(VtWindowTest, TheScreenFollowsTheWindowsSize) {
+    const CellMetrics cell = window.Vt()->Cell();
+    host.SetClientSize(100 * cell.width + 3, 30 * cell.height + 5);
+    EXPECT_EQ(window.Vt()->Screen().Columns(), 100);
+    EXPECT_EQ(window.Vt()->Screen().Rows(), 30);
+    host.SetClientSize(cell.width, cell.height);
+    EXPECT_EQ(window.Vt()->Screen().Columns(), VtTerminal::kMinColumns);
+    EXPECT_EQ(window.Vt()->Screen().Rows(), VtTerminal::kMinRows);
+}
+
+} // namespace

@@ -198,6 +198,7 @@ void TTermWindow::WMKeyDown(unsigned virtualKey, unsigned scanCode, bool repeat)
 // A click picks the word it shows (in the history too), then the live screen shows again; it
 // ends a selection.
 void TTermWindow::WMLButtonDown(TPoint point) {
+    if (vt_) return;
     const bool selected = HasSelection();
     Output.WMLButtonDown(point);
     ReturnToLive();
@@ -207,9 +208,23 @@ void TTermWindow::WMLButtonDown(TPoint point) {
     }
 }
 
+void TTermWindow::WMVScroll(ScrollRequest request, int position) {
+    if (!vt_) TAnsiWindow::WMVScroll(request, position);
+}
+
+void TTermWindow::WMLButtonDrag(TPoint anchor, TPoint point, bool done) {
+    if (!vt_) TAnsiWindow::WMLButtonDrag(anchor, point, done);
+}
+
 void TTermWindow::WMPaste(bool primarySelection) {
     // The middle button's paste is a click: with the mouse off, clicks send nothing.
     if (primarySelection && !state_.MouseEnabled) return;
+    if (vt_) {
+        const VtEmulation& emulation = vt_->Emulation();
+        Output.PasteBytes(VtPasteBytes(host_.GetClipboardText(primarySelection),
+                                       emulation.GetCharset(), emulation.BracketedPaste()));
+        return;
+    }
     ReturnToLive();
     Output.Paste(host_.GetClipboardText(primarySelection));
 }
@@ -332,13 +347,17 @@ void TTermWindow::UseEmulation(TerminalOptions::Emulation kind) {
                 vt_ = std::make_unique<VtTerminal>(host_, *glyphs, *this, kVtColumns, kVtRows);
                 vt_->SetCharset(CharsetOf(records_.Settings.Terminal.Characters));
                 host_.DestroyCaret(); // the VT screen draws its own cursor
+                host_.SetScrollBar(-1, 0, 0);
+                Output.EchoPasteTo(this);
                 const CellMetrics cell = vt_->Cell();
                 host_.SizeLimitsChanged({kVtColumns * cell.width, kVtRows * cell.height});
             }
         } else {
             vt_.reset();
+            Output.EchoPasteTo(nullptr);
             ResetTerminal();
-            host_.SizeLimitsChanged({kScreenColumns * CharWidth, kScreenRows * CharHeight});
+            SetHistoryLimit(records_.Settings.Terminal.Scrollback);
+            host_.SizeLimitsChanged({0, 0});
             if (state_.PortId >= 0) ShowCursorCaret();
         }
         host_.InvalidateRect(nullptr, true);

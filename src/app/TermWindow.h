@@ -53,6 +53,10 @@ public:
     // Shift+Insert and the middle button: the clipboard's or the primary selection's text is
     // sent as if typed (KeyMouseOutput::Paste); the middle button's only while the mouse is on.
     void WMPaste(bool primarySelection) override;
+    // The history, its scroll bar and selecting are the ANSI terminal's for now: nothing in the
+    // VT terminal, where a click picks no word either.
+    void WMVScroll(ScrollRequest request, int position) override;
+    void WMLButtonDrag(TPoint anchor, TPoint point, bool done) override;
     void WMCommand(unsigned id) override;
 
     // Own virtual operations, continuing the terminal window's; the transfer and the link call

@@ -125,20 +125,26 @@ void KeyMouseOutput::WMRButtonDown() {
 }
 
 void KeyMouseOutput::Paste(const std::u32string& text) {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t character = text[i];
+        if (character == U'\r' || character == U'\n') {
+            bytes += char(kCarriageReturn);
+            if (character == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
+            continue;
+        }
+        bytes += char(Cp437CodeFor(character).value_or(std::uint8_t('?')));
+    }
+    PasteBytes(bytes);
+}
+
+void KeyMouseOutput::PasteBytes(const std::string& bytes) {
     if (state_.TransferActive || state_.PortId < 0) {
         host_.MessageBeep(0);
         return;
     }
     const bool wasIdle = paste_.empty();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char32_t character = text[i];
-        if (character == U'\r' || character == U'\n') {
-            paste_.push_back(kCarriageReturn);
-            if (character == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
-            continue;
-        }
-        paste_.push_back(Cp437CodeFor(character).value_or(std::uint8_t('?')));
-    }
+    paste_.insert(paste_.end(), bytes.begin(), bytes.end());
     if (wasIdle && !paste_.empty()) {
         host_.SetTimer(TimerId::Paste, TimerInterval::Paste);
         host_.EnableMenuItem(MenuId::CancelPaste, true);
@@ -184,7 +190,12 @@ void KeyMouseOutput::PasteStep() {
         paste_.pop_front();
         if (bytes[count - 1] == kCarriageReturn) break;
     }
-    if (settings_.Comm.LocalEcho) terminal_.WriteBuf(std::int16_t(count), bytes);
+    if (settings_.Comm.LocalEcho) {
+        if (pasteEcho_ != nullptr)
+            pasteEcho_->HostBytes(bytes, count);
+        else
+            terminal_.WriteBuf(std::int16_t(count), bytes);
+    }
     dialer_.StopDialing();
     Send(bytes, count);
     if (paste_.empty()) DropPaste();

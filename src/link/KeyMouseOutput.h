@@ -7,6 +7,7 @@
 #include "platform/Geometry.h"
 #include "platform/Host.h"
 #include "terminal/AnsiWindow.h"
+#include "terminal/TerminalInput.h"
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -49,6 +50,12 @@ public:
     // lost, a message box says so). "Cancel Paste" (MenuId::CancelPaste) is enabled while a
     // paste runs.
     void Paste(const std::u32string& text);
+    // A paste of the VT terminal, as the bytes to send (in its character set, bracketed when
+    // the host asked for it): paced and cancelled as Paste is.
+    void PasteBytes(const std::string& bytes);
+    // Where pasted bytes are echoed with local echo on: the VT terminal (nullptr: the ANSI
+    // terminal).
+    void EchoPasteTo(TerminalInput* echo) { pasteEcho_ = echo; }
     // Runs on the paste timer (TimerId::Paste), while bytes of a paste wait.
     void PasteStep();
     // Drops what is left of the pastes under way; nothing when none runs.
@@ -68,4 +75,5 @@ private:
     const TermState& state_;
     const SettingsRecords& settings_;
     std::deque<std::uint8_t> paste_;
+    TerminalInput* pasteEcho_ = nullptr;
 };

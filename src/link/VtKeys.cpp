@@ -131,3 +131,23 @@ std::string VtKeyBytes(const KeyEvent& key, const VtKeyModes& modes, Charset cha
     }
     return bytes;
 }
+
+std::string VtPasteBytes(const std::u32string& text, Charset charset, bool bracketed) {
+    std::string bytes = bracketed ? "\x1b[200~" : "";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t character = text[i];
+        if (character == U'\r' || character == U'\n') {
+            bytes += '\r';
+            if (character == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
+            continue;
+        }
+        const bool control =
+            character < 0x20 || character == 0x7F || (character >= 0x80 && character < 0xA0);
+        if (bracketed && control && character != U'\t') continue;
+        std::uint8_t encoded[kMaxEncodedBytes];
+        const std::size_t n = EncodeCodePoint(character, charset, encoded);
+        bytes.append(reinterpret_cast<const char*>(encoded), n);
+    }
+    if (bracketed) bytes += "\x1b[201~";
+    return bytes;
+}

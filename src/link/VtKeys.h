@@ -29,3 +29,9 @@ struct VtKeyModes {
 // Meta (the Super key) changes nothing. Deciding what else a key does (the macros of F1..F8,
 // Shift+Page Up scrolling) is the caller's.
 std::string VtKeyBytes(const KeyEvent& key, const VtKeyModes& modes, Charset charset);
+
+// The bytes a paste of text sends in the VT emulation: the text in charset, every line end
+// (CR LF, LF or CR) one CR. With bracketed (the host asked for ?2004) it goes between ESC [ 200 ~
+// and ESC [ 201 ~, and the controls in it but tab and CR are left out, so that the text cannot
+// end the bracket early or send keys of its own.
+std::string VtPasteBytes(const std::u32string& text, Charset charset, bool bracketed);

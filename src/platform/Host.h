@@ -110,7 +110,9 @@ public:
 
     // The window's size limits changed (WMGetMinMaxInfo answers otherwise now): the host asks
     // them again. With preferredClient not zero the client area takes that size, as far as the
-    // limits and the screen allow (also as the first size, before the window shows).
+    // limits and the screen allow (also as the first size, before the window shows), and then
+    // follows the window as the user sizes it; with zero it is the largest the limits allow,
+    // as at first.
     virtual void SizeLimitsChanged(TPoint preferredClient) { (void)preferredClient; }
 
     // A note the host shows after the caption, whatever the caption is set to from then on

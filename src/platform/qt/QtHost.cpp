@@ -125,7 +125,7 @@ void QtHost::ApplySizeLimits() {
 void QtHost::SizeLimitsChanged(TPoint preferredClient) {
     if (!mainWindow_) return;
     const bool preferred = preferredClient.x > 0 && preferredClient.y > 0;
-    if (preferred) Terminal().SetPreferredSize({preferredClient.x, preferredClient.y});
+    Terminal().SetPreferredSize(preferred ? QSize(preferredClient.x, preferredClient.y) : QSize());
     ApplySizeLimits();
     if (!preferred || !mainWindow_->isVisible()) return;
     // The frame around the terminal (menu, scroll bar, progress) stays as it is.

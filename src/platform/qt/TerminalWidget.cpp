@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -87,6 +88,15 @@ void TerminalWidget::SetLargestSize(QSize size) {
     // The widget holding it beside the scroll bar is the main window's client: its size hint
     // changes with this one's, at once (a resize may follow before the event loop runs).
     if (QWidget* holder = parentWidget()) holder->updateGeometry();
+}
+
+void TerminalWidget::SetPreferredSize(QSize size) {
+    preferred_ = size;
+    if (QWidget* holder = parentWidget())
+        if (QLayout* layout = holder->layout())
+            layout->setAlignment(this,
+                                 size.isEmpty() ? Qt::AlignLeft | Qt::AlignTop : Qt::Alignment());
+    updateGeometry();
 }
 
 void TerminalWidget::SurfaceChanged(const QRect& rect) {

@@ -36,7 +36,9 @@ public:
     // The size it takes at first when the window asked for one (SetPreferredSize), else the
     // largest.
     QSize sizeHint() const override { return preferred_.isEmpty() ? largest_ : preferred_; }
-    void SetPreferredSize(QSize size) { preferred_ = size; }
+    // With a preferred size the widget fills the client area as the window is sized (up to the
+    // largest); without, it keeps the largest size at the top left.
+    void SetPreferredSize(QSize size);
     QSize minimumSizeHint() const override { return {0, 0}; }
 
     // Pixels of the surface changed: shows them, unless the paint under way covers them.

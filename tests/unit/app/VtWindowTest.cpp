@@ -83,4 +83,17 @@ TEST_F(VtWindowTest, TheScreenFollowsTheWindowsSize) {
     EXPECT_EQ(window.Vt()->Screen().Rows(), VtTerminal::kMinRows);
 }
 
+TEST_F(VtWindowTest, APasteIsBracketedWhenTheHostAskedForIt) {
+    Receive("\x1b[?2004h");
+    line.ClearSent();
+    host.SetClipboardText(U"ls\n\u00e9", false);
+    window.WMPaste(false);
+    host.Advance(1000);
+    EXPECT_EQ(line.TakeSent(), "\x1b[200~ls\r\xc3\xa9\x1b[201~");
+    Receive("\x1b[?2004l");
+    window.WMPaste(false);
+    host.Advance(1000);
+    EXPECT_EQ(line.TakeSent(), "ls\r\xc3\xa9");
+}
+
 } // namespace

@@ -218,4 +218,24 @@ INSTANTIATE_TEST_SUITE_P(
                               "1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(VtPasteBytes, LineEndsCharacterSetAndTheBracket) {
+    struct Case {
+        std::u32string text;
+        Charset charset;
+        bool bracketed;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {U"a\r\nb\nc\rd", Charset::Utf8, false, "a\rb\rc\rd"},
+        {U"caf\u00e9", Charset::Utf8, false, "caf\xc3\xa9"},
+        {U"caf\u00e9", Charset::Latin1, false, "caf\xe9"},
+        {U"x\ty", Charset::Utf8, true, "\x1b[200~x\ty\x1b[201~"},
+        // Text that would end the bracket and run a command of its own loses its controls.
+        {U"a\x1b[201~rm -rf ~\r", Charset::Utf8, true, "\x1b[200~a[201~rm -rf ~\r\x1b[201~"},
+        {U"\x1b\x03", Charset::Utf8, false, "\x1b\x03"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VtPasteBytes(c.text, c.charset, c.bracketed), c.bytes);
+}
+
 } // namespace

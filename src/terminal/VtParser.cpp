@@ -37,6 +37,12 @@ inline bool IsDcsData(std::uint8_t b, bool eightBit) {
 }
 } // namespace
 
+// Most bytes inside a sequence are none of these: they are told apart here, inline.
+inline bool VtParser::Anywhere(std::uint8_t b) {
+    if (b >= 0x20 && (b < 0x80 || b >= 0xA0 || !eightBit_)) return false;
+    return AnywhereControl(b);
+}
+
 const std::uint8_t* VtParser::ScanText(const std::uint8_t* p, const std::uint8_t* end) const {
     const bool eightBit = eightBit_;
     while (end - p >= 8) {
@@ -105,28 +111,82 @@ void VtParser::Feed(const std::uint8_t* bytes, std::size_t n) {
             // Everything up to the terminator is dropped.
             Anywhere(*p++);
             break;
-        default: {
-            std::uint8_t b = *p++;
-            if (Anywhere(b)) break;
-            if (b >= 0x80) {
-                // Inside a sequence, with 8-bit controls the upper half stands for the lower
-                // (0xA0..0xFF as 0x20..0x7F); in UTF-8 a byte from 0x80 on belongs to no
-                // sequence and is dropped.
-                if (!eightBit_) break;
-                b &= 0x7F;
+        case State::CsiEntry:
+        case State::CsiParam:
+            // Parameters are most of a control sequence's bytes: they have a loop of their own.
+            if (const std::uint8_t* run = ScanParams(p, end); run != p) {
+                state_ = State::CsiParam;
+                p = run;
+                if (p == end) return;
             }
-            if (b == kDel) break;
-            if (state_ == State::Escape || state_ == State::EscapeIntermediate)
-                EscapeByte(b);
-            else
-                SequenceByte(b);
+            SequenceOrEscapeByte(*p++);
             break;
-        }
+        default: SequenceOrEscapeByte(*p++); break;
         }
     }
 }
 
-bool VtParser::Anywhere(std::uint8_t b) {
+const std::uint8_t* VtParser::ScanParams(const std::uint8_t* p, const std::uint8_t* end) {
+    // The entry being read is kept in locals and stored when it ends: stores through the
+    // object would make the compiler reload it after each byte, since p may point anywhere.
+    int count = params_.count_;
+    bool drop = dropParams_;
+    unsigned value = 0;
+    bool given = false;
+    if (count > 0 && !drop) {
+        value = params_.values_[count - 1];
+        given = (params_.flags_[count - 1] & VtParams::kGiven) != 0;
+    }
+    for (; p < end; ++p) {
+        const unsigned digit = unsigned(*p) - '0';
+        if (digit <= 9) {
+            if (count == 0) count = 1, params_.flags_[0] = 0;
+            value = value * 10 + digit; // at most 65535 * 10 + 9: no overflow
+            if (value > VtParams::kMaxValue) value = VtParams::kMaxValue;
+            given = true;
+            continue;
+        }
+        if (*p != ';' && *p != ':') break;
+        // The first parameter byte, whatever it is, opens the first entry.
+        if (count == 0) count = 1, params_.flags_[0] = 0;
+        if (!drop) StoreParam(count - 1, value, given);
+        if (count == VtParams::kMaxParams) {
+            drop = true;
+        } else {
+            params_.flags_[count++] = *p == ':' ? VtParams::kSub : 0;
+        }
+        value = 0;
+        given = false;
+    }
+    if (count > 0 && !drop) StoreParam(count - 1, value, given);
+    params_.count_ = count;
+    dropParams_ = drop;
+    return p;
+}
+
+void VtParser::StoreParam(int i, unsigned value, bool given) {
+    params_.values_[i] = std::uint16_t(value);
+    params_.flags_[i] =
+        std::uint8_t((params_.flags_[i] & VtParams::kSub) | (given ? VtParams::kGiven : 0));
+}
+
+void VtParser::SequenceOrEscapeByte(std::uint8_t b) {
+    if (Anywhere(b)) return;
+    if (b >= 0x80) {
+        // Inside a sequence, with 8-bit controls the upper half stands for the lower
+        // (0xA0..0xFF as 0x20..0x7F); in UTF-8 a byte from 0x80 on belongs to no sequence and
+        // is dropped.
+        if (!eightBit_) return;
+        b &= 0x7F;
+    }
+    if (b == kDel) return;
+    if (state_ == State::Escape || state_ == State::EscapeIntermediate)
+        EscapeByte(b);
+    else
+        SequenceByte(b);
+}
+
+bool VtParser::AnywhereControl(std::uint8_t b) {
     if (b == kEsc) {
         LeaveString(false);
         Enter(State::Escape);
@@ -189,30 +249,6 @@ bool VtParser::Collect(std::uint8_t b) {
     return true;
 }
 
-void VtParser::StartParam(bool sub) {
-    if (params_.count_ == VtParams::kMaxParams) {
-        dropParams_ = true;
-        return;
-    }
-    params_.values_[params_.count_] = 0;
-    params_.flags_[params_.count_] = sub ? VtParams::kSub : 0;
-    ++params_.count_;
-}
-
-void VtParser::Param(std::uint8_t b) {
-    // The first parameter byte, whatever it is, opens the first entry.
-    if (params_.count_ == 0) StartParam(false);
-    if (b == ';' || b == ':') {
-        StartParam(b == ':');
-        return;
-    }
-    if (dropParams_) return;
-    const int i = params_.count_ - 1;
-    const unsigned v = params_.values_[i] * 10u + unsigned(b - '0');
-    params_.values_[i] = std::uint16_t(v > VtParams::kMaxValue ? VtParams::kMaxValue : v);
-    params_.flags_[i] |= VtParams::kGiven;
-}
-
 void VtParser::EscapeByte(std::uint8_t b) {
     if (b < 0x20) {
         dispatch_.Execute(b);
@@ -265,7 +301,7 @@ void VtParser::SequenceByte(std::uint8_t b) {
     case State::CsiParam:
     case State::DcsParam:
         if (b >= 0x30 && b <= 0x3B) {
-            Param(b);
+            ScanParams(&b, &b + 1);
             state_ = paramState;
             return;
         }

@@ -129,14 +129,18 @@ private:
     // ESC, CAN, SUB and (with 8-bit controls) C1 act alike in every state: true when b was one
     // of them and has been acted on.
     bool Anywhere(std::uint8_t b);
+    bool AnywhereControl(std::uint8_t b);
     // Ends the string being received, if any: dispatches or unhooks it, or drops it.
     void LeaveString(bool cancelled);
     // Goes to s, clearing what a sequence starting there collects.
     void Enter(State s);
     // Keeps an intermediate byte; false when there are already as many as a sequence can have.
     bool Collect(std::uint8_t b);
-    void StartParam(bool sub);
-    void Param(std::uint8_t b);
+    // Where the run of parameter bytes (digits, ';', ':') at p ends, having taken them in.
+    const std::uint8_t* ScanParams(const std::uint8_t* p, const std::uint8_t* end);
+    void StoreParam(int i, unsigned value, bool given);
+    // A byte in one of the states of an escape sequence, a CSI sequence or a DCS header.
+    void SequenceOrEscapeByte(std::uint8_t b);
     void EscapeByte(std::uint8_t b);
     // A byte of a CSI sequence or a DCS header, in one of their four states each.
     void SequenceByte(std::uint8_t b);

@@ -24,9 +24,20 @@ inline bool AllText(std::uint64_t x, bool eightBit) {
     return stop == 0;
 }
 
+// Text bytes by mode: bit 0 with 8-bit controls off, bit 1 with them on.
+struct TextTable {
+    std::uint8_t bits[256] = {};
+    constexpr TextTable() {
+        for (int b = 0x20; b < 0x100; ++b) {
+            if (b == kDel) continue;
+            bits[b] = (b >= 0x80 && b < 0xA0) ? 1 : 3;
+        }
+    }
+};
+constexpr TextTable kTextTable;
+
 inline bool IsText(std::uint8_t b, bool eightBit) {
-    if (b < 0x20 || b == kDel) return false;
-    return !eightBit || b < 0x80 || b >= 0xA0;
+    return (kTextTable.bits[b] & (eightBit ? 2 : 1)) != 0;
 }
 
 // The bytes of a device control string passed on as data: text, and the C0 controls that do
@@ -51,7 +62,8 @@ const std::uint8_t* VtParser::ScanText(const std::uint8_t* p, const std::uint8_t
         if (!AllText(x, eightBit)) break;
         p += 8;
     }
-    while (p < end && IsText(*p, eightBit))
+    const std::uint8_t mask = eightBit ? 2 : 1;
+    while (p < end && (kTextTable.bits[*p] & mask) != 0)
         ++p;
     return p;
 }
@@ -75,6 +87,12 @@ void VtParser::Feed(const std::uint8_t* bytes, std::size_t n) {
                 if (p == end) return;
             }
             const std::uint8_t b = *p++;
+            // ESC [ is the most common way out of text: straight to the parameters.
+            if (b == kEsc && p != end && *p == '[') {
+                ++p;
+                Enter(State::CsiEntry);
+                break;
+            }
             if (!Anywhere(b) && b != kDel) dispatch_.Execute(b);
             break;
         }
@@ -112,62 +130,69 @@ void VtParser::Feed(const std::uint8_t* bytes, std::size_t n) {
             Anywhere(*p++);
             break;
         case State::CsiEntry:
-        case State::CsiParam:
-            // Parameters are most of a control sequence's bytes: they have a loop of their own.
+            if (*p >= 0x3C && *p <= 0x3F) {
+                marker_ = *p++;
+                state_ = State::CsiParam;
+                if (p == end) return;
+            }
+            [[fallthrough]];
+        case State::CsiParam: {
+            // Parameters are most of a control sequence's bytes: they have a loop of their own,
+            // and the final byte that usually follows them is dispatched here.
             if (const std::uint8_t* run = ScanParams(p, end); run != p) {
                 state_ = State::CsiParam;
                 p = run;
                 if (p == end) return;
             }
-            SequenceOrEscapeByte(*p++);
+            const std::uint8_t b = *p++;
+            if (b >= 0x40 && b <= 0x7E) {
+                dispatch_.CsiDispatch(params_, marker_, intermediates_, b);
+                state_ = State::Ground;
+            } else {
+                SequenceOrEscapeByte(b);
+            }
             break;
+        }
         default: SequenceOrEscapeByte(*p++); break;
         }
     }
 }
 
 const std::uint8_t* VtParser::ScanParams(const std::uint8_t* p, const std::uint8_t* end) {
+    if (p == end || *p < '0' || *p > ';') return p;
     // The entry being read is kept in locals and stored when it ends: stores through the
     // object would make the compiler reload it after each byte, since p may point anywhere.
     int count = params_.count_;
     bool drop = dropParams_;
-    unsigned value = 0;
-    bool given = false;
-    if (count > 0 && !drop) {
-        value = params_.values_[count - 1];
-        given = (params_.flags_[count - 1] & VtParams::kGiven) != 0;
+    std::uint32_t value = 0, flags = 0;
+    if (count == 0) {
+        count = 1; // the first parameter byte, whatever it is, opens the first entry
+    } else if (!drop) {
+        // An entry that the previous Feed left open.
+        value = params_.entries_[count - 1] & 0xFFFF;
+        flags = params_.entries_[count - 1] & ~0xFFFFu;
     }
-    for (; p < end; ++p) {
-        const unsigned digit = unsigned(*p) - '0';
-        if (digit <= 9) {
-            if (count == 0) count = 1, params_.flags_[0] = 0;
+    for (;;) {
+        const std::uint8_t* const digits = p;
+        for (unsigned digit; p < end && (digit = unsigned(*p) - '0') <= 9; ++p) {
             value = value * 10 + digit; // at most 65535 * 10 + 9: no overflow
             if (value > VtParams::kMaxValue) value = VtParams::kMaxValue;
-            given = true;
-            continue;
         }
-        if (*p != ';' && *p != ':') break;
-        // The first parameter byte, whatever it is, opens the first entry.
-        if (count == 0) count = 1, params_.flags_[0] = 0;
-        if (!drop) StoreParam(count - 1, value, given);
-        if (count == VtParams::kMaxParams) {
+        if (p != digits) flags |= VtParams::kGiven;
+        if (p == end || (*p != ';' && *p != ':')) break;
+        if (!drop) params_.entries_[count - 1] = value | flags;
+        if (count == VtParams::kMaxParams)
             drop = true;
-        } else {
-            params_.flags_[count++] = *p == ':' ? VtParams::kSub : 0;
-        }
+        else
+            ++count;
         value = 0;
-        given = false;
+        flags = *p == ':' ? VtParams::kSub : 0;
+        ++p;
     }
-    if (count > 0 && !drop) StoreParam(count - 1, value, given);
+    if (!drop) params_.entries_[count - 1] = value | flags;
     params_.count_ = count;
     dropParams_ = drop;
     return p;
-}
-
-void VtParser::StoreParam(int i, unsigned value, bool given) {
-    params_.values_[i] = std::uint16_t(value);
-    params_.flags_[i] =
-        std::uint8_t((params_.flags_[i] & VtParams::kSub) | (given ? VtParams::kGiven : 0));
 }
 
 void VtParser::SequenceOrEscapeByte(std::uint8_t b) {

@@ -20,25 +20,25 @@ public:
 
     int Count() const { return count_; }
     // Whether entry i holds digits (false for an empty entry and for i past the end).
-    bool HasValue(int i) const { return i >= 0 && i < count_ && (flags_[i] & kGiven) != 0; }
+    bool HasValue(int i) const { return i >= 0 && i < count_ && (entries_[i] & kGiven) != 0; }
     // Entry i's value; 0 when empty or absent.
-    std::uint16_t Value(int i) const { return HasValue(i) ? values_[i] : 0; }
+    std::uint16_t Value(int i) const { return HasValue(i) ? std::uint16_t(entries_[i]) : 0; }
     // Entry i's value, or fallback when it is empty or absent. Many controls also treat an
     // explicit 0 as the default; they ask ValueOr and map 0 themselves.
     std::uint16_t ValueOr(int i, std::uint16_t fallback) const {
-        return HasValue(i) ? values_[i] : fallback;
+        return HasValue(i) ? std::uint16_t(entries_[i]) : fallback;
     }
     // Whether entry i followed a ':' (it belongs to the entry before it).
-    bool IsSubParam(int i) const { return i >= 0 && i < count_ && (flags_[i] & kSub) != 0; }
+    bool IsSubParam(int i) const { return i >= 0 && i < count_ && (entries_[i] & kSub) != 0; }
     // Whether entry i is followed by sub-parameters.
     bool HasSubParams(int i) const { return IsSubParam(i + 1); }
 
 private:
     friend class VtParser;
-    static constexpr std::uint8_t kGiven = 1, kSub = 2;
+    // An entry is its value in the low 16 bits and these flags above: one store per entry.
+    static constexpr std::uint32_t kGiven = 1u << 16, kSub = 1u << 17;
     int count_ = 0;
-    std::uint16_t values_[kMaxParams] = {};
-    std::uint8_t flags_[kMaxParams] = {};
+    std::uint32_t entries_[kMaxParams] = {};
 };
 
 // The intermediate bytes (0x20..0x2F) of an escape or control sequence, in the order received.
@@ -138,7 +138,6 @@ private:
     bool Collect(std::uint8_t b);
     // Where the run of parameter bytes (digits, ';', ':') at p ends, having taken them in.
     const std::uint8_t* ScanParams(const std::uint8_t* p, const std::uint8_t* end);
-    void StoreParam(int i, unsigned value, bool given);
     // A byte in one of the states of an escape sequence, a CSI sequence or a DCS header.
     void SequenceOrEscapeByte(std::uint8_t b);
     void EscapeByte(std::uint8_t b);

@@ -79,23 +79,25 @@ void VtParser::Feed(const std::uint8_t* bytes, std::size_t n) {
     const std::uint8_t* const end = bytes + n;
     while (p < end) {
         switch (state_) {
-        case State::Ground: {
-            const std::uint8_t* run = ScanText(p, end);
-            if (run != p) {
-                dispatch_.Print(p, std::size_t(run - p));
-                p = run;
-                if (p == end) return;
-            }
-            const std::uint8_t b = *p++;
-            // ESC [ is the most common way out of text: straight to the parameters.
-            if (b == kEsc && p != end && *p == '[') {
-                ++p;
-                Enter(State::CsiEntry);
-                break;
-            }
-            if (!Anywhere(b) && b != kDel) dispatch_.Execute(b);
+        case State::Ground:
+            // Text and the CSI sequences between its runs are most of what a host sends: they
+            // are taken in this loop, which goes back to the switch only for other states.
+            do {
+                const std::uint8_t* run = ScanText(p, end);
+                if (run != p) {
+                    dispatch_.Print(p, std::size_t(run - p));
+                    p = run;
+                    if (p == end) return;
+                }
+                const std::uint8_t b = *p++;
+                if (b == kEsc && p != end && *p == '[') {
+                    Enter(State::CsiEntry);
+                    p = CsiRun(p + 1, end);
+                } else if (!Anywhere(b) && b != kDel) {
+                    dispatch_.Execute(b);
+                }
+            } while (p != end && state_ == State::Ground);
             break;
-        }
         case State::OscString: {
             const std::uint8_t* run = ScanText(p, end);
             if (run != p) {
@@ -130,32 +132,32 @@ void VtParser::Feed(const std::uint8_t* bytes, std::size_t n) {
             Anywhere(*p++);
             break;
         case State::CsiEntry:
-            if (*p >= 0x3C && *p <= 0x3F) {
-                marker_ = *p++;
-                state_ = State::CsiParam;
-                if (p == end) return;
-            }
-            [[fallthrough]];
-        case State::CsiParam: {
-            // Parameters are most of a control sequence's bytes: they have a loop of their own,
-            // and the final byte that usually follows them is dispatched here.
-            if (const std::uint8_t* run = ScanParams(p, end); run != p) {
-                state_ = State::CsiParam;
-                p = run;
-                if (p == end) return;
-            }
-            const std::uint8_t b = *p++;
-            if (b >= 0x40 && b <= 0x7E) {
-                dispatch_.CsiDispatch(params_, marker_, intermediates_, b);
-                state_ = State::Ground;
-            } else {
-                SequenceOrEscapeByte(b);
-            }
+        case State::CsiParam:
+            p = CsiRun(p, end);
+            // A byte that is neither a parameter nor a final one: intermediates, controls and
+            // the rest take the general way.
+            if (p != end && state_ != State::Ground) SequenceOrEscapeByte(*p++);
             break;
-        }
         default: SequenceOrEscapeByte(*p++); break;
         }
     }
+}
+
+const std::uint8_t* VtParser::CsiRun(const std::uint8_t* p, const std::uint8_t* end) {
+    if (p == end) return p;
+    if (state_ == State::CsiEntry && *p >= 0x3C && *p <= 0x3F) {
+        marker_ = *p++;
+        state_ = State::CsiParam;
+    }
+    if (const std::uint8_t* run = ScanParams(p, end); run != p) {
+        state_ = State::CsiParam;
+        p = run;
+    }
+    if (p != end && *p >= 0x40 && *p <= 0x7E) {
+        dispatch_.CsiDispatch(params_, marker_, intermediates_, *p++);
+        state_ = State::Ground;
+    }
+    return p;
 }
 
 const std::uint8_t* VtParser::ScanParams(const std::uint8_t* p, const std::uint8_t* end) {

@@ -136,6 +136,9 @@ private:
     void Enter(State s);
     // Keeps an intermediate byte; false when there are already as many as a sequence can have.
     bool Collect(std::uint8_t b);
+    // In CsiEntry or CsiParam: takes the private marker, parameters and final byte at p as far
+    // as they go, and returns where it stopped (in Ground when the sequence was dispatched).
+    const std::uint8_t* CsiRun(const std::uint8_t* p, const std::uint8_t* end);
     // Where the run of parameter bytes (digits, ';', ':') at p ends, having taken them in.
     const std::uint8_t* ScanParams(const std::uint8_t* p, const std::uint8_t* end);
     // A byte in one of the states of an escape sequence, a CSI sequence or a DCS header.

@@ -49,8 +49,6 @@ struct VtIntermediates {
     int Count = 0;
 
     std::uint8_t operator[](int i) const { return Bytes[i]; }
-    // The single intermediate, or 0 when there is none (more than one: 0xFF).
-    std::uint8_t Single() const { return Count == 0 ? 0 : Count == 1 ? Bytes[0] : 0xFF; }
 };
 
 // What the parser reports. Bytes given by pointer are valid only during the call.
@@ -69,17 +67,18 @@ public:
     virtual void CsiDispatch(const VtParams& params, std::uint8_t marker,
                              const VtIntermediates& intermediates, std::uint8_t final) = 0;
     // An operating system command, whole, once its terminator came: BEL (bellTerminated), or
-    // ST (ESC \, or 0x9C with 8-bit controls on), or an ESC starting another sequence. Without
-    // the introducer or terminator; at most VtParser::kMaxOscLength bytes (longer: not
-    // reported).
+    // ST (ESC \, or 0x9C with 8-bit controls on), or an ESC or C1 control starting something
+    // else. Without the introducer or terminator, and without the C0 controls and DEL inside
+    // it; at most VtParser::kMaxOscLength bytes (longer: not reported). CAN or SUB drop it.
     virtual void OscDispatch(const std::uint8_t* data, std::size_t n, bool bellTerminated) = 0;
     // A device control string begins: its parameters and final (0x40..0x7E) are known, and its
-    // data follows as DcsPut runs (split as the input was) until DcsUnhook.
+    // data follows as DcsPut runs (split as the input was) until DcsUnhook. The data is every
+    // byte but DEL up to the terminator, C0 controls included.
     virtual void DcsHook(const VtParams& params, std::uint8_t marker,
                          const VtIntermediates& intermediates, std::uint8_t final) = 0;
     virtual void DcsPut(const std::uint8_t* bytes, std::size_t n) = 0;
-    // The string ended: by ST or an ESC starting another sequence (cancelled false), or by CAN
-    // or SUB (cancelled true: its data is not to be acted on).
+    // The string ended: by ST or an ESC or C1 control starting something else (cancelled
+    // false), or by CAN or SUB (cancelled true: its data is not to be acted on).
     virtual void DcsUnhook(bool cancelled) = 0;
 
 protected:
@@ -97,7 +96,9 @@ public:
     // Parses n bytes, continuing whatever sequence the previous call left open.
     void Feed(const std::uint8_t* bytes, std::size_t n);
     // Whether 0x80..0x9F are C1 controls (CSI 0x9B, OSC 0x9D, DCS 0x90, ST 0x9C, ...): on for a
-    // single-byte character set. Off (the default) for UTF-8, where those bytes are text.
+    // single-byte character set, where inside a sequence 0xA0..0xFF also stand for
+    // 0x20..0x7F. Off (the default) for UTF-8: bytes from 0x80 on are text, and inside an
+    // escape or control sequence (not a string) they are dropped.
     void SetEightBitControls(bool on) { eightBit_ = on; }
     bool EightBitControls() const { return eightBit_; }
     // Back to ground, dropping any open sequence (an open device control string is unhooked

@@ -263,6 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "a" +
                        St,
                    {"hook( q)", "put(#0<0D><0A>!a)", "unhook"}},
+        ParserCase{
+            "DcsUtf8Data", Dcs + "q\xc3\xa9\x9c" + St, {"hook( q)", "put(<C3><A9><9C>)", "unhook"}},
         ParserCase{"DcsC0IgnoredInHeader", Dcs + "1\r$\nq" + St, {"hook(1 $q)", "unhook"}},
         ParserCase{"DcsCanCancels",
                    Dcs + "qab\x18x",
@@ -305,6 +307,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "1;u\x07" +
                        Osc + "2;v\x9c",
                    {"osc(0;t)", "osc-bel(1;u)", "osc(2;v)"},
+                   true},
+        ParserCase{"EightBitOtherC1EndsStrings",
+                   "\x9d"
+                   "0;t\x85\x90q\xe9\x84",
+                   {"osc(0;t)", "exec(85)", "hook( q)", "put(<E9>)", "unhook", "exec(84)"},
                    true},
         ParserCase{"EightBitOscKeepsUpperHalf",
                    "\x9d"

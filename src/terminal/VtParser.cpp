@@ -48,13 +48,19 @@ inline bool IsDcsData(std::uint8_t b, bool eightBit) {
 }
 } // namespace
 
+// The scans of the ground loop are put into Feed itself: as calls they cost a fifth of the
+// throughput on streams dense with control sequences (measured with GCC 12 and libvterm's
+// parser as the yardstick).
+#define KVTW_HOT_PATH [[gnu::always_inline]] inline
+
 // Most bytes inside a sequence are none of these: they are told apart here, inline.
 inline bool VtParser::Anywhere(std::uint8_t b) {
     if (b >= 0x20 && (b < 0x80 || b >= 0xA0 || !eightBit_)) return false;
     return AnywhereControl(b);
 }
 
-const std::uint8_t* VtParser::ScanText(const std::uint8_t* p, const std::uint8_t* end) const {
+KVTW_HOT_PATH const std::uint8_t* VtParser::ScanText(const std::uint8_t* p,
+                                                     const std::uint8_t* end) const {
     const bool eightBit = eightBit_;
     while (end - p >= 8) {
         std::uint64_t x;
@@ -143,7 +149,7 @@ void VtParser::Feed(const std::uint8_t* bytes, std::size_t n) {
     }
 }
 
-const std::uint8_t* VtParser::CsiRun(const std::uint8_t* p, const std::uint8_t* end) {
+KVTW_HOT_PATH const std::uint8_t* VtParser::CsiRun(const std::uint8_t* p, const std::uint8_t* end) {
     if (p == end) return p;
     if (state_ == State::CsiEntry && *p >= 0x3C && *p <= 0x3F) {
         marker_ = *p++;
@@ -160,7 +166,8 @@ const std::uint8_t* VtParser::CsiRun(const std::uint8_t* p, const std::uint8_t* 
     return p;
 }
 
-const std::uint8_t* VtParser::ScanParams(const std::uint8_t* p, const std::uint8_t* end) {
+KVTW_HOT_PATH const std::uint8_t* VtParser::ScanParams(const std::uint8_t* p,
+                                                       const std::uint8_t* end) {
     if (p == end || *p < '0' || *p > ';') return p;
     // The entry being read is kept in locals and stored when it ends: stores through the
     // object would make the compiler reload it after each byte, since p may point anywhere.

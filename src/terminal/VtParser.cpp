@@ -24,9 +24,20 @@ inline bool AllText(std::uint64_t x, bool eightBit) {
     return stop == 0;
 }
 
+// Text bytes by mode: bit 0 with 8-bit controls off, bit 1 with them on.
+struct TextTable {
+    std::uint8_t bits[256] = {};
+    constexpr TextTable() {
+        for (int b = 0x20; b < 0x100; ++b) {
+            if (b == kDel) continue;
+            bits[b] = (b >= 0x80 && b < 0xA0) ? 1 : 3;
+        }
+    }
+};
+constexpr TextTable kTextTable;
+
 inline bool IsText(std::uint8_t b, bool eightBit) {
-    if (b < 0x20 || b == kDel) return false;
-    return !eightBit || b < 0x80 || b >= 0xA0;
+    return (kTextTable.bits[b] & (eightBit ? 2 : 1)) != 0;
 }
 
 // The bytes of a device control string passed on as data: text, and the C0 controls that do
@@ -37,7 +48,19 @@ inline bool IsDcsData(std::uint8_t b, bool eightBit) {
 }
 } // namespace
 
-const std::uint8_t* VtParser::ScanText(const std::uint8_t* p, const std::uint8_t* end) const {
+// The scans of the ground loop are put into Feed itself: as calls they cost a fifth of the
+// throughput on streams dense with control sequences (measured with GCC 12 and libvterm's
+// parser as the yardstick).
+#define KVTW_HOT_PATH [[gnu::always_inline]] inline
+
+// Most bytes inside a sequence are none of these: they are told apart here, inline.
+inline bool VtParser::Anywhere(std::uint8_t b) {
+    if (b >= 0x20 && (b < 0x80 || b >= 0xA0 || !eightBit_)) return false;
+    return AnywhereControl(b);
+}
+
+KVTW_HOT_PATH const std::uint8_t* VtParser::ScanText(const std::uint8_t* p,
+                                                     const std::uint8_t* end) const {
     const bool eightBit = eightBit_;
     while (end - p >= 8) {
         std::uint64_t x;
@@ -45,7 +68,8 @@ const std::uint8_t* VtParser::ScanText(const std::uint8_t* p, const std::uint8_t
         if (!AllText(x, eightBit)) break;
         p += 8;
     }
-    while (p < end && IsText(*p, eightBit))
+    const std::uint8_t mask = eightBit ? 2 : 1;
+    while (p < end && (kTextTable.bits[*p] & mask) != 0)
         ++p;
     return p;
 }
@@ -61,17 +85,25 @@ void VtParser::Feed(const std::uint8_t* bytes, std::size_t n) {
     const std::uint8_t* const end = bytes + n;
     while (p < end) {
         switch (state_) {
-        case State::Ground: {
-            const std::uint8_t* run = ScanText(p, end);
-            if (run != p) {
-                dispatch_.Print(p, std::size_t(run - p));
-                p = run;
-                if (p == end) return;
-            }
-            const std::uint8_t b = *p++;
-            if (!Anywhere(b) && b != kDel) dispatch_.Execute(b);
+        case State::Ground:
+            // Text and the CSI sequences between its runs are most of what a host sends: they
+            // are taken in this loop, which goes back to the switch only for other states.
+            do {
+                const std::uint8_t* run = ScanText(p, end);
+                if (run != p) {
+                    dispatch_.Print(p, std::size_t(run - p));
+                    p = run;
+                    if (p == end) return;
+                }
+                const std::uint8_t b = *p++;
+                if (b == kEsc && p != end && *p == '[') {
+                    Enter(State::CsiEntry);
+                    p = CsiRun(p + 1, end);
+                } else if (!Anywhere(b) && b != kDel) {
+                    dispatch_.Execute(b);
+                }
+            } while (p != end && state_ == State::Ground);
             break;
-        }
         case State::OscString: {
             const std::uint8_t* run = ScanText(p, end);
             if (run != p) {
@@ -105,28 +137,90 @@ void VtParser::Feed(const std::uint8_t* bytes, std::size_t n) {
             // Everything up to the terminator is dropped.
             Anywhere(*p++);
             break;
-        default: {
-            std::uint8_t b = *p++;
-            if (Anywhere(b)) break;
-            if (b >= 0x80) {
-                // Inside a sequence, with 8-bit controls the upper half stands for the lower
-                // (0xA0..0xFF as 0x20..0x7F); in UTF-8 a byte from 0x80 on belongs to no
-                // sequence and is dropped.
-                if (!eightBit_) break;
-                b &= 0x7F;
-            }
-            if (b == kDel) break;
-            if (state_ == State::Escape || state_ == State::EscapeIntermediate)
-                EscapeByte(b);
-            else
-                SequenceByte(b);
+        case State::CsiEntry:
+        case State::CsiParam:
+            p = CsiRun(p, end);
+            // A byte that is neither a parameter nor a final one: intermediates, controls and
+            // the rest take the general way.
+            if (p != end && state_ != State::Ground) SequenceOrEscapeByte(*p++);
             break;
-        }
+        default: SequenceOrEscapeByte(*p++); break;
         }
     }
 }
 
-bool VtParser::Anywhere(std::uint8_t b) {
+KVTW_HOT_PATH const std::uint8_t* VtParser::CsiRun(const std::uint8_t* p, const std::uint8_t* end) {
+    if (p == end) return p;
+    if (state_ == State::CsiEntry && *p >= 0x3C && *p <= 0x3F) {
+        marker_ = *p++;
+        state_ = State::CsiParam;
+    }
+    if (const std::uint8_t* run = ScanParams(p, end); run != p) {
+        state_ = State::CsiParam;
+        p = run;
+    }
+    if (p != end && *p >= 0x40 && *p <= 0x7E) {
+        dispatch_.CsiDispatch(params_, marker_, intermediates_, *p++);
+        state_ = State::Ground;
+    }
+    return p;
+}
+
+KVTW_HOT_PATH const std::uint8_t* VtParser::ScanParams(const std::uint8_t* p,
+                                                       const std::uint8_t* end) {
+    if (p == end || *p < '0' || *p > ';') return p;
+    // The entry being read is kept in locals and stored when it ends: stores through the
+    // object would make the compiler reload it after each byte, since p may point anywhere.
+    int count = params_.count_;
+    bool drop = dropParams_;
+    std::uint32_t value = 0, flags = 0;
+    if (count == 0) {
+        count = 1; // the first parameter byte, whatever it is, opens the first entry
+    } else if (!drop) {
+        // An entry that the previous Feed left open.
+        value = params_.entries_[count - 1] & 0xFFFF;
+        flags = params_.entries_[count - 1] & ~0xFFFFu;
+    }
+    for (;;) {
+        const std::uint8_t* const digits = p;
+        for (unsigned digit; p < end && (digit = unsigned(*p) - '0') <= 9; ++p) {
+            value = value * 10 + digit; // at most 65535 * 10 + 9: no overflow
+            if (value > VtParams::kMaxValue) value = VtParams::kMaxValue;
+        }
+        if (p != digits) flags |= VtParams::kGiven;
+        if (p == end || (*p != ';' && *p != ':')) break;
+        if (!drop) params_.entries_[count - 1] = value | flags;
+        if (count == VtParams::kMaxParams)
+            drop = true;
+        else
+            ++count;
+        value = 0;
+        flags = *p == ':' ? VtParams::kSub : 0;
+        ++p;
+    }
+    if (!drop) params_.entries_[count - 1] = value | flags;
+    params_.count_ = count;
+    dropParams_ = drop;
+    return p;
+}
+
+void VtParser::SequenceOrEscapeByte(std::uint8_t b) {
+    if (Anywhere(b)) return;
+    if (b >= 0x80) {
+        // Inside a sequence, with 8-bit controls the upper half stands for the lower
+        // (0xA0..0xFF as 0x20..0x7F); in UTF-8 a byte from 0x80 on belongs to no sequence and
+        // is dropped.
+        if (!eightBit_) return;
+        b &= 0x7F;
+    }
+    if (b == kDel) return;
+    if (state_ == State::Escape || state_ == State::EscapeIntermediate)
+        EscapeByte(b);
+    else
+        SequenceByte(b);
+}
+
+bool VtParser::AnywhereControl(std::uint8_t b) {
     if (b == kEsc) {
         LeaveString(false);
         Enter(State::Escape);
@@ -189,30 +283,6 @@ bool VtParser::Collect(std::uint8_t b) {
     return true;
 }
 
-void VtParser::StartParam(bool sub) {
-    if (params_.count_ == VtParams::kMaxParams) {
-        dropParams_ = true;
-        return;
-    }
-    params_.values_[params_.count_] = 0;
-    params_.flags_[params_.count_] = sub ? VtParams::kSub : 0;
-    ++params_.count_;
-}
-
-void VtParser::Param(std::uint8_t b) {
-    // The first parameter byte, whatever it is, opens the first entry.
-    if (params_.count_ == 0) StartParam(false);
-    if (b == ';' || b == ':') {
-        StartParam(b == ':');
-        return;
-    }
-    if (dropParams_) return;
-    const int i = params_.count_ - 1;
-    const unsigned v = params_.values_[i] * 10u + unsigned(b - '0');
-    params_.values_[i] = std::uint16_t(v > VtParams::kMaxValue ? VtParams::kMaxValue : v);
-    params_.flags_[i] |= VtParams::kGiven;
-}
-
 void VtParser::EscapeByte(std::uint8_t b) {
     if (b < 0x20) {
         dispatch_.Execute(b);
@@ -265,7 +335,7 @@ void VtParser::SequenceByte(std::uint8_t b) {
     case State::CsiParam:
     case State::DcsParam:
         if (b >= 0x30 && b <= 0x3B) {
-            Param(b);
+            ScanParams(&b, &b + 1);
             state_ = paramState;
             return;
         }

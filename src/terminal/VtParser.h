@@ -20,25 +20,25 @@ public:
 
     int Count() const { return count_; }
     // Whether entry i holds digits (false for an empty entry and for i past the end).
-    bool HasValue(int i) const { return i >= 0 && i < count_ && (flags_[i] & kGiven) != 0; }
+    bool HasValue(int i) const { return i >= 0 && i < count_ && (entries_[i] & kGiven) != 0; }
     // Entry i's value; 0 when empty or absent.
-    std::uint16_t Value(int i) const { return HasValue(i) ? values_[i] : 0; }
+    std::uint16_t Value(int i) const { return HasValue(i) ? std::uint16_t(entries_[i]) : 0; }
     // Entry i's value, or fallback when it is empty or absent. Many controls also treat an
     // explicit 0 as the default; they ask ValueOr and map 0 themselves.
     std::uint16_t ValueOr(int i, std::uint16_t fallback) const {
-        return HasValue(i) ? values_[i] : fallback;
+        return HasValue(i) ? std::uint16_t(entries_[i]) : fallback;
     }
     // Whether entry i followed a ':' (it belongs to the entry before it).
-    bool IsSubParam(int i) const { return i >= 0 && i < count_ && (flags_[i] & kSub) != 0; }
+    bool IsSubParam(int i) const { return i >= 0 && i < count_ && (entries_[i] & kSub) != 0; }
     // Whether entry i is followed by sub-parameters.
     bool HasSubParams(int i) const { return IsSubParam(i + 1); }
 
 private:
     friend class VtParser;
-    static constexpr std::uint8_t kGiven = 1, kSub = 2;
+    // An entry is its value in the low 16 bits and these flags above: one store per entry.
+    static constexpr std::uint32_t kGiven = 1u << 16, kSub = 1u << 17;
     int count_ = 0;
-    std::uint16_t values_[kMaxParams] = {};
-    std::uint8_t flags_[kMaxParams] = {};
+    std::uint32_t entries_[kMaxParams] = {};
 };
 
 // The intermediate bytes (0x20..0x2F) of an escape or control sequence, in the order received.
@@ -49,8 +49,6 @@ struct VtIntermediates {
     int Count = 0;
 
     std::uint8_t operator[](int i) const { return Bytes[i]; }
-    // The single intermediate, or 0 when there is none (more than one: 0xFF).
-    std::uint8_t Single() const { return Count == 0 ? 0 : Count == 1 ? Bytes[0] : 0xFF; }
 };
 
 // What the parser reports. Bytes given by pointer are valid only during the call.
@@ -69,17 +67,18 @@ public:
     virtual void CsiDispatch(const VtParams& params, std::uint8_t marker,
                              const VtIntermediates& intermediates, std::uint8_t final) = 0;
     // An operating system command, whole, once its terminator came: BEL (bellTerminated), or
-    // ST (ESC \, or 0x9C with 8-bit controls on), or an ESC starting another sequence. Without
-    // the introducer or terminator; at most VtParser::kMaxOscLength bytes (longer: not
-    // reported).
+    // ST (ESC \, or 0x9C with 8-bit controls on), or an ESC or C1 control starting something
+    // else. Without the introducer or terminator, and without the C0 controls and DEL inside
+    // it; at most VtParser::kMaxOscLength bytes (longer: not reported). CAN or SUB drop it.
     virtual void OscDispatch(const std::uint8_t* data, std::size_t n, bool bellTerminated) = 0;
     // A device control string begins: its parameters and final (0x40..0x7E) are known, and its
-    // data follows as DcsPut runs (split as the input was) until DcsUnhook.
+    // data follows as DcsPut runs (split as the input was) until DcsUnhook. The data is every
+    // byte but DEL up to the terminator, C0 controls included.
     virtual void DcsHook(const VtParams& params, std::uint8_t marker,
                          const VtIntermediates& intermediates, std::uint8_t final) = 0;
     virtual void DcsPut(const std::uint8_t* bytes, std::size_t n) = 0;
-    // The string ended: by ST or an ESC starting another sequence (cancelled false), or by CAN
-    // or SUB (cancelled true: its data is not to be acted on).
+    // The string ended: by ST or an ESC or C1 control starting something else (cancelled
+    // false), or by CAN or SUB (cancelled true: its data is not to be acted on).
     virtual void DcsUnhook(bool cancelled) = 0;
 
 protected:
@@ -97,7 +96,9 @@ public:
     // Parses n bytes, continuing whatever sequence the previous call left open.
     void Feed(const std::uint8_t* bytes, std::size_t n);
     // Whether 0x80..0x9F are C1 controls (CSI 0x9B, OSC 0x9D, DCS 0x90, ST 0x9C, ...): on for a
-    // single-byte character set. Off (the default) for UTF-8, where those bytes are text.
+    // single-byte character set, where inside a sequence 0xA0..0xFF also stand for
+    // 0x20..0x7F. Off (the default) for UTF-8: bytes from 0x80 on are text, and inside an
+    // escape or control sequence (not a string) they are dropped.
     void SetEightBitControls(bool on) { eightBit_ = on; }
     bool EightBitControls() const { return eightBit_; }
     // Back to ground, dropping any open sequence (an open device control string is unhooked
@@ -129,14 +130,20 @@ private:
     // ESC, CAN, SUB and (with 8-bit controls) C1 act alike in every state: true when b was one
     // of them and has been acted on.
     bool Anywhere(std::uint8_t b);
+    bool AnywhereControl(std::uint8_t b);
     // Ends the string being received, if any: dispatches or unhooks it, or drops it.
     void LeaveString(bool cancelled);
     // Goes to s, clearing what a sequence starting there collects.
     void Enter(State s);
     // Keeps an intermediate byte; false when there are already as many as a sequence can have.
     bool Collect(std::uint8_t b);
-    void StartParam(bool sub);
-    void Param(std::uint8_t b);
+    // In CsiEntry or CsiParam: takes the private marker, parameters and final byte at p as far
+    // as they go, and returns where it stopped (in Ground when the sequence was dispatched).
+    const std::uint8_t* CsiRun(const std::uint8_t* p, const std::uint8_t* end);
+    // Where the run of parameter bytes (digits, ';', ':') at p ends, having taken them in.
+    const std::uint8_t* ScanParams(const std::uint8_t* p, const std::uint8_t* end);
+    // A byte in one of the states of an escape sequence, a CSI sequence or a DCS header.
+    void SequenceOrEscapeByte(std::uint8_t b);
     void EscapeByte(std::uint8_t b);
     // A byte of a CSI sequence or a DCS header, in one of their four states each.
     void SequenceByte(std::uint8_t b);

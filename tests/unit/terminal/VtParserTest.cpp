@@ -182,6 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParserCase{"Clamped",
                    Csi + "99999999999m" + Csi + "65535;65536m",
                    {"csi(65535 m)", "csi(65535;65535 m)"}},
+        ParserCase{"NumbersOfEveryLength",
+                   Csi + "1234567;123456;70000;65535;4444;333;22;1;0001;;007m" + "12345678",
+                   {"csi(65535;65535;65535;65535;4444;333;22;1;1;;7 m)", "print(12345678)"}},
         ParserCase{"TooManyDropped", Csi + Numbers(40) + "m", {"csi(" + Numbers(32) + " m)"}},
         ParserCase{"TooManyEmptyDropped",
                    Csi + std::string(40, ';') + "1m",
@@ -263,6 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "a" +
                        St,
                    {"hook( q)", "put(#0<0D><0A>!a)", "unhook"}},
+        ParserCase{
+            "DcsUtf8Data", Dcs + "q\xc3\xa9\x9c" + St, {"hook( q)", "put(<C3><A9><9C>)", "unhook"}},
         ParserCase{"DcsC0IgnoredInHeader", Dcs + "1\r$\nq" + St, {"hook(1 $q)", "unhook"}},
         ParserCase{"DcsCanCancels",
                    Dcs + "qab\x18x",
@@ -305,6 +310,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "1;u\x07" +
                        Osc + "2;v\x9c",
                    {"osc(0;t)", "osc-bel(1;u)", "osc(2;v)"},
+                   true},
+        ParserCase{"EightBitOtherC1EndsStrings",
+                   "\x9d"
+                   "0;t\x85\x90q\xe9\x84",
+                   {"osc(0;t)", "exec(85)", "hook( q)", "put(<E9>)", "unhook", "exec(84)"},
                    true},
         ParserCase{"EightBitOscKeepsUpperHalf",
                    "\x9d"

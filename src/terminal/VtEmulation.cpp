@@ -4,6 +4,11 @@
 #include <algorithm>
 
 namespace {
+// The one intermediate of a sequence, 0 for none, 0xFF for more than one.
+std::uint8_t Single(const VtIntermediates& intermediates) {
+    return intermediates.Count == 0 ? 0 : intermediates.Count == 1 ? intermediates[0] : 0xFF;
+}
+
 // A count or a position from 1 whose empty or 0 value means 1.
 int One(const VtParams& params, int i) {
     const int value = params.Value(i);
@@ -97,7 +102,7 @@ void VtEmulation::Execute(std::uint8_t control) {
 }
 
 void VtEmulation::EscDispatch(const VtIntermediates& intermediates, std::uint8_t final) {
-    const std::uint8_t intermediate = intermediates.Single();
+    const std::uint8_t intermediate = Single(intermediates);
     if (intermediate == 0) {
         switch (final) {
         case '7': screen_.SaveCursor(); break;
@@ -131,7 +136,7 @@ void VtEmulation::EscDispatch(const VtIntermediates& intermediates, std::uint8_t
 
 void VtEmulation::CsiDispatch(const VtParams& params, std::uint8_t marker,
                               const VtIntermediates& intermediates, std::uint8_t final) {
-    const std::uint8_t intermediate = intermediates.Single();
+    const std::uint8_t intermediate = Single(intermediates);
     if (marker == '?' && intermediate == 0) {
         switch (final) {
         case 'h': SetPrivateMode(params, true); break;

@@ -57,6 +57,14 @@ constexpr MenuEntry kTerminal[] = {
     {K::Command, MenuId::CharsetUtf8, "&UTF-8", {}, true, true},
     {K::Command, MenuId::CharsetLatin1, "&Latin-1", {}, false, true},
     {K::Command, MenuId::CharsetCp437, "Code Page &437", {}, false, true},
+    {K::Separator, 0, "", {}},
+    // Sizes of the VT terminal (grayed in the ANSI one), as a board or a program expects them.
+    {K::Command, MenuId::VtSizeFirst + 0, "80 x 2&4", {}, false, false, true},
+    {K::Command, MenuId::VtSizeFirst + 1, "80 x 2&5", {}, false, false, true},
+    {K::Command, MenuId::VtSizeFirst + 2, "132 x 24", {}, false, false, true},
+    {K::Command, MenuId::VtSizeFirst + 3, "80 x 43", {}, false, false, true},
+    {K::Command, MenuId::VtSizeFirst + 4, "80 x 50", {}, false, false, true},
+    {K::Command, MenuId::VtSizeFirst + 5, "132 x 50", {}, false, false, true},
 };
 
 // The text after a tab names the item's shortcut key, which works wherever the window has the

@@ -260,7 +260,19 @@ void TTermWindow::WMRButtonDown(TPoint point) {
     Output.WMRButtonDown();
 }
 
+void TTermWindow::CmVtSize(unsigned index) {
+    static constexpr TPoint kVtSizes[MenuId::VtSizeCount] = {{80, 24}, {80, 25}, {132, 24},
+                                                             {80, 43}, {80, 50}, {132, 50}};
+    if (!vt_ || index >= MenuId::VtSizeCount) return;
+    const CellMetrics cell = vt_->Cell();
+    host_.SizeLimitsChanged({kVtSizes[index].x * cell.width, kVtSizes[index].y * cell.height});
+}
+
 void TTermWindow::WMCommand(unsigned id) {
+    if (id >= MenuId::VtSizeFirst && id < MenuId::VtSizeFirst + MenuId::VtSizeCount) {
+        CmVtSize(id - MenuId::VtSizeFirst);
+        return;
+    }
     for (const CommandBinding& binding : kCommands) {
         if (binding.id == id) {
             (this->*binding.handler)();
@@ -381,6 +393,8 @@ void TTermWindow::CheckTerminalItems() {
     host_.CheckMenuItem(MenuId::CharsetUtf8, terminal.Characters == Set::Utf8);
     host_.CheckMenuItem(MenuId::CharsetLatin1, terminal.Characters == Set::Latin1);
     host_.CheckMenuItem(MenuId::CharsetCp437, terminal.Characters == Set::Cp437);
+    for (unsigned i = 0; i < MenuId::VtSizeCount; ++i)
+        host_.EnableMenuItem(MenuId::VtSizeFirst + i, vt_ != nullptr);
 }
 
 void TTermWindow::PrepareLineForTransfer() {

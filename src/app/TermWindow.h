@@ -116,6 +116,9 @@ public:
     void CmCharsetUtf8() { UseCharacterSet(TerminalOptions::CharacterSet::Utf8); }
     void CmCharsetLatin1() { UseCharacterSet(TerminalOptions::CharacterSet::Latin1); }
     void CmCharsetCp437() { UseCharacterSet(TerminalOptions::CharacterSet::Cp437); }
+    // View / Terminal / 80 x 24 and the other sizes: the window takes that many cells of the
+    // VT terminal.
+    void CmVtSize(unsigned index);
     // The VT terminal while it is the one in use, or nullptr.
     VtTerminal* Vt() { return vt_.get(); }
 

@@ -46,4 +46,7 @@ inline constexpr unsigned EmulationVt = 771;
 inline constexpr unsigned CharsetUtf8 = 780;
 inline constexpr unsigned CharsetLatin1 = 781;
 inline constexpr unsigned CharsetCp437 = 782;
+// The VT terminal's sizes to pick (View / Terminal), in the order of kVtSizes.
+inline constexpr unsigned VtSizeFirst = 790;
+inline constexpr unsigned VtSizeCount = 6;
 } // namespace MenuId

@@ -285,7 +285,7 @@ TEST(MainMenuResource, BarInOrderWithCommandsAndPopups) {
     const auto& view = MainMenu()[7].items;
     ASSERT_EQ(view.back().kind, MenuEntry::Kind::Popup);
     const auto& terminal = view.back().items;
-    ASSERT_EQ(terminal.size(), 6u);
+    ASSERT_EQ(terminal.size(), 13u);
     EXPECT_EQ(terminal[0].id, MenuId::EmulationAnsi);
     EXPECT_TRUE(terminal[0].checked);
     EXPECT_EQ(terminal[1].id, MenuId::EmulationVt);

@@ -78,6 +78,11 @@ TEST_F(VtWindowTest, TheScreenFollowsTheWindowsSize) {
     host.SetClientSize(100 * cell.width + 3, 30 * cell.height + 5);
     EXPECT_EQ(window.Vt()->Screen().Columns(), 100);
     EXPECT_EQ(window.Vt()->Screen().Rows(), 30);
+    // A size picked from the menu; the ANSI terminal has none to pick.
+    window.WMCommand(MenuId::VtSizeFirst + 5);
+    EXPECT_EQ(window.Vt()->Screen().Columns(), 132);
+    EXPECT_EQ(window.Vt()->Screen().Rows(), 50);
+    EXPECT_EQ(host.MenuEnabled(MenuId::VtSizeFirst), true);
     host.SetClientSize(cell.width, cell.height);
     EXPECT_EQ(window.Vt()->Screen().Columns(), VtTerminal::kMinColumns);
     EXPECT_EQ(window.Vt()->Screen().Rows(), VtTerminal::kMinRows);

@@ -65,7 +65,9 @@ protected:
         Settle();
     }
     // What is grayed while nothing runs: Cancel Paste, as no paste runs.
-    const std::vector<std::string> kGrayedAtStart = {"Cancel Pa&ste\tEsc"};
+    // No paste runs, and the VT terminal's sizes wait for the VT terminal.
+    const std::vector<std::string> kGrayedAtStart = {
+        "Cancel Pa&ste\tEsc", "80 x 2&4", "80 x 2&5", "132 x 24", "80 x 43", "80 x 50", "132 x 50"};
     // The texts of the grayed items and popups of the menu bar.
     std::vector<std::string> GrayedItems() const {
         std::vector<QAction*> all;
@@ -377,7 +379,9 @@ TEST_P(TransferMenuTest, DownloadAndUploadAreGrayedUntilAbortEndsTheTransfer) {
     EXPECT_TRUE(host.ProgressLabel()->isVisible());
     EXPECT_EQ(host.Terminal().size(), terminalBefore);
     const std::vector<std::string> grayed = {"&Download...", "&Upload...", "Cancel Pa&ste\tEsc",
-                                             "Send &Break"};
+                                             "Send &Break",  "80 x 2&4",   "80 x 2&5",
+                                             "132 x 24",     "80 x 43",    "80 x 50",
+                                             "132 x 50"};
     EXPECT_EQ(GrayedItems(), grayed) << "Abort, the protocol items and all others stay enabled";
 
     // Another command still works and leaves the transfer running.

@@ -51,6 +51,10 @@ const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
 };
 
 namespace {
+static_assert(int(VtMouseModes::Report::AnyMotion) == int(VtEmulation::MouseMode::AnyMotion) &&
+                  int(VtMouseModes::Report::Press) == int(VtEmulation::MouseMode::Press),
+              "the two lists of mouse modes are in the same order");
+
 Charset CharsetOf(TerminalOptions::CharacterSet characters) {
     switch (characters) {
     case TerminalOptions::CharacterSet::Latin1: return Charset::Latin1;
@@ -197,6 +201,25 @@ void TTermWindow::WMKeyDown(unsigned virtualKey, unsigned scanCode, bool repeat)
 
 // A click picks the word it shows (in the history too), then the live screen shows again; it
 // ends a selection.
+bool TTermWindow::WMMouse(const MouseEvent& mouse) {
+    if (!vt_ || mouse.shift || !state_.MouseEnabled) return false;
+    const VtEmulation& emulation = vt_->Emulation();
+    if (emulation.Mouse() == VtEmulation::MouseMode::Off) return false;
+    int row = 0, column = 0;
+    vt_->CellAt(mouse.point, row, column);
+    if (mouse.kind == MouseEvent::Kind::Move && row == mouseRow_ && column == mouseColumn_)
+        return true;
+    mouseRow_ = row;
+    mouseColumn_ = column;
+    VtMouseModes modes;
+    modes.report = static_cast<VtMouseModes::Report>(emulation.Mouse());
+    modes.sgr = emulation.SgrMouse();
+    const std::string bytes = VtMouseBytes(mouse, row, column, modes);
+    if (!bytes.empty() && state_.PortId >= 0)
+        Output.SendKeyBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), int(bytes.size()));
+    return true;
+}
+
 void TTermWindow::WMLButtonDown(TPoint point) {
     if (vt_) return;
     const bool selected = HasSelection();

@@ -48,6 +48,10 @@ public:
     // macros are on Alt+F1..Alt+F8 there, and Shift+Insert pastes. In the ANSI terminal, the
     // window's usual handling.
     bool WMKey(const KeyEvent& key) override;
+    // In the VT terminal, while the host asked for the mouse (and "&Mouse" is on), presses,
+    // releases, moves and the wheel go to it as xterm reports them; with Shift held they do
+    // not.
+    bool WMMouse(const MouseEvent& mouse) override;
     void WMLButtonDown(TPoint point) override;
     void WMRButtonDown(TPoint point) override;
     // Shift+Insert and the middle button: the clipboard's or the primary selection's text is
@@ -160,6 +164,9 @@ private:
     void SendVtText(const std::string& bytes);
 
     std::unique_ptr<VtTerminal> vt_;
+    // The cell the last reported mouse move was over: moves within a cell are not reported.
+    int mouseRow_ = -1;
+    int mouseColumn_ = -1;
 
     struct CommandBinding {
         unsigned id;

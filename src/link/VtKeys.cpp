@@ -151,3 +151,41 @@ std::string VtPasteBytes(const std::u32string& text, Charset charset, bool brack
     if (bracketed) bytes += "\x1b[201~";
     return bytes;
 }
+
+std::string VtMouseBytes(const MouseEvent& mouse, int row, int column, const VtMouseModes& modes) {
+    using Report = VtMouseModes::Report;
+    using Kind = MouseEvent::Kind;
+    if (modes.report == Report::Off) return {};
+    int code = 0;
+    switch (mouse.kind) {
+    case Kind::Press:
+        if (mouse.button == MouseEvent::kNone) return {};
+        code = mouse.button;
+        break;
+    case Kind::Release:
+        if (modes.report == Report::Press || mouse.button == MouseEvent::kNone) return {};
+        code = modes.sgr ? mouse.button : 3;
+        break;
+    case Kind::Move:
+        if (modes.report == Report::AnyMotion) {
+            code = 32 + (mouse.buttonHeld ? mouse.heldButton : 3);
+        } else if (modes.report == Report::ButtonMotion && mouse.buttonHeld) {
+            code = 32 + mouse.heldButton;
+        } else {
+            return {};
+        }
+        break;
+    case Kind::WheelUp:
+    case Kind::WheelDown:
+        if (modes.report == Report::Press) return {};
+        code = mouse.kind == Kind::WheelUp ? 64 : 65;
+        break;
+    }
+    if (modes.report != Report::Press)
+        code += (mouse.shift ? 4 : 0) + (mouse.alt ? 8 : 0) + (mouse.ctrl ? 16 : 0);
+    if (modes.sgr)
+        return "\x1b[<" + std::to_string(code) + ";" + std::to_string(column + 1) + ";" +
+               std::to_string(row + 1) + (mouse.kind == Kind::Release ? "m" : "M");
+    if (column + 1 > 223 || row + 1 > 223) return {};
+    return std::string("\x1b[M") + char(32 + code) + char(32 + column + 1) + char(32 + row + 1);
+}

@@ -35,3 +35,18 @@ std::string VtKeyBytes(const KeyEvent& key, const VtKeyModes& modes, Charset cha
 // and ESC [ 201 ~, and the controls in it but tab and CR are left out, so that the text cannot
 // end the bracket early or send keys of its own.
 std::string VtPasteBytes(const std::u32string& text, Charset charset, bool bracketed);
+
+// What the host asked to hear of the mouse (?9, ?1000, ?1002, ?1003), and how (?1006: SGR).
+struct VtMouseModes {
+    enum class Report { Off, Press, PressRelease, ButtonMotion, AnyMotion };
+    Report report = Report::Off;
+    bool sgr = false;
+};
+
+// The bytes that report mouse over the cell at row, column (from 0) to the host, as xterm
+// sends them; empty when the mode reports no such event. Buttons are 0 left, 1 middle, 2 right,
+// the wheel 64 (up) and 65 (down), 32 added for a move; with ?1000 and up Shift adds 4, Alt 8 and
+// Ctrl 16 (?9 reports presses only, without modifiers). SGR: CSI < b ; column+1 ; row+1, then M
+// (press, move) or m (release); otherwise CSI M and three bytes of 32 + b, column+1, row+1, a
+// release as button 3, and nothing where a place is beyond 223.
+std::string VtMouseBytes(const MouseEvent& mouse, int row, int column, const VtMouseModes& modes);

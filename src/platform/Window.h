@@ -59,6 +59,20 @@ inline constexpr unsigned kDelete = 0x2E;
 inline constexpr unsigned kF1 = 0x70; // F2..F12 follow on, to 0x7B
 } // namespace VirtualKey
 
+// What the mouse did over the client area, for a window that may hand it to the host.
+struct MouseEvent {
+    enum class Kind { Press, Release, Move, WheelUp, WheelDown };
+    enum Button { kNone = -1, kLeft = 0, kMiddle = 1, kRight = 2 };
+    Kind kind = Kind::Move;
+    int button = kNone;      // the button pressed or let go (Press, Release)
+    bool buttonHeld = false; // a button is down during a Move
+    int heldButton = kNone;  // which, the first of them
+    TPoint point;            // client pixels
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
+
 // A key pressed, as the keyboard gives it: which key, the modifiers held with it, and the text
 // it types.
 struct KeyEvent {
@@ -128,6 +142,13 @@ public:
     // it types that code page 437 has (with Ctrl, a letter or @ [ \ ] ^ _ as its control
     // character).
     virtual bool WMKey(const KeyEvent& key);
+    // Every mouse press, release, move and wheel notch comes here first; true when the window
+    // took it (a host that reads the mouse), false for the usual handling (clicks, drags, the
+    // wheel's scrolling, the middle button's paste). By default false.
+    virtual bool WMMouse(const MouseEvent& mouse) {
+        (void)mouse;
+        return false;
+    }
     virtual void WMLButtonDown(TPoint point) { (void)point; }
     virtual void WMRButtonDown(TPoint point) { (void)point; }
     // The scroll bar, wheel or keys ask to scroll; position (the bar's new value) only for

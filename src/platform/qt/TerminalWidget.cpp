@@ -297,9 +297,47 @@ bool TerminalWidget::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+namespace {
+int ButtonNumber(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton: return MouseEvent::kLeft;
+    case Qt::MiddleButton: return MouseEvent::kMiddle;
+    case Qt::RightButton: return MouseEvent::kRight;
+    default: return MouseEvent::kNone;
+    }
+}
+} // namespace
+
+bool TerminalWidget::OfferMouse(MouseEvent::Kind kind, const QMouseEvent* event, int button,
+                                QPoint at, Qt::KeyboardModifiers modifiers) {
+    TWindow* window = Window();
+    if (!window) return false;
+    MouseEvent mouse;
+    mouse.kind = kind;
+    mouse.button = button;
+    mouse.point = {at.x(), at.y()};
+    mouse.shift = (modifiers & Qt::ShiftModifier) != 0;
+    mouse.ctrl = (modifiers & Qt::ControlModifier) != 0;
+    mouse.alt = (modifiers & Qt::AltModifier) != 0;
+    if (event != nullptr) {
+        const Qt::MouseButtons held = event->buttons();
+        for (Qt::MouseButton b : {Qt::LeftButton, Qt::MiddleButton, Qt::RightButton})
+            if ((held & b) != 0 && mouse.heldButton == MouseEvent::kNone)
+                mouse.heldButton = ButtonNumber(b);
+        mouse.buttonHeld = mouse.heldButton != MouseEvent::kNone;
+    }
+    return window->WMMouse(mouse);
+}
+
 void TerminalWidget::mouseMoveEvent(QMouseEvent* event) {
     // Only the pointer's own moves count: Qt makes up moves of its own when windows change.
     if (event->source() == Qt::MouseEventNotSynthesized) activatingPress_ = false;
+    if (isActiveWindow() && !leftHeld_ &&
+        OfferMouse(MouseEvent::Kind::Move, event, MouseEvent::kNone, event->position().toPoint(),
+                   event->modifiers())) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
     if (leftHeld_ && (event->buttons() & Qt::LeftButton)) {
         const QPoint at = event->position().toPoint();
         if (!dragging_ && (at - pressedAt_).manhattanLength() >= QApplication::startDragDistance())
@@ -322,6 +360,13 @@ void TerminalWidget::mouseMoveEvent(QMouseEvent* event) {
 // The left button acts when it is let go: in place, it was a click, which picks the word where
 // it went down; moved, it was a drag, which has selected.
 void TerminalWidget::mouseReleaseEvent(QMouseEvent* event) {
+    const int button = ButtonNumber(event->button());
+    if (button != MouseEvent::kNone && (takenButtons_ & (1 << button)) != 0) {
+        takenButtons_ &= ~(1 << button);
+        OfferMouse(MouseEvent::Kind::Release, event, button, event->position().toPoint(),
+                   event->modifiers());
+        return;
+    }
     if (event->button() != Qt::LeftButton || !leftHeld_) {
         QWidget::mouseReleaseEvent(event);
         return;
@@ -344,13 +389,18 @@ void TerminalWidget::wheelEvent(QWheelEvent* event) {
     // A notch is 15 degrees (120 eighths); finer wheels add up to notches.
     constexpr int kNotch = 120;
     wheelAngle_ += event->angleDelta().y();
+    const QPoint at = event->position().toPoint();
     while (wheelAngle_ >= kNotch) {
         wheelAngle_ -= kNotch;
-        window->WMVScroll(ScrollRequest::LineUp, 0);
+        if (!OfferMouse(MouseEvent::Kind::WheelUp, nullptr, MouseEvent::kNone, at,
+                        event->modifiers()))
+            window->WMVScroll(ScrollRequest::LineUp, 0);
     }
     while (wheelAngle_ <= -kNotch) {
         wheelAngle_ += kNotch;
-        window->WMVScroll(ScrollRequest::LineDown, 0);
+        if (!OfferMouse(MouseEvent::Kind::WheelDown, nullptr, MouseEvent::kNone, at,
+                        event->modifiers()))
+            window->WMVScroll(ScrollRequest::LineDown, 0);
     }
     event->accept();
 }
@@ -369,6 +419,12 @@ void TerminalWidget::mousePressEvent(QMouseEvent* event) {
     TWindow* window = Window();
     if (!window) return;
     const QPoint at = event->position().toPoint();
+    const int button = ButtonNumber(event->button());
+    if (button != MouseEvent::kNone &&
+        OfferMouse(MouseEvent::Kind::Press, event, button, at, event->modifiers())) {
+        takenButtons_ |= 1 << button;
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         leftHeld_ = true;
         dragging_ = false;

@@ -70,6 +70,9 @@ private:
     void SetCaretVisible(bool visible);
     // The key as the window reads it: its codes, modifiers and the text it types.
     static KeyEvent KeyEventFrom(const QKeyEvent& event);
+    // Offers the window a mouse event first (TWindow::WMMouse); true when it took it.
+    bool OfferMouse(MouseEvent::Kind kind, const QMouseEvent* event, int button, QPoint at,
+                    Qt::KeyboardModifiers modifiers);
     TWindow* Window() const;
 
     bool PaintCovers(const QRect& rect) const;
@@ -104,6 +107,8 @@ private:
     // The left button's press, held: where it went down, and whether it has moved far enough
     // since to be a drag (which selects) rather than a click (which picks the word).
     bool leftHeld_ = false;
+    // Buttons whose press the window took: their moves and release go to it too.
+    int takenButtons_ = 0;
     bool dragging_ = false;
     QPoint pressedAt_;
     QPoint dragAt_;          // where the drag is now

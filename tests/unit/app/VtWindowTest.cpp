@@ -101,4 +101,20 @@ TEST_F(VtWindowTest, APasteIsBracketedWhenTheHostAskedForIt) {
     EXPECT_EQ(line.TakeSent(), "ls\r\xc3\xa9");
 }
 
+TEST_F(VtWindowTest, TheMouseGoesToAHostThatAskedForItButNotWithShift) {
+    const CellMetrics cell = window.Vt()->Cell();
+    MouseEvent press;
+    press.kind = MouseEvent::Kind::Press;
+    press.button = MouseEvent::kLeft;
+    press.point = {5 * cell.width + 1, 2 * cell.height + 1};
+    line.ClearSent();
+    EXPECT_FALSE(window.WMMouse(press)) << "the host has not asked";
+    Receive("\x1b[?1000h\x1b[?1006h");
+    EXPECT_TRUE(window.WMMouse(press));
+    EXPECT_EQ(line.TakeSent(), "\x1b[<0;6;3M");
+    press.shift = true;
+    EXPECT_FALSE(window.WMMouse(press)) << "Shift keeps the mouse here";
+    EXPECT_EQ(line.TakeSent(), "");
+}
+
 } // namespace

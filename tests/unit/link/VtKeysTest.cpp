@@ -238,4 +238,59 @@ TEST(VtPasteBytes, LineEndsCharacterSetAndTheBracket) {
         EXPECT_EQ(VtPasteBytes(c.text, c.charset, c.bracketed), c.bytes);
 }
 
+TEST(VtMouseBytes, WhatEachModeReportsAndHow) {
+    using Kind = MouseEvent::Kind;
+    using Report = VtMouseModes::Report;
+    const auto event = [](Kind kind, int button, bool held = false) {
+        MouseEvent mouse;
+        mouse.kind = kind;
+        mouse.button = held ? MouseEvent::kNone : button;
+        mouse.buttonHeld = held;
+        mouse.heldButton = held ? button : MouseEvent::kNone;
+        return mouse;
+    };
+    MouseEvent ctrlRight = event(Kind::Press, MouseEvent::kRight);
+    ctrlRight.ctrl = true;
+    struct Case {
+        const char* name;
+        MouseEvent mouse;
+        Report report;
+        bool sgr;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"SGR press", event(Kind::Press, MouseEvent::kLeft), Report::PressRelease, true,
+         "\x1b[<0;4;3M"},
+        {"SGR release keeps its button", event(Kind::Release, MouseEvent::kMiddle),
+         Report::PressRelease, true, "\x1b[<1;4;3m"},
+        {"legacy press", event(Kind::Press, MouseEvent::kLeft), Report::PressRelease, false,
+         "\x1b[M $#"},
+        {"legacy release is button 3", event(Kind::Release, MouseEvent::kLeft),
+         Report::PressRelease, false, "\x1b[M#$#"},
+        {"Ctrl adds 16", ctrlRight, Report::PressRelease, true, "\x1b[<18;4;3M"},
+        {"?9 reports presses only, without modifiers", ctrlRight, Report::Press, true,
+         "\x1b[<2;4;3M"},
+        {"?9 no release", event(Kind::Release, MouseEvent::kLeft), Report::Press, true, ""},
+        {"the wheel", event(Kind::WheelDown, MouseEvent::kNone), Report::PressRelease, true,
+         "\x1b[<65;4;3M"},
+        {"?1000 no moves", event(Kind::Move, MouseEvent::kLeft, true), Report::PressRelease, true,
+         ""},
+        {"?1002 a move with a button", event(Kind::Move, MouseEvent::kLeft, true),
+         Report::ButtonMotion, true, "\x1b[<32;4;3M"},
+        {"?1002 no move without", event(Kind::Move, MouseEvent::kNone), Report::ButtonMotion, true,
+         ""},
+        {"?1003 any move", event(Kind::Move, MouseEvent::kNone), Report::AnyMotion, true,
+         "\x1b[<35;4;3M"},
+        {"off", event(Kind::Press, MouseEvent::kLeft), Report::Off, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VtMouseBytes(c.mouse, 2, 3, {c.report, c.sgr}), c.bytes);
+    }
+    // The legacy encoding cannot say a place beyond 223.
+    EXPECT_EQ(VtMouseBytes(event(Kind::Press, 0), 2, 300, {Report::PressRelease, false}), "");
+    EXPECT_EQ(VtMouseBytes(event(Kind::Press, 0), 2, 300, {Report::PressRelease, true}),
+              "\x1b[<0;301;3M");
+}
+
 } // namespace

@@ -172,6 +172,13 @@ bool TTermWindow::WMKey(const KeyEvent& key) {
         WMPaste(false);
         return true;
     }
+    if (onlyShift &&
+        (key.virtualKey == VirtualKey::kPageUp || key.virtualKey == VirtualKey::kPageDown)) {
+        WMVScroll(key.virtualKey == VirtualKey::kPageUp ? ScrollRequest::PageUp
+                                                        : ScrollRequest::PageDown,
+                  0);
+        return true;
+    }
     if (key.alt && !key.ctrl && key.scanCode >= kScanCodeF1 &&
         key.scanCode < kScanCodeF1 + unsigned(kFunctionKeys)) {
         char text[kMacroCapacity + 1];
@@ -232,7 +239,10 @@ void TTermWindow::WMLButtonDown(TPoint point) {
 }
 
 void TTermWindow::WMVScroll(ScrollRequest request, int position) {
-    if (!vt_) TAnsiWindow::WMVScroll(request, position);
+    if (vt_)
+        vt_->Scroll(request, position);
+    else
+        TAnsiWindow::WMVScroll(request, position);
 }
 
 void TTermWindow::WMLButtonDrag(TPoint anchor, TPoint point, bool done) {
@@ -266,7 +276,10 @@ void TTermWindow::CmHistorySize() {
         return;
     }
     records_.Settings.Terminal.Scrollback = std::int32_t(*rows);
-    SetHistoryLimit(int(*rows));
+    if (vt_)
+        vt_->SetHistoryLimit(int(*rows));
+    else
+        SetHistoryLimit(int(*rows));
     host_.UpdateWindow();
 }
 
@@ -313,6 +326,7 @@ void TTermWindow::ShowCursorCaret() {
 }
 
 void TTermWindow::SendVtText(const std::string& bytes) {
+    vt_->ReturnToLive();
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const bool cancelsPaste = bytes == "\x1b" && Output.PastePending() > 0;
     Output.SendKeyBytes(data, int(bytes.size()));
@@ -382,7 +396,7 @@ void TTermWindow::UseEmulation(TerminalOptions::Emulation kind) {
                 vt_ = std::make_unique<VtTerminal>(host_, *glyphs, *this, kVtColumns, kVtRows);
                 vt_->SetCharset(CharsetOf(records_.Settings.Terminal.Characters));
                 host_.DestroyCaret(); // the VT screen draws its own cursor
-                host_.SetScrollBar(-1, 0, 0);
+                vt_->SetHistoryLimit(records_.Settings.Terminal.Scrollback);
                 Output.EchoPasteTo(this);
                 const CellMetrics cell = vt_->Cell();
                 host_.SizeLimitsChanged({kVtColumns * cell.width, kVtRows * cell.height});

@@ -57,8 +57,8 @@ public:
     // Shift+Insert and the middle button: the clipboard's or the primary selection's text is
     // sent as if typed (KeyMouseOutput::Paste); the middle button's only while the mouse is on.
     void WMPaste(bool primarySelection) override;
-    // The history, its scroll bar and selecting are the ANSI terminal's for now: nothing in the
-    // VT terminal, where a click picks no word either.
+    // The scroll bar, the wheel and Shift+Page Up/Down move the terminal's view through its
+    // history; selecting and picking a word by a click are the ANSI terminal's only for now.
     void WMVScroll(ScrollRequest request, int position) override;
     void WMLButtonDrag(TPoint anchor, TPoint point, bool done) override;
     void WMCommand(unsigned id) override;

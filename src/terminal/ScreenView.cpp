@@ -2,12 +2,10 @@
 // cells for copying.
 #include "platform/TerminalFont.h"
 #include "terminal/AnsiWindow.h"
+#include "terminal/CellHistory.h"
 #include <algorithm>
 
 namespace {
-// Rows a turn of the wheel or a press of a scroll bar arrow moves the view.
-constexpr int kLineStep = 3;
-
 bool Before(std::int64_t numberA, int columnA, std::int64_t numberB, int columnB) {
     return numberA < numberB || (numberA == numberB && columnA < columnB);
 }
@@ -41,15 +39,8 @@ void TAnsiWindow::ScrollView(int rows) {
 }
 
 void TAnsiWindow::WMVScroll(ScrollRequest request, int position) {
-    switch (request) {
-    case ScrollRequest::LineUp: ScrollView(kLineStep); break;
-    case ScrollRequest::LineDown: ScrollView(-kLineStep); break;
-    case ScrollRequest::PageUp: ScrollView(kScreenRows - 1); break;
-    case ScrollRequest::PageDown: ScrollView(-(kScreenRows - 1)); break;
-    case ScrollRequest::Top: ScrollView(history_.Count()); break;
-    case ScrollRequest::Bottom: ReturnToLive(); break;
-    case ScrollRequest::ToPosition: ScrollView(history_.Count() - position - viewOffset_); break;
-    }
+    ScrollView(ScrolledOffset(request, position, viewOffset_, history_.Count(), kScreenRows) -
+               viewOffset_);
 }
 
 const std::uint8_t* TAnsiWindow::ShownChars(int row) const {

@@ -3,12 +3,43 @@
 #include <algorithm>
 
 VtTerminal::VtTerminal(Host& host, GlyphSource& glyphs, ReplySink& replies, int columns, int rows)
-    : host_(host), glyphs_(glyphs), emulation_(columns, rows, replies, this) {}
+    : host_(host), glyphs_(glyphs), emulation_(columns, rows, replies, this, &history_) {}
+
+void VtTerminal::SetHistoryLimit(int rows) {
+    history_.SetLimit(rows);
+    viewOffset_ = std::min(viewOffset_, history_.Count());
+    UpdateScrollBar();
+    host_.InvalidateRect(nullptr, false);
+}
+
+void VtTerminal::UpdateScrollBar() {
+    BarShown shown{-1, 0, 0};
+    if (history_.Limit() > 0)
+        shown = {history_.Count(), history_.Count() - viewOffset_, Screen().Rows()};
+    if (shown == bar_) return;
+    bar_ = shown;
+    host_.SetScrollBar(shown.maximum, shown.position, shown.page);
+}
+
+void VtTerminal::Scroll(ScrollRequest request, int position) {
+    const int offset =
+        ScrolledOffset(request, position, viewOffset_, history_.Count(), Screen().Rows());
+    if (offset == viewOffset_) return;
+    viewOffset_ = offset;
+    UpdateScrollBar();
+    host_.InvalidateRect(nullptr, false);
+}
+
+void VtTerminal::ReturnToLive() {
+    if (viewOffset_ != 0) Scroll(ScrollRequest::Bottom, 0);
+}
 
 void VtTerminal::HostBytes(const std::uint8_t* bytes, int count) {
     if (count <= 0) return;
+    ReturnToLive();
     emulation_.Feed(bytes, std::size_t(count));
     InvalidateChanges();
+    UpdateScrollBar();
 }
 
 void VtTerminal::Reset() {
@@ -72,6 +103,7 @@ bool VtTerminal::Fit(const TRect& client) {
     if (columns == screen.Columns() && rows == screen.Rows()) return false;
     emulation_.Resize(columns, rows);
     screen.TakeDamage();
+    UpdateScrollBar();
     cursorRow_ = screen.CursorRow();
     host_.InvalidateRect(nullptr, true);
     return true;
@@ -98,7 +130,12 @@ void VtTerminal::Title(const std::u32string& title) {
 
 void VtTerminal::Paint(DeviceContext& dc, const TRect& rect) {
     painter_.Options().reverseVideo = emulation_.ReverseVideo();
-    painter_.Paint(dc, Screen(), rect, glyphs_);
+    if (viewOffset_ == 0) {
+        painter_.Paint(dc, Screen(), rect, glyphs_);
+        return;
+    }
+    const HistoryView view(Screen(), history_, viewOffset_);
+    painter_.Paint(dc, view, rect, glyphs_);
 }
 
 void VtTerminal::SetFocused(bool focused) {

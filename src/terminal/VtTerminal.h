@@ -2,6 +2,7 @@
 #include "platform/DeviceContext.h"
 #include "platform/GlyphSource.h"
 #include "platform/Host.h"
+#include "terminal/CellHistory.h"
 #include "terminal/VtEmulation.h"
 #include "terminal/VtPainter.h"
 #include <cstdint>
@@ -41,6 +42,15 @@ public:
     // The window has the keyboard focus or not (a block cursor is an outline without it).
     void SetFocused(bool focused);
 
+    // The history of rows scrolled off the top, up to rows of them (0: none, and no scroll
+    // bar), and the view into it: the scroll bar, the wheel and Shift+Page Up/Down move it; the
+    // host's output and a typed key bring the live screen back.
+    void SetHistoryLimit(int rows);
+    const CellHistory& History() const { return history_; }
+    void Scroll(ScrollRequest request, int position);
+    void ReturnToLive();
+    int ViewOffset() const { return viewOffset_; }
+
     // The title the host gave last (OSC 0 or 2), as UTF-8; empty when none.
     const std::string& Title() const { return title_; }
 
@@ -50,9 +60,19 @@ private:
     // Invalidates the rows the emulation changed and the cursor's old and new cell.
     void InvalidateChanges();
     TRect RowPixels(int row) const;
+    // Shows the history's size and the view's place on the scroll bar, when it changed.
+    void UpdateScrollBar();
 
     Host& host_;
     GlyphSource& glyphs_;
+    CellHistory history_; // before the emulation, which hands it rows
+    int viewOffset_ = 0;
+    struct BarShown {
+        int maximum = -2; // nothing shown yet
+        int position = 0;
+        int page = 0;
+        bool operator==(const BarShown&) const = default;
+    } bar_;
     VtEmulation emulation_;
     VtPainter painter_;
     int cursorRow_ = 0;

@@ -117,4 +117,28 @@ TEST_F(VtWindowTest, TheMouseGoesToAHostThatAskedForItButNotWithShift) {
     EXPECT_EQ(line.TakeSent(), "");
 }
 
+TEST_F(VtWindowTest, TheHistoryKeepsWhatScrolledOffAndTheViewMovesThroughIt) {
+    const int rows = window.Vt()->Screen().Rows();
+    std::string lines;
+    for (int i = 0; i < rows + 10; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    Receive(lines);
+    EXPECT_EQ(window.Vt()->History().Count(), 11);
+    EXPECT_EQ(host.ScrollBar().maximum, 11);
+    window.WMVScroll(ScrollRequest::PageUp, 0);
+    EXPECT_EQ(window.Vt()->ViewOffset(), 11 > rows - 1 ? rows - 1 : 11);
+    KeyEvent shiftPageDown = Key(VirtualKey::kPageDown);
+    shiftPageDown.shift = true;
+    window.WMKey(shiftPageDown);
+    EXPECT_EQ(window.Vt()->ViewOffset(), 0);
+    // Back in the history, a typed key and the host's output show the live screen again.
+    window.WMVScroll(ScrollRequest::Top, 0);
+    EXPECT_EQ(window.Vt()->ViewOffset(), 11);
+    window.WMKey(Key(0, U"x"));
+    EXPECT_EQ(window.Vt()->ViewOffset(), 0);
+    window.WMVScroll(ScrollRequest::Top, 0);
+    Receive("more");
+    EXPECT_EQ(window.Vt()->ViewOffset(), 0);
+}
+
 } // namespace

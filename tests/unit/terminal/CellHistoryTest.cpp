@@ -1,0 +1,71 @@
+// The history of rows of cells and the view back into it.
+#include "terminal/CellHistory.h"
+#include "terminal/VtScreen.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+std::vector<ScreenCell> Cells(const std::string& text) {
+    std::vector<ScreenCell> cells(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        cells[i].ch = char32_t(text[i]);
+    return cells;
+}
+
+std::string Text(const std::vector<ScreenCell>& cells) {
+    std::string text;
+    for (const ScreenCell& cell : cells)
+        text += char(cell.ch);
+    return text;
+}
+
+TEST(CellHistoryTest, KeepsTheNewestRowsUpToItsLimitWithoutTrailingBlanks) {
+    CellHistory history;
+    history.ScrolledOff(Cells("lost").data(), 4, false);
+    EXPECT_EQ(history.Count(), 0) << "no limit, no history";
+    history.SetLimit(3);
+    for (const char* row : {"a   ", "b", "c  c", "d"})
+        history.ScrolledOff(Cells(row).data(), int(std::string(row).size()), false);
+    ASSERT_EQ(history.Count(), 3);
+    EXPECT_EQ(Text(history.Row(0)), "b");
+    EXPECT_EQ(Text(history.Row(1)), "c  c");
+    EXPECT_EQ(Text(history.Row(2)), "d");
+    // A blank in a colour is no trailing blank.
+    std::vector<ScreenCell> coloured = Cells("e ");
+    coloured[1].bg = ScreenCell::kPaletteColour | 4;
+    history.ScrolledOff(coloured.data(), 2, false);
+    EXPECT_EQ(history.Row(2).size(), 2u);
+    // A smaller limit keeps the newest, in order; ED 3 clears it.
+    history.SetLimit(2);
+    EXPECT_EQ(Text(history.Row(0)), "d");
+    history.ClearHistory();
+    EXPECT_EQ(history.Count(), 0);
+}
+
+TEST(CellHistoryTest, TheViewShowsHistoryRowsAboveTheScreenAndHidesACursorOutOfView) {
+    CellHistory history;
+    history.SetLimit(10);
+    VtScreen screen(4, 3, &history);
+    for (const char* line : {"one", "two", "three", "four"}) {
+        for (const char* c = line; *c != 0; ++c)
+            screen.Print(char32_t(*c), 1);
+        screen.CarriageReturn();
+        screen.LineFeed();
+    }
+    ASSERT_EQ(history.Count(), 3); // one, two, thre(e) scrolled off; "e" and "four" on screen
+    const HistoryView view(screen, history, 2);
+    EXPECT_EQ(view.Row(0)[0].ch, U't') << "two";
+    EXPECT_EQ(view.Row(1)[0].ch, U't') << "thre";
+    EXPECT_EQ(view.Row(1)[3].ch, U'e');
+    EXPECT_EQ(view.Row(2)[0].ch, screen.Row(0)[0].ch);
+    EXPECT_FALSE(view.Cursor().visible) << "the cursor's row is below the view";
+    EXPECT_TRUE(HistoryView(screen, history, 0).Cursor().visible);
+    // Scroll requests within the history.
+    EXPECT_EQ(ScrolledOffset(ScrollRequest::PageUp, 0, 0, 3, 3), 2);
+    EXPECT_EQ(ScrolledOffset(ScrollRequest::LineUp, 0, 2, 3, 3), 3);
+    EXPECT_EQ(ScrolledOffset(ScrollRequest::ToPosition, 1, 0, 3, 3), 2);
+    EXPECT_EQ(ScrolledOffset(ScrollRequest::Bottom, 0, 2, 3, 3), 0);
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+// Throughput of the VT emulation against libvterm: the same byte streams (bench/VtStreams.h),
+// fed in the same batches, to VtEmulation with a reply sink that drops everything, and (when
+// the build found libvterm) to a libvterm terminal with its screen layer, set up as a program
+// that shows it would: UTF-8 on, damage merged per scroll, callbacks that only note what they
+// are told, the damage flushed after every batch. Both take the damage after each batch, as a
+// painter does at frame time. Names: Vt/<terminal>/<stream>/<columns>x<rows>; bytes/s is the
+// figure to compare.
+//
+// For each stream the libvterm benchmark also reports same_cells: the fraction of cells (the
+// character and its first combining mark) that show the same on both screens after the stream
+// has been fed once to a new terminal of each kind, so that a fast figure cannot come from a
+// stream one of them misreads.
+#include "VtStreams.h"
+#include "terminal/ReplySink.h"
+#include "terminal/VtEmulation.h"
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+#ifdef KVTW_HAVE_LIBVTERM
+#include <vterm.h>
+#endif
+
+namespace {
+// The batch each feed call gets: one receive poll's read in the program.
+constexpr std::size_t kBatch = 511;
+
+struct ScreenSize {
+    int columns;
+    int rows;
+};
+constexpr ScreenSize kSizes[] = {{80, 24}, {132, 50}};
+
+class NullReplies : public ReplySink {
+public:
+    void SendReply(const std::uint8_t*, int) override {}
+};
+
+const std::string& StreamFor(bench::VtStream which, ScreenSize size) {
+    static std::map<std::pair<int, int>, std::string> streams;
+    const auto key = std::make_pair(int(which), size.columns * 1000 + size.rows);
+    auto found = streams.find(key);
+    if (found == streams.end())
+        found = streams.emplace(key, bench::MakeVtStream(which, size.columns, size.rows)).first;
+    return found->second;
+}
+
+void FeedKvtw(VtEmulation& emulation, const std::string& stream) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
+    for (std::size_t at = 0; at < stream.size(); at += kBatch) {
+        emulation.Feed(bytes + at, std::min(kBatch, stream.size() - at));
+        emulation.Screen().TakeDamage();
+    }
+}
+
+void KvtwThroughput(benchmark::State& state, bench::VtStream which, ScreenSize size) {
+    const std::string& stream = StreamFor(which, size);
+    NullReplies replies;
+    VtEmulation emulation(size.columns, size.rows, replies);
+    for (auto _ : state) {
+        FeedKvtw(emulation, stream);
+        benchmark::DoNotOptimize(emulation.Screen().Row(0));
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(stream.size()));
+}
+
+#ifdef KVTW_HAVE_LIBVTERM
+// What a program that shows libvterm's screen keeps of its callbacks: the damaged area.
+struct VtermDamage {
+    int startRow = 0, endRow = 0, startCol = 0, endCol = 0;
+    int cursorRow = 0, cursorCol = 0;
+
+    void Add(VTermRect rect) {
+        if (rect.start_row < startRow) startRow = rect.start_row;
+        if (rect.end_row > endRow) endRow = rect.end_row;
+        if (rect.start_col < startCol) startCol = rect.start_col;
+        if (rect.end_col > endCol) endCol = rect.end_col;
+    }
+};
+
+int OnDamage(VTermRect rect, void* user) {
+    static_cast<VtermDamage*>(user)->Add(rect);
+    return 1;
+}
+int OnMoveRect(VTermRect dest, VTermRect, void* user) {
+    static_cast<VtermDamage*>(user)->Add(dest);
+    return 1;
+}
+int OnMoveCursor(VTermPos pos, VTermPos, int, void* user) {
+    static_cast<VtermDamage*>(user)->cursorRow = pos.row;
+    static_cast<VtermDamage*>(user)->cursorCol = pos.col;
+    return 1;
+}
+int OnTermProp(VTermProp, VTermValue*, void*) {
+    return 1;
+}
+int OnBell(void*) {
+    return 1;
+}
+void OnOutput(const char*, size_t, void*) {}
+
+// A libvterm terminal with its screen, as a program showing it sets one up.
+class Vterm {
+public:
+    explicit Vterm(ScreenSize size) : vt_(vterm_new(size.rows, size.columns)) {
+        vterm_set_utf8(vt_, 1);
+        vterm_output_set_callback(vt_, OnOutput, nullptr);
+        screen_ = vterm_obtain_screen(vt_);
+        callbacks_.damage = OnDamage;
+        callbacks_.moverect = OnMoveRect;
+        callbacks_.movecursor = OnMoveCursor;
+        callbacks_.settermprop = OnTermProp;
+        callbacks_.bell = OnBell;
+        vterm_screen_set_callbacks(screen_, &callbacks_, &damage_);
+        vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_SCROLL);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~Vterm() { vterm_free(vt_); }
+    Vterm(const Vterm&) = delete;
+    Vterm& operator=(const Vterm&) = delete;
+
+    void Feed(const std::string& stream) {
+        for (std::size_t at = 0; at < stream.size(); at += kBatch) {
+            vterm_input_write(vt_, stream.data() + at, std::min(kBatch, stream.size() - at));
+            vterm_screen_flush_damage(screen_);
+            damage_ = VtermDamage{};
+        }
+    }
+    VTermScreenCell Cell(int row, int column) const {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+        return cell;
+    }
+
+private:
+    VTerm* vt_;
+    VTermScreen* screen_ = nullptr;
+    VTermScreenCallbacks callbacks_{};
+    VtermDamage damage_;
+};
+
+// The fraction of cells both screens show alike after the stream, fed once to new terminals.
+double SameCells(const std::string& stream, ScreenSize size) {
+    NullReplies replies;
+    VtEmulation emulation(size.columns, size.rows, replies);
+    FeedKvtw(emulation, stream);
+    Vterm vterm(size);
+    vterm.Feed(stream);
+    int same = 0;
+    for (int r = 0; r < size.rows; ++r) {
+        const ScreenCell* row = emulation.Screen().Row(r);
+        for (int c = 0; c < size.columns; ++c) {
+            const VTermScreenCell cell = vterm.Cell(r, c);
+            if ((row[c].attrs & ScreenCell::kWideTail) != 0) {
+                // libvterm reports the right half of a wide character as the character again
+                // or as nothing; either is a match for the tail.
+                ++same;
+                continue;
+            }
+            const char32_t ch = cell.chars[0] == 0 ? U' ' : char32_t(cell.chars[0]);
+            const char32_t mark = cell.chars[0] == 0 ? 0 : char32_t(cell.chars[1]);
+            if (row[c].ch == ch && char32_t(row[c].mark) == mark) ++same;
+        }
+    }
+    return double(same) / double(size.rows * size.columns);
+}
+
+void VtermThroughput(benchmark::State& state, bench::VtStream which, ScreenSize size) {
+    const std::string& stream = StreamFor(which, size);
+    Vterm vterm(size);
+    for (auto _ : state) {
+        vterm.Feed(stream);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(stream.size()));
+    state.counters["same_cells"] = SameCells(stream, size);
+}
+#endif
+
+std::string Name(const char* terminal, bench::VtStream which, ScreenSize size) {
+    return std::string("Vt/") + terminal + "/" + bench::VtStreamName(which) + "/" +
+           std::to_string(size.columns) + "x" + std::to_string(size.rows);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    for (const ScreenSize size : kSizes) {
+        for (int i = 0; i < int(bench::VtStream::Count); ++i) {
+            const auto which = bench::VtStream(i);
+            benchmark::RegisterBenchmark(Name("kvtw", which, size).c_str(), KvtwThroughput, which,
+                                         size)
+                ->Unit(benchmark::kMillisecond);
+#ifdef KVTW_HAVE_LIBVTERM
+            benchmark::RegisterBenchmark(Name("libvterm", which, size).c_str(), VtermThroughput,
+                                         which, size)
+                ->Unit(benchmark::kMillisecond);
+#endif
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

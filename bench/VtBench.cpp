@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #ifdef KVTW_HAVE_LIBVTERM
 #include <vterm.h>
@@ -39,32 +40,54 @@ public:
     void SendReply(const std::uint8_t*, int) override {}
 };
 
-const std::string& StreamFor(bench::VtStream which, ScreenSize size) {
-    static std::map<std::pair<int, int>, std::string> streams;
+// A stream and where its batches end. No batch ends inside a UTF-8 character: libvterm 0.1.4
+// turns a character split across two vterm_input_write calls into U+FFFD, which would leave
+// the two terminals showing different text (VtEmulation keeps the partial character).
+struct Batches {
+    std::string bytes;
+    std::vector<std::size_t> ends;
+};
+
+const Batches& StreamFor(bench::VtStream which, ScreenSize size) {
+    static std::map<std::pair<int, int>, Batches> streams;
     const auto key = std::make_pair(int(which), size.columns * 1000 + size.rows);
     auto found = streams.find(key);
-    if (found == streams.end())
-        found = streams.emplace(key, bench::MakeVtStream(which, size.columns, size.rows)).first;
+    if (found == streams.end()) {
+        Batches batches;
+        batches.bytes = bench::MakeVtStream(which, size.columns, size.rows);
+        const std::string& bytes = batches.bytes;
+        for (std::size_t end = 0; end < bytes.size();) {
+            std::size_t next = std::min(end + kBatch, bytes.size());
+            while (next < bytes.size() && next > end + 1 &&
+                   (std::uint8_t(bytes[next]) & 0xC0) == 0x80)
+                --next;
+            batches.ends.push_back(next);
+            end = next;
+        }
+        found = streams.emplace(key, std::move(batches)).first;
+    }
     return found->second;
 }
 
-void FeedKvtw(VtEmulation& emulation, const std::string& stream) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
-    for (std::size_t at = 0; at < stream.size(); at += kBatch) {
-        emulation.Feed(bytes + at, std::min(kBatch, stream.size() - at));
+void FeedKvtw(VtEmulation& emulation, const Batches& stream) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.bytes.data());
+    std::size_t at = 0;
+    for (const std::size_t end : stream.ends) {
+        emulation.Feed(bytes + at, end - at);
         emulation.Screen().TakeDamage();
+        at = end;
     }
 }
 
 void KvtwThroughput(benchmark::State& state, bench::VtStream which, ScreenSize size) {
-    const std::string& stream = StreamFor(which, size);
+    const Batches& stream = StreamFor(which, size);
     NullReplies replies;
     VtEmulation emulation(size.columns, size.rows, replies);
     for (auto _ : state) {
         FeedKvtw(emulation, stream);
         benchmark::DoNotOptimize(emulation.Screen().Row(0));
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(stream.size()));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(stream.bytes.size()));
 }
 
 #ifdef KVTW_HAVE_LIBVTERM
@@ -122,11 +145,13 @@ public:
     Vterm(const Vterm&) = delete;
     Vterm& operator=(const Vterm&) = delete;
 
-    void Feed(const std::string& stream) {
-        for (std::size_t at = 0; at < stream.size(); at += kBatch) {
-            vterm_input_write(vt_, stream.data() + at, std::min(kBatch, stream.size() - at));
+    void Feed(const Batches& stream) {
+        std::size_t at = 0;
+        for (const std::size_t end : stream.ends) {
+            vterm_input_write(vt_, stream.bytes.data() + at, end - at);
             vterm_screen_flush_damage(screen_);
             damage_ = VtermDamage{};
+            at = end;
         }
     }
     VTermScreenCell Cell(int row, int column) const {
@@ -143,7 +168,7 @@ private:
 };
 
 // The fraction of cells both screens show alike after the stream, fed once to new terminals.
-double SameCells(const std::string& stream, ScreenSize size) {
+double SameCells(const Batches& stream, ScreenSize size) {
     NullReplies replies;
     VtEmulation emulation(size.columns, size.rows, replies);
     FeedKvtw(emulation, stream);
@@ -169,13 +194,13 @@ double SameCells(const std::string& stream, ScreenSize size) {
 }
 
 void VtermThroughput(benchmark::State& state, bench::VtStream which, ScreenSize size) {
-    const std::string& stream = StreamFor(which, size);
+    const Batches& stream = StreamFor(which, size);
     Vterm vterm(size);
     for (auto _ : state) {
         vterm.Feed(stream);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(stream.size()));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(stream.bytes.size()));
     state.counters["same_cells"] = SameCells(stream, size);
 }
 #endif

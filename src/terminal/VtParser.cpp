@@ -105,9 +105,39 @@ void VtParser::Feed(const std::uint8_t* bytes, std::size_t n) {
             // Everything up to the terminator is dropped.
             Anywhere(*p++);
             break;
+        case State::CsiEntry:
+        case State::CsiParam:
+            // The parameter bytes (digits, ':' and ';': 0x30..0x3B), most of a CSI sequence,
+            // in one loop; any other byte goes the general way below.
+            if (*p >= 0x30 && *p <= 0x3B) {
+                if (params_.count_ == 0) StartParam(false);
+                do {
+                    const std::uint8_t b = *p++;
+                    if (b == ';' || b == ':') {
+                        StartParam(b == ':');
+                        continue;
+                    }
+                    if (dropParams_) continue;
+                    // A run of digits, its value kept in a register until the run ends (clamped
+                    // at every digit, as Param does).
+                    const int i = params_.count_ - 1;
+                    unsigned v = params_.values_[i] * 10u + unsigned(b - '0');
+                    if (v > VtParams::kMaxValue) v = VtParams::kMaxValue;
+                    while (p < end && *p >= '0' && *p <= '9') {
+                        v = v * 10u + unsigned(*p++ - '0');
+                        if (v > VtParams::kMaxValue) v = VtParams::kMaxValue;
+                    }
+                    params_.values_[i] = std::uint16_t(v);
+                    params_.flags_[i] |= VtParams::kGiven;
+                } while (p < end && *p >= 0x30 && *p <= 0x3B);
+                state_ = State::CsiParam;
+                break;
+            }
+            [[fallthrough]];
         default: {
             std::uint8_t b = *p++;
-            if (Anywhere(b)) break;
+            // Anywhere acts only on ESC, CAN, SUB and (with 8-bit controls) C1: ask it only then.
+            if ((b == kEsc || b == kCan || b == kSub || b >= 0x80) && Anywhere(b)) break;
             if (b >= 0x80) {
                 // Inside a sequence, with 8-bit controls the upper half stands for the lower
                 // (0xA0..0xFF as 0x20..0x7F); in UTF-8 a byte from 0x80 on belongs to no

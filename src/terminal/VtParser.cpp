@@ -1,4 +1,5 @@
 #include "terminal/VtParser.h"
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -16,12 +17,14 @@ constexpr std::uint64_t AnyBelow(std::uint64_t x, std::uint8_t n) {
     return (x - kOnes * n) & ~x & kHighs;
 }
 
-// Whether eight bytes are all text: none is a C0 control or DEL, and with 8-bit controls none
-// is a C1 control (x ^ kHighs moves 0x80..0x9F down to 0x00..0x1F).
-inline bool AllText(std::uint64_t x, bool eightBit) {
+// The bytes of eight that are not text, each marked by its high bit: a C0 control or DEL, and
+// with 8-bit controls a C1 control (x ^ kHighs moves 0x80..0x9F down to 0x00..0x1F). 0 when
+// all are text. A byte is wrongly marked only above a rightly marked one, so the lowest mark
+// is exact.
+inline std::uint64_t StopBytes(std::uint64_t x, bool eightBit) {
     std::uint64_t stop = AnyBelow(x, 0x20) | AnyBelow(x ^ (kOnes * kDel), 1);
     if (eightBit) stop |= AnyBelow(x ^ kHighs, 0x20);
-    return stop == 0;
+    return stop;
 }
 
 inline bool IsText(std::uint8_t b, bool eightBit) {
@@ -42,7 +45,13 @@ const std::uint8_t* VtParser::ScanText(const std::uint8_t* p, const std::uint8_t
     while (end - p >= 8) {
         std::uint64_t x;
         std::memcpy(&x, p, 8);
-        if (!AllText(x, eightBit)) break;
+        const std::uint64_t stop = StopBytes(x, eightBit);
+        if (stop != 0) {
+            // Little-endian: the first byte in memory is the lowest of x.
+            if constexpr (std::endian::native == std::endian::little)
+                return p + (std::countr_zero(stop) >> 3);
+            break;
+        }
         p += 8;
     }
     while (p < end && IsText(*p, eightBit))
@@ -69,6 +78,25 @@ void VtParser::Feed(const std::uint8_t* bytes, std::size_t n) {
                 if (p == end) return;
             }
             const std::uint8_t b = *p++;
+            if (b == kEsc && p != end && *p == '[') {
+                // ESC [ (what most sequences start with) goes straight to the CSI's marker and
+                // parameters, as its bytes one by one through Escape and CsiEntry would.
+                ++p;
+                Enter(State::CsiEntry);
+                if (p != end && *p >= 0x3C && *p <= 0x3F) {
+                    marker_ = *p++;
+                    state_ = State::CsiParam;
+                }
+                if (p != end && *p >= 0x30 && *p <= 0x3B) {
+                    p = ParamRun(p, end);
+                    state_ = State::CsiParam;
+                }
+                if (p != end && *p >= 0x40 && *p <= 0x7E) {
+                    dispatch_.CsiDispatch(params_, marker_, intermediates_, *p++);
+                    state_ = State::Ground;
+                }
+                break;
+            }
             if (!Anywhere(b) && b != kDel) dispatch_.Execute(b);
             break;
         }
@@ -110,26 +138,7 @@ void VtParser::Feed(const std::uint8_t* bytes, std::size_t n) {
             // The parameter bytes (digits, ':' and ';': 0x30..0x3B), most of a CSI sequence,
             // in one loop; any other byte goes the general way below.
             if (*p >= 0x30 && *p <= 0x3B) {
-                if (params_.count_ == 0) StartParam(false);
-                do {
-                    const std::uint8_t b = *p++;
-                    if (b == ';' || b == ':') {
-                        StartParam(b == ':');
-                        continue;
-                    }
-                    if (dropParams_) continue;
-                    // A run of digits, its value kept in a register until the run ends (clamped
-                    // at every digit, as Param does).
-                    const int i = params_.count_ - 1;
-                    unsigned v = params_.values_[i] * 10u + unsigned(b - '0');
-                    if (v > VtParams::kMaxValue) v = VtParams::kMaxValue;
-                    while (p < end && *p >= '0' && *p <= '9') {
-                        v = v * 10u + unsigned(*p++ - '0');
-                        if (v > VtParams::kMaxValue) v = VtParams::kMaxValue;
-                    }
-                    params_.values_[i] = std::uint16_t(v);
-                    params_.flags_[i] |= VtParams::kGiven;
-                } while (p < end && *p >= 0x30 && *p <= 0x3B);
+                p = ParamRun(p, end);
                 state_ = State::CsiParam;
                 break;
             }
@@ -241,6 +250,30 @@ void VtParser::Param(std::uint8_t b) {
     const unsigned v = params_.values_[i] * 10u + unsigned(b - '0');
     params_.values_[i] = std::uint16_t(v > VtParams::kMaxValue ? VtParams::kMaxValue : v);
     params_.flags_[i] |= VtParams::kGiven;
+}
+
+const std::uint8_t* VtParser::ParamRun(const std::uint8_t* p, const std::uint8_t* end) {
+    if (params_.count_ == 0) StartParam(false);
+    do {
+        const std::uint8_t b = *p++;
+        if (b == ';' || b == ':') {
+            StartParam(b == ':');
+            continue;
+        }
+        if (dropParams_) continue;
+        // A run of digits, its value kept in a register until the run ends (clamped at every
+        // digit, as Param does).
+        const int i = params_.count_ - 1;
+        unsigned v = params_.values_[i] * 10u + unsigned(b - '0');
+        if (v > VtParams::kMaxValue) v = VtParams::kMaxValue;
+        while (p < end && *p >= '0' && *p <= '9') {
+            v = v * 10u + unsigned(*p++ - '0');
+            if (v > VtParams::kMaxValue) v = VtParams::kMaxValue;
+        }
+        params_.values_[i] = std::uint16_t(v);
+        params_.flags_[i] |= VtParams::kGiven;
+    } while (p < end && *p >= 0x30 && *p <= 0x3B);
+    return p;
 }
 
 void VtParser::EscapeByte(std::uint8_t b) {

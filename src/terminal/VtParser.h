@@ -137,6 +137,9 @@ private:
     bool Collect(std::uint8_t b);
     void StartParam(bool sub);
     void Param(std::uint8_t b);
+    // Param for the parameter bytes (0x30..0x3B) from p on, at least one: returns the first
+    // byte that is not one.
+    const std::uint8_t* ParamRun(const std::uint8_t* p, const std::uint8_t* end);
     void EscapeByte(std::uint8_t b);
     // A byte of a CSI sequence or a DCS header, in one of their four states each.
     void SequenceByte(std::uint8_t b);

@@ -200,14 +200,14 @@ void VtScreen::PrintAscii(const std::uint8_t* bytes, std::size_t n) {
         }
         ScreenCell* cells = RowCells(row_);
         const int first = column_, last = column_ + int(count) - 1;
-        // Writing cell by cell would break up a wide character the run covers a half of; inside
-        // the run what that blanks is written over, so only its two ends matter.
-        BreakWide(cells, first);
-        BreakWide(cells, last);
         ScreenCell cell = pen_;
         cell.mark = 0;
         cell.attrs = std::uint16_t(pen_.attrs & ~(ScreenCell::kWide | ScreenCell::kWideTail));
         for (int c = first; c <= last; ++c) {
+            // As Print does, cell by cell: a half of a wide character written over blanks the
+            // other half, even one the run has just written (a right half left alone by an
+            // earlier edit blanks the character before it).
+            BreakWide(cells, c);
             cell.ch = bytes[i++];
             cells[c] = cell;
         }

@@ -27,6 +27,28 @@ inline std::uint64_t StopBytes(std::uint64_t x, bool eightBit) {
     return stop;
 }
 
+// How many of the eight bytes of x (little-endian: the first in memory lowest) are decimal
+// digits before the first that is not, 8 when all are. Exact per byte: no carry crosses bytes.
+inline int LeadingDigits(std::uint64_t x) {
+    const std::uint64_t high = (x & (kOnes * 0xF0)) ^ (kOnes * 0x30);
+    const std::uint64_t low = ((x & (kOnes * 0x0F)) + kOnes * 0x06) & (kOnes * 0x10);
+    const std::uint64_t notDigit = high | low;
+    return notDigit == 0 ? 8 : std::countr_zero(notDigit) >> 3;
+}
+
+// The value of the first digits (1..8) bytes of x, all decimal digits, the first the most
+// significant. A byte after them below '0' borrows only from the bytes above it, which the
+// shift drops; then pairs, fours and eights of digits are combined in place.
+inline std::uint64_t DigitsValue(std::uint64_t x, int digits) {
+    std::uint64_t v = (x - kOnes * '0') << (8 * (8 - digits));
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+    return (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+}
+
+constexpr std::uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000,
+                                           100000, 1000000, 10000000, 100000000};
+
 inline bool IsText(std::uint8_t b, bool eightBit) {
     if (b < 0x20 || b == kDel) return false;
     return !eightBit || b < 0x80 || b >= 0xA0;
@@ -261,11 +283,22 @@ const std::uint8_t* VtParser::ParamRun(const std::uint8_t* p, const std::uint8_t
             continue;
         }
         if (dropParams_) continue;
-        // A run of digits, its value kept in a register until the run ends (clamped at every
-        // digit, as Param does).
+        // A run of digits, its value kept in a register until the run ends, clamped: the same
+        // as Param clamping at every digit, since the value only grows.
         const int i = params_.count_ - 1;
-        unsigned v = params_.values_[i] * 10u + unsigned(b - '0');
-        if (v > VtParams::kMaxValue) v = VtParams::kMaxValue;
+        std::uint64_t v = params_.values_[i];
+        --p;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Up to eight digits at once when eight bytes are at hand.
+            if (end - p >= 8) {
+                std::uint64_t x;
+                std::memcpy(&x, p, 8);
+                const int digits = LeadingDigits(x);
+                v = v * kPowersOfTen[digits] + DigitsValue(x, digits);
+                if (v > VtParams::kMaxValue) v = VtParams::kMaxValue;
+                p += digits;
+            }
+        }
         while (p < end && *p >= '0' && *p <= '9') {
             v = v * 10u + unsigned(*p++ - '0');
             if (v > VtParams::kMaxValue) v = VtParams::kMaxValue;

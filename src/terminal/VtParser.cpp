@@ -275,19 +275,36 @@ void VtParser::Param(std::uint8_t b) {
 }
 
 const std::uint8_t* VtParser::ParamRun(const std::uint8_t* p, const std::uint8_t* end) {
-    if (params_.count_ == 0) StartParam(false);
+    // The entry count and the drop flag kept in registers for the run (a store to the byte-wide
+    // flags would otherwise make the compiler load both again), written back at its end.
+    int count = params_.count_;
+    bool drop = dropParams_;
+    // StartParam on the registers.
+    const auto start = [&](bool sub) {
+        if (count == VtParams::kMaxParams) {
+            drop = true;
+            return;
+        }
+        params_.values_[count] = 0;
+        params_.flags_[count] = sub ? VtParams::kSub : 0;
+        ++count;
+    };
+    if (count == 0) start(false);
     do {
-        const std::uint8_t b = *p++;
+        const std::uint8_t b = *p;
         if (b == ';' || b == ':') {
-            StartParam(b == ':');
+            ++p;
+            start(b == ':');
             continue;
         }
-        if (dropParams_) continue;
+        if (drop) {
+            ++p;
+            continue;
+        }
         // A run of digits, its value kept in a register until the run ends, clamped: the same
         // as Param clamping at every digit, since the value only grows.
-        const int i = params_.count_ - 1;
+        const int i = count - 1;
         std::uint64_t v = params_.values_[i];
-        --p;
         if constexpr (std::endian::native == std::endian::little) {
             // Up to eight digits at once when eight bytes are at hand.
             if (end - p >= 8) {
@@ -306,6 +323,8 @@ const std::uint8_t* VtParser::ParamRun(const std::uint8_t* p, const std::uint8_t
         params_.values_[i] = std::uint16_t(v);
         params_.flags_[i] |= VtParams::kGiven;
     } while (p < end && *p >= 0x30 && *p <= 0x3B);
+    params_.count_ = count;
+    dropParams_ = drop;
     return p;
 }
 

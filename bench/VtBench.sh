@@ -36,7 +36,8 @@ build-bench/bench/kvtw_vt_bench --benchmark_filter="$filter" --benchmark_min_tim
   --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true | tee "$out"
 
-# Rows "Vt/<terminal>/<stream>/<size>_median ... bytes_per_second=<n><unit>/s ...".
+# Rows "Vt/<terminal>/<stream>/<size>_median ... bytes_per_second=<n><unit>/s ...", the rate in
+# binary units (M: 2^20 bytes); the table gives MB/s of 10^6 bytes.
 awk '
   function mbs(field,   v, u) {
     sub(/^bytes_per_second=/, "", field); sub(/\/s$/, "", field)
@@ -50,15 +51,20 @@ awk '
     name = $1; sub(/_median$/, "", name); split(name, part, "/")
     key = part[3] "/" part[4]
     for (i = 2; i <= NF; ++i) if ($i ~ /^bytes_per_second=/) rate[part[2], key] = mbs($i)
-    if (!(key in seen)) { seen[key] = 1; order[++n] = key }
+    seen[key] = 1
   }
   END {
+    # In the order the benchmark defines them (its output is interleaved at random).
+    ns = split("ascii utf8 sgr256 truecolour cursor scroll", streams, " ")
+    nz = split("80x24 132x50", sizes, " ")
     print ""
     print "| stream | screen | KVTW MB/s | libvterm MB/s | KVTW / libvterm | target ≥ 3× |"
     print "|---|---|---|---|---|---|"
-    for (i = 1; i <= n; ++i) {
-      split(order[i], k, "/")
-      kv = rate["kvtw", order[i]]; lv = rate["libvterm", order[i]]
+    for (z = 1; z <= nz; ++z) for (t = 1; t <= ns; ++t) {
+      key = streams[t] "/" sizes[z]
+      if (!(key in seen)) continue
+      split(key, k, "/")
+      kv = rate["kvtw", key]; lv = rate["libvterm", key]
       if (lv > 0) printf "| %s | %s | %.0f | %.1f | %.1f× | %s |\n", k[1], k[2], kv, lv, kv / lv, (kv / lv >= 3 ? "met" : "missed")
       else printf "| %s | %s | %.0f | - | - | - |\n", k[1], k[2], kv
     }

@@ -40,6 +40,13 @@ inline int LeadingDigits(std::uint64_t x) {
 // significant. A byte after them below '0' borrows only from the bytes above it, which the
 // shift drops; then pairs, fours and eights of digits are combined in place.
 inline std::uint64_t DigitsValue(std::uint64_t x, int digits) {
+    if (digits <= 4) {
+        // The usual parameter: four digits or fewer, their pairs and four combined in the low
+        // half.
+        std::uint64_t v = ((x - kOnes * '0') << (8 * (4 - digits))) & 0xFFFFFFFFull;
+        v = (v * 10 + (v >> 8)) & 0x00FF00FFull;
+        return (v * 100 + (v >> 16)) & 0xFFFFull;
+    }
     std::uint64_t v = (x - kOnes * '0') << (8 * (8 - digits));
     v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
     v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
@@ -305,6 +312,8 @@ const std::uint8_t* VtParser::ParamRun(const std::uint8_t* p, const std::uint8_t
         // as Param clamping at every digit, since the value only grows.
         const int i = count - 1;
         std::uint64_t v = params_.values_[i];
+        // Whether digits may follow what was converted at once.
+        bool more = true;
         if constexpr (std::endian::native == std::endian::little) {
             // Up to eight digits at once when eight bytes are at hand.
             if (end - p >= 8) {
@@ -314,14 +323,17 @@ const std::uint8_t* VtParser::ParamRun(const std::uint8_t* p, const std::uint8_t
                 v = v * kPowersOfTen[digits] + DigitsValue(x, digits);
                 if (v > VtParams::kMaxValue) v = VtParams::kMaxValue;
                 p += digits;
+                more = digits == 8;
             }
         }
-        while (p < end && *p >= '0' && *p <= '9') {
+        while (more && p < end && *p >= '0' && *p <= '9') {
             v = v * 10u + unsigned(*p++ - '0');
             if (v > VtParams::kMaxValue) v = VtParams::kMaxValue;
         }
         params_.values_[i] = std::uint16_t(v);
         params_.flags_[i] |= VtParams::kGiven;
+        // The separator after the digits, the usual next byte, taken in the same turn.
+        if (p < end && (*p == ';' || *p == ':')) start(*p++ == ':');
     } while (p < end && *p >= 0x30 && *p <= 0x3B);
     params_.count_ = count;
     dropParams_ = drop;

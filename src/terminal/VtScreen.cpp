@@ -208,11 +208,11 @@ void VtScreen::PrintAscii(const std::uint8_t* bytes, std::size_t n) {
             // other half, even one the run has just written (a right half left alone by an
             // earlier edit blanks the character before it).
             BreakWide(cells, c);
-            cell.ch = bytes[i++];
             cells[c] = cell;
+            cells[c].ch = bytes[i++];
         }
         Touch(row_);
-        last_ = cell.ch;
+        last_ = cells[last].ch;
         lastWidth_ = 1;
         column_ = last + 1;
     }

@@ -320,7 +320,9 @@ const std::uint8_t* VtParser::ParamRun(const std::uint8_t* p, const std::uint8_t
                 std::uint64_t x;
                 std::memcpy(&x, p, 8);
                 const int digits = LeadingDigits(x);
-                v = v * kPowersOfTen[digits] + DigitsValue(x, digits);
+                // v is 0 but for digits continued from the last batch.
+                const std::uint64_t value = DigitsValue(x, digits);
+                v = v == 0 ? value : v * kPowersOfTen[digits] + value;
                 if (v > VtParams::kMaxValue) v = VtParams::kMaxValue;
                 p += digits;
                 more = digits == 8;

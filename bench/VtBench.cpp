@@ -6,6 +6,8 @@
 // painter does at frame time. Names: Vt/<terminal>/<stream>/<columns>x<rows>; bytes/s is the
 // figure to compare.
 //
+// Vt/paired/<stream>/<size> runs both in turns and reports the median ratio of their times.
+//
 // For each stream the libvterm benchmark also reports same_cells: the fraction of cells (the
 // character and its first combining mark) that show the same on both screens after the stream
 // has been fed once to a new terminal of each kind, so that a fast figure cannot come from a
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <string>
 #include <utility>
@@ -205,6 +208,45 @@ void VtermThroughput(benchmark::State& state, bench::VtStream which, ScreenSize 
 }
 #endif
 
+#ifdef KVTW_HAVE_LIBVTERM
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The two terminals in turns, one pass over the stream each per iteration, so that a slow spell
+// of a shared machine (they last seconds here) falls on both alike: ratio is the median of the
+// passes' time ratios (libvterm's time / KVTW's), beside each terminal's median MB/s.
+void PairedRatio(benchmark::State& state, bench::VtStream which, ScreenSize size) {
+    const Batches& stream = StreamFor(which, size);
+    NullReplies replies;
+    VtEmulation emulation(size.columns, size.rows, replies);
+    Vterm vterm(size);
+    std::vector<double> ratios, kvtwSeconds, vtermSeconds;
+    for (auto _ : state) {
+        const double start = CpuSeconds();
+        FeedKvtw(emulation, stream);
+        const double between = CpuSeconds();
+        vterm.Feed(stream);
+        const double end = CpuSeconds();
+        kvtwSeconds.push_back(between - start);
+        vtermSeconds.push_back(end - between);
+        ratios.push_back((end - between) / (between - start));
+    }
+    const double megabytes = double(stream.bytes.size()) / 1e6;
+    state.counters["ratio"] = Median(ratios);
+    state.counters["kvtw_MBps"] = megabytes / Median(kvtwSeconds);
+    state.counters["libvterm_MBps"] = megabytes / Median(vtermSeconds);
+}
+#endif
+
 std::string Name(const char* terminal, bench::VtStream which, ScreenSize size) {
     return std::string("Vt/") + terminal + "/" + bench::VtStreamName(which) + "/" +
            std::to_string(size.columns) + "x" + std::to_string(size.rows);
@@ -225,6 +267,19 @@ int main(int argc, char** argv) {
 #endif
         }
     }
+#ifdef KVTW_HAVE_LIBVTERM
+    // 20 passes of each terminal over each stream: a few seconds for the slowest.
+    constexpr int kPairedPasses = 20;
+    for (const ScreenSize size : kSizes) {
+        for (int i = 0; i < int(bench::VtStream::Count); ++i) {
+            const auto which = bench::VtStream(i);
+            benchmark::RegisterBenchmark(Name("paired", which, size).c_str(), PairedRatio, which,
+                                         size)
+                ->Iterations(kPairedPasses)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+#endif
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -53,8 +53,11 @@ void VtEmulation::Print(const std::uint8_t* bytes, std::size_t n) {
     std::size_t i = 0;
     while (i < n) {
         if (bytes[i] < 0x80 && !decoder_.HasPending()) {
-            screen_.Print(bytes[i], 1);
-            ++i;
+            std::size_t end = i + 1;
+            while (end < n && bytes[end] < 0x80)
+                ++end;
+            screen_.PrintAscii(bytes + i, end - i);
+            i = end;
             continue;
         }
         std::size_t end = i + 1;

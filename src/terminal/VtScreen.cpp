@@ -186,6 +186,38 @@ void VtScreen::Print(char32_t ch, int width) {
     }
 }
 
+void VtScreen::PrintAscii(const std::uint8_t* bytes, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+        // Cells the run can fill before the last column, whose character may leave the wrap
+        // pending: that one, and every character the loop does not cover, goes through Print.
+        const std::size_t room = std::size_t(columns_ - 1 - column_);
+        const std::size_t count = std::min(room, n - i);
+        if (count == 0 || wrapPending_ || insert_ ||
+            charsets_[std::size_t(shifted_)] != GraphicSet::Ascii) {
+            Print(bytes[i++], 1);
+            continue;
+        }
+        ScreenCell* cells = RowCells(row_);
+        const int first = column_, last = column_ + int(count) - 1;
+        ScreenCell cell = pen_;
+        cell.mark = 0;
+        cell.attrs = std::uint16_t(pen_.attrs & ~(ScreenCell::kWide | ScreenCell::kWideTail));
+        for (int c = first; c <= last; ++c) {
+            // As Print does, cell by cell: a half of a wide character written over blanks the
+            // other half, even one the run has just written (a right half left alone by an
+            // earlier edit blanks the character before it).
+            BreakWide(cells, c);
+            cells[c] = cell;
+            cells[c].ch = bytes[i++];
+        }
+        Touch(row_);
+        last_ = cells[last].ch;
+        lastWidth_ = 1;
+        column_ = last + 1;
+    }
+}
+
 void VtScreen::Repeat(int count) {
     if (last_ == 0) return;
     // No more than fill the screen: a bigger count changes nothing further.

@@ -1,6 +1,7 @@
 #pragma once
 #include "terminal/ScreenModel.h"
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -45,6 +46,10 @@ public:
 
     // Text. Print writes one character of width 1 or 2, or (width 0) joins a mark to the last.
     void Print(char32_t ch, int width);
+    // Prints n bytes of ASCII (0x20..0x7E), each as Print(byte, 1) would, a row's worth at a
+    // time where nothing needs the general path (no pending wrap, insert mode or translating
+    // character set).
+    void PrintAscii(const std::uint8_t* bytes, std::size_t n);
     // Writes the last character printed count more times (REP).
     void Repeat(int count);
 

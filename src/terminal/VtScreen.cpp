@@ -155,6 +155,12 @@ void VtScreen::Print(char32_t ch, int width) {
     if (insert_) {
         // What stands from the cursor on moves right; what passes the margin is lost.
         const int move = columns_ - column_ - width;
+        // A wide character the cursor stands in the right half of goes whole, before its half
+        // would move away from it.
+        if ((cells[column_].attrs & ScreenCell::kWideTail) != 0) {
+            BreakWide(cells, column_);
+            cells[column_] = Blank();
+        }
         if (move > 0) {
             BreakWide(cells, columns_ - width);
             std::copy_backward(cells + column_, cells + column_ + move, cells + columns_);

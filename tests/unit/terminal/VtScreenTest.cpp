@@ -131,6 +131,16 @@ TEST(VtScreenTest, WideCharactersAndMarks) {
     EXPECT_EQ(screen.Row(1)[0].ch, U' ');
     EXPECT_EQ(screen.Row(1)[0].attrs, 0);
     EXPECT_EQ(screen.Row(1)[1].ch, U'x');
+    // Inserting in the right half of a wide character leaves no half of it behind.
+    screen.MoveTo(1, 0);
+    screen.Print(U'\u4E2D', 2);
+    screen.MoveTo(1, 1);
+    screen.SetInsertMode(true);
+    Text(screen, "y");
+    screen.SetInsertMode(false);
+    for (int c = 0; c < screen.Columns(); ++c)
+        EXPECT_EQ(screen.Row(1)[c].attrs & (ScreenCell::kWide | ScreenCell::kWideTail), 0) << c;
+    EXPECT_EQ(screen.Row(1)[1].ch, U'y');
     // A mark at the start of the screen with nothing before it goes nowhere.
     screen.MoveTo(0, 0);
     screen.Print(U'\u0301', 0);

@@ -7,7 +7,7 @@ what="${1:-run}"
 packages=(cmake g++ make pkg-config zlib1g-dev libtelnet-dev libutf8proc-dev qt6-base-dev console-data fonts-dejavu-core)
 if [ "$what" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-dev lrzsz git
-             ncurses-bin dialog nano less)
+             ncurses-bin dialog nano less libvterm-dev)
 fi
 
 missing=()

@@ -1,0 +1,263 @@
+// The VT emulation against an independent one, libvterm, on what real programs wrote to a
+// terminal (the recordings in tests/data/vt, made by record.py there). Both get the same bytes
+// in the same chunks; every cell (character, width, bold, underline, italic, blink, reverse,
+// strike, colours) and the cursor are compared every few kilobytes and at the end. Replies
+// either emulation makes are dropped. Where libvterm is the one that differs from xterm, the
+// case is listed in tests/data/vt/DIFFERENCES.md and masked below, narrowly.
+#include "terminal/VtEmulation.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <vterm.h>
+}
+
+namespace {
+constexpr std::size_t kChunk = 511;       // bytes fed at a time, as one receive poll
+constexpr std::size_t kCheckEvery = 4096; // bytes between two comparisons
+constexpr int kMaxReported = 12;          // differing cells told per comparison
+
+// Where libvterm does not do what xterm does (DIFFERENCES.md), libvterm gets more bytes right
+// after the sequence, so that its screen is xterm's:
+// - DECALN (ESC # 8): xterm homes the cursor, libvterm leaves it: CUP follows.
+// - DECRC (ESC 8): xterm restores the character sets G0..G3 and the shift DECSC (ESC 7) saved,
+//   libvterm keeps the current ones: their designations as of the last ESC 7 follow.
+// Returns the bytes for libvterm, and for every offset of the recording the offset in them
+// where the same point is.
+std::string Corrected(const std::string& bytes, std::vector<std::size_t>& offsets) {
+    std::string out;
+    offsets.assign(bytes.size() + 1, 0);
+    std::string sets = "BBBB", savedSets;
+    char shift = '\x0f', savedShift = '\x0f';
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        offsets[i] = out.size();
+        const char b = bytes[i];
+        out += b;
+        const char before = i >= 1 ? bytes[i - 1] : 0, twoBefore = i >= 2 ? bytes[i - 2] : 0;
+        if (b == '\x0e' || b == '\x0f') shift = b;
+        if (twoBefore == '\x1b' && before >= '(' && before <= '+') sets[before - '('] = b;
+        if (before == '\x1b' && b == '7') savedSets = sets, savedShift = shift;
+        if (before == '\x1b' && b == '8' && !savedSets.empty()) {
+            for (int g = 0; g < 4; ++g)
+                out += std::string("\x1b") + char('(' + g) + savedSets[std::size_t(g)];
+            out += savedShift;
+            sets = savedSets, shift = savedShift;
+        }
+        if (twoBefore == '\x1b' && before == '#' && b == '8') out += "\x1b[H";
+    }
+    offsets[bytes.size()] = out.size();
+    return out;
+}
+
+struct DroppedReplies : ReplySink {
+    void SendReply(const std::uint8_t*, int) override {}
+};
+
+void DropOutput(const char*, std::size_t, void*) {}
+
+// What both emulations show in one cell, in a form that compares.
+struct Seen {
+    char32_t ch = U' ';
+    char32_t mark = 0;
+    int width = 1; // 2: the left half of a wide character, 0: its right half
+    bool bold = false, italic = false, blink = false, reverse = false, strike = false;
+    int underline = 0; // 1 single, 2 double
+    std::uint32_t fg = ScreenCell::kDefaultColour;
+    std::uint32_t bg = ScreenCell::kDefaultColour;
+    bool operator==(const Seen&) const = default;
+};
+
+std::string Describe(const Seen& s) {
+    std::ostringstream out;
+    out << "U+" << std::hex << std::uppercase << std::uint32_t(s.ch);
+    if (s.mark != 0) out << "+U+" << std::uint32_t(s.mark);
+    out << std::dec << " w" << s.width << (s.bold ? " bold" : "") << (s.italic ? " italic" : "")
+        << (s.blink ? " blink" : "") << (s.reverse ? " reverse" : "")
+        << (s.strike ? " strike" : "");
+    if (s.underline != 0) out << " ul" << s.underline;
+    out << std::hex << " fg " << s.fg << " bg " << s.bg;
+    return out.str();
+}
+
+Seen FromKvtw(const ScreenCell& cell) {
+    Seen s;
+    s.ch = cell.ch;
+    s.mark = cell.mark;
+    s.width = (cell.attrs & ScreenCell::kWide) != 0  ? 2
+              : (cell.attrs & ScreenCell::kWideTail) ? 0
+                                                     : 1;
+    if (s.width == 0) return Seen{.width = 0}; // a right half shows nothing of its own
+    s.bold = (cell.attrs & ScreenCell::kBold) != 0;
+    s.italic = (cell.attrs & ScreenCell::kItalic) != 0;
+    s.blink = (cell.attrs & ScreenCell::kBlink) != 0;
+    s.reverse = (cell.attrs & ScreenCell::kReverse) != 0;
+    s.strike = (cell.attrs & ScreenCell::kStrike) != 0;
+    s.underline = (cell.attrs & ScreenCell::kDoubleUnderline) != 0 ? 2
+                  : (cell.attrs & ScreenCell::kUnderline) != 0     ? 1
+                                                                   : 0;
+    s.fg = cell.fg;
+    s.bg = cell.bg;
+    return s;
+}
+
+std::uint32_t FromVtermColour(const VTermColor& colour, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour))
+        return ScreenCell::kDefaultColour;
+    if (VTERM_COLOR_IS_INDEXED(&colour)) return ScreenCell::kPaletteColour | colour.indexed.idx;
+    return ScreenCell::kRgbColour | std::uint32_t(colour.rgb.red) << 16 |
+           std::uint32_t(colour.rgb.green) << 8 | colour.rgb.blue;
+}
+
+// libvterm's cell; previousWide: the cell to the left is a wide character's left half.
+Seen FromVterm(const VTermScreenCell& cell, bool previousWide) {
+    Seen s;
+    s.ch = cell.chars[0] == 0 || cell.chars[0] == std::uint32_t(-1) ? U' ' : cell.chars[0];
+    s.mark = cell.chars[0] != 0 ? cell.chars[1] : 0;
+    s.width = previousWide ? 0 : cell.width;
+    if (s.width == 0) return Seen{.width = 0}; // a right half shows nothing of its own
+    s.bold = cell.attrs.bold != 0;
+    s.italic = cell.attrs.italic != 0;
+    s.blink = cell.attrs.blink != 0;
+    s.reverse = cell.attrs.reverse != 0;
+    s.strike = cell.attrs.strike != 0;
+    // 3 (curly) shows as a plain underline here.
+    s.underline = cell.attrs.underline == 3 ? 1 : int(cell.attrs.underline);
+    s.fg = FromVtermColour(cell.fg, true);
+    s.bg = FromVtermColour(cell.bg, false);
+    return s;
+}
+
+// Whether two cells look the same. On a blank only the background shows (and the foreground,
+// reversed): xterm's erase keeps the colours and drops the rest, libvterm's keeps the pen.
+bool Same(Seen a, Seen b) {
+    for (Seen* s : {&a, &b})
+        if (s->ch == U' ' && s->mark == 0 && s->width == 1) {
+            s->bold = s->italic = s->blink = s->strike = false;
+            if (!s->reverse) s->fg = ScreenCell::kDefaultColour;
+        }
+    return a == b;
+}
+
+struct Recording {
+    std::string name;
+    std::filesystem::path path;
+    int columns = 80;
+    int rows = 24;
+};
+
+std::vector<Recording> Recordings() {
+    std::vector<Recording> found;
+    for (const auto& entry : std::filesystem::directory_iterator(KVTW_VT_RECORDINGS)) {
+        if (entry.path().extension() != ".bin") continue;
+        Recording r;
+        r.path = entry.path();
+        r.name = entry.path().stem().string();
+        // name[.COLUMNSxROWS].TERM
+        int columns = 0, rows = 0;
+        for (std::size_t dot = r.name.find('.'); dot != std::string::npos;
+             dot = r.name.find('.', dot + 1))
+            if (std::sscanf(r.name.c_str() + dot, ".%dx%d.", &columns, &rows) == 2) {
+                r.columns = columns;
+                r.rows = rows;
+                break;
+            }
+        std::replace_if(
+            r.name.begin(), r.name.end(), [](char c) { return !std::isalnum((unsigned char)c); },
+            '_');
+        found.push_back(r);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Recording& a, const Recording& b) { return a.name < b.name; });
+    return found;
+}
+
+void PrintTo(const Recording& recording, std::ostream* out) {
+    *out << recording.name;
+}
+
+class VtReferenceTest : public testing::TestWithParam<Recording> {};
+
+// The differences between the two screens at one point; empty when they agree.
+std::string Differences(const VtEmulation& ours, VTerm* vt, std::size_t offset) {
+    const VtScreen& screen = ours.Screen();
+    VTermScreen* reference = vterm_obtain_screen(vt);
+    std::ostringstream out;
+    int count = 0;
+    for (int r = 0; r < screen.Rows(); ++r) {
+        bool previousWide = false;
+        for (int c = 0; c < screen.Columns(); ++c) {
+            VTermScreenCell cell{};
+            vterm_screen_get_cell(reference, VTermPos{r, c}, &cell);
+            const Seen theirs = FromVterm(cell, previousWide);
+            previousWide = theirs.width == 2;
+            Seen mine = FromKvtw(screen.Row(r)[c]);
+            // libvterm folds the screen's reverse video (?5) into every cell.
+            if (ours.ReverseVideo() && mine.width != 0) mine.reverse = !mine.reverse;
+            if (Same(mine, theirs)) continue;
+            if (count++ < kMaxReported)
+                out << "  row " << r << " column " << c << ": kvtw " << Describe(mine)
+                    << " | libvterm " << Describe(theirs) << "\n";
+        }
+    }
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt), &cursor);
+    if (cursor.row != screen.CursorRow() || cursor.col != screen.CursorColumn())
+        out << "  cursor: kvtw " << screen.CursorRow() << "," << screen.CursorColumn()
+            << " | libvterm " << cursor.row << "," << cursor.col << "\n";
+    if (count > kMaxReported) out << "  ... " << count - kMaxReported << " more cells\n";
+    if (out.tellp() == 0) return {};
+    return "after " + std::to_string(offset) + " bytes:\n" + out.str();
+}
+
+TEST_P(VtReferenceTest, SameScreensAsLibvterm) {
+    const Recording& recording = GetParam();
+    std::ifstream in(recording.path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(bytes.empty()) << recording.path;
+
+    std::vector<std::size_t> offsets;
+    const std::string corrected = Corrected(bytes, offsets);
+    DroppedReplies replies;
+    VtEmulation ours(recording.columns, recording.rows, replies);
+    VTerm* vt = vterm_new(recording.rows, recording.columns);
+    vterm_set_utf8(vt, 1);
+    vterm_output_set_callback(vt, DropOutput, nullptr);
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    vterm_screen_enable_altscreen(screen, 1);
+    vterm_screen_reset(screen, 1);
+
+    // KVTW_VTREF_STEP=1 feeds and compares a byte at a time, to find where a difference starts.
+    const char* step = std::getenv("KVTW_VTREF_STEP");
+    const std::size_t chunk = step != nullptr ? std::max(std::atoi(step), 1) : kChunk;
+    const std::size_t checkEvery = step != nullptr ? chunk : kCheckEvery;
+    std::size_t nextCheck = checkEvery;
+    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+        const std::size_t n = std::min(chunk, bytes.size() - at);
+        ours.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data() + at), n);
+        vterm_input_write(vt, corrected.data() + offsets[at], offsets[at + n] - offsets[at]);
+        const bool last = at + n == bytes.size();
+        if (at + n < nextCheck && !last) continue;
+        nextCheck += checkEvery;
+        const std::string differences = Differences(ours, vt, at + n);
+        if (!differences.empty()) {
+            ADD_FAILURE() << recording.path.filename().string() << " " << differences;
+            break; // later screens follow from this one
+        }
+    }
+    vterm_free(vt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, VtReferenceTest, testing::ValuesIn(Recordings()),
+                         [](const testing::TestParamInfo<Recording>& info) {
+                             return info.param.name;
+                         });
+
+} // namespace

@@ -483,7 +483,9 @@ void VtScreen::SetCursorStyle(ScreenCursor::Style style, bool blinking) {
 }
 
 void VtScreen::UseAlternateScreen(bool on, bool clearOnLeave, bool saveCursor) {
-    if (on == alternate_) return;
+    // 1049 saves or restores the cursor (and clears on entering) even on the screen it names,
+    // as xterm does: dialog leaves with 1049l twice.
+    if (on == alternate_ && !saveCursor) return;
     if (on) {
         if (saveCursor) SaveCursor();
         alternate_ = true;
@@ -494,7 +496,7 @@ void VtScreen::UseAlternateScreen(bool on, bool clearOnLeave, bool saveCursor) {
             pen_ = pen;
         }
     } else {
-        if (clearOnLeave) EraseInDisplay(2);
+        if (clearOnLeave && alternate_) EraseInDisplay(2);
         alternate_ = false;
         if (saveCursor) RestoreCursor();
     }

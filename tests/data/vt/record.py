@@ -48,15 +48,18 @@ def text_file(directory):
     return path, c_path
 
 
+MAIN_MENU = "Enter choice number (0 - 12)"
+
+
 def vttest_keys():
+    # (key, until): the key, then Return again and again until the text shows (a menu).
     keys = []
-    # 1: cursor movements (six screens), 2: screen features (a dozen screens).
-    keys += ["1" + RETURN] + [RETURN] * 6
-    keys += ["2" + RETURN] + [RETURN] * 14
-    # 3: character sets: the VT100 sets, then back.
-    keys += ["3" + RETURN, "7" + RETURN, RETURN, RETURN, "0" + RETURN]
-    # 8: VT102 insert/delete (a dozen screens).
-    keys += ["8" + RETURN] + [RETURN] * 12
+    # 1: cursor movements, 2: screen features, 8: VT102 insert/delete; each a row of screens.
+    for choice in ("1", "2", "8"):
+        keys.append((choice + RETURN, MAIN_MENU))
+    # 3: character sets: the VT100 sets, SI/SO, and back.
+    keys += ["3" + RETURN, ("8" + RETURN, "Enter choice number"),
+             ("9" + RETURN, "Enter choice number"), ("0" + RETURN, MAIN_MENU)]
     keys += ["0" + RETURN]
     return keys
 
@@ -137,11 +140,18 @@ def record(name, command, keys, columns, rows, term, home):
     seen = {}
     alive = drain(fd, output, seen, quiet=1.0)
     for key in keys:
+        key, until = key if isinstance(key, tuple) else (key, None)
         if not alive:
             break
+        start = len(output)
         if key:
             os.write(fd, key.encode("utf-8"))
         alive = drain(fd, output, seen)
+        for _ in range(40 if until else 0):
+            if not alive or until.encode() in output[start:]:
+                break
+            os.write(fd, RETURN.encode())
+            alive = drain(fd, output, seen)
     deadline = time.monotonic() + 3
     while alive and time.monotonic() < deadline:
         alive = drain(fd, output, seen)

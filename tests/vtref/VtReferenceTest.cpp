@@ -63,6 +63,20 @@ std::string Corrected(const std::string& bytes, std::vector<std::size_t>& offset
     return out;
 }
 
+// libvterm turns a UTF-8 character cut by the end of a write, after other text in it, into
+// U+FFFD (DIFFERENCES.md); a terminal reading a line never sees where the reads fall. So
+// libvterm's writes end before a cut character, whose bytes start the next write: end, or
+// where the character cut at end begins.
+std::size_t WholeCharacters(const std::string& bytes, std::size_t end) {
+    std::size_t lead = end;
+    while (lead > 0 && end - lead < 4 && (std::uint8_t(bytes[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0) return end;
+    const std::uint8_t b = std::uint8_t(bytes[lead - 1]);
+    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return length > end - (lead - 1) ? lead - 1 : end;
+}
+
 struct DroppedReplies : ReplySink {
     void SendReply(const std::uint8_t*, int) override {}
 };
@@ -254,10 +268,13 @@ TEST_P(VtReferenceTest, SameScreensAsLibvterm) {
     const std::size_t chunk = step != nullptr ? std::max(std::atoi(step), 1) : kChunk;
     const std::size_t checkEvery = step != nullptr ? chunk : kCheckEvery;
     std::size_t nextCheck = checkEvery;
+    std::size_t fed = 0; // what libvterm has had
     for (std::size_t at = 0; at < bytes.size(); at += chunk) {
         const std::size_t n = std::min(chunk, bytes.size() - at);
         ours.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data() + at), n);
-        vterm_input_write(vt, corrected.data() + offsets[at], offsets[at + n] - offsets[at]);
+        const std::size_t end = WholeCharacters(bytes, at + n);
+        vterm_input_write(vt, corrected.data() + offsets[fed], offsets[end] - offsets[fed]);
+        fed = end;
         const bool last = at + n == bytes.size();
         if (at + n < nextCheck && !last) continue;
         nextCheck += checkEvery;

@@ -75,7 +75,8 @@ def scripts(directory):
                  ":qa!" + RETURN], [(80, 24), (132, 50)]),
         "less": (["less", lines], ["", " ", " ", "/fox 1" + RETURN, "n", "b", "b", UP, UP,
                                    "G", "g", "q"], [(80, 24)]),
-        "htop": (["htop", "-d", "5"], ["", "", "\x1b[B", "\x1b[B", "t", "t", "q"], [(80, 24)]),
+        # Only its own process, so that nothing else running on the machine is recorded.
+        "htop": (["sh", "-c", "exec htop -d 5 -p $$"], ["", "", "\x1b[B", "\x1b[B", "t", "t", "q"], [(80, 24)]),
         "tmux": (["tmux", "-f", "/dev/null", "-L", "vtref", "new-session"],
                  ["", "\x02%", "ls -l /usr/share/doc | head -40" + RETURN, "\x02\"",
                   "echo wide 中文 e\u0301" + RETURN, "seq 1 60" + RETURN, "\x02o",

@@ -22,7 +22,8 @@ extern "C" {
 }
 
 namespace {
-constexpr std::size_t kChunk = 511;       // bytes fed at a time, as one receive poll
+// Bytes fed at a time: one, a few, one receive poll, a large read.
+constexpr std::size_t kChunks[] = {1, 61, 511, 4093};
 constexpr std::size_t kCheckEvery = 4096; // bytes between two comparisons
 constexpr int kMaxReported = 12;          // differing cells told per comparison
 
@@ -246,12 +247,10 @@ std::string Differences(const VtEmulation& ours, VTerm* vt, std::size_t offset) 
     return "after " + std::to_string(offset) + " bytes:\n" + out.str();
 }
 
-TEST_P(VtReferenceTest, SameScreensAsLibvterm) {
-    const Recording& recording = GetParam();
-    std::ifstream in(recording.path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    ASSERT_FALSE(bytes.empty()) << recording.path;
-
+// Feeds the recording to both in chunks of chunk bytes and compares every checkEvery bytes
+// and at the end; the first difference, or nothing.
+std::string FirstDifference(const std::string& bytes, const Recording& recording, std::size_t chunk,
+                            std::size_t checkEvery) {
     std::vector<std::size_t> offsets;
     const std::string corrected = Corrected(bytes, offsets);
     DroppedReplies replies;
@@ -263,28 +262,38 @@ TEST_P(VtReferenceTest, SameScreensAsLibvterm) {
     vterm_screen_enable_altscreen(screen, 1);
     vterm_screen_reset(screen, 1);
 
-    // KVTW_VTREF_STEP=1 feeds and compares a byte at a time, to find where a difference starts.
-    const char* step = std::getenv("KVTW_VTREF_STEP");
-    const std::size_t chunk = step != nullptr ? std::max(std::atoi(step), 1) : kChunk;
-    const std::size_t checkEvery = step != nullptr ? chunk : kCheckEvery;
+    std::string differences;
     std::size_t nextCheck = checkEvery;
     std::size_t fed = 0; // what libvterm has had
-    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+    for (std::size_t at = 0; at < bytes.size() && differences.empty(); at += chunk) {
         const std::size_t n = std::min(chunk, bytes.size() - at);
         ours.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data() + at), n);
         const std::size_t end = WholeCharacters(bytes, at + n);
         vterm_input_write(vt, corrected.data() + offsets[fed], offsets[end] - offsets[fed]);
         fed = end;
-        const bool last = at + n == bytes.size();
-        if (at + n < nextCheck && !last) continue;
+        if (at + n < nextCheck && at + n < bytes.size()) continue;
         nextCheck += checkEvery;
-        const std::string differences = Differences(ours, vt, at + n);
-        if (!differences.empty()) {
-            ADD_FAILURE() << recording.path.filename().string() << " " << differences;
-            break; // later screens follow from this one
-        }
+        differences = Differences(ours, vt, at + n);
     }
     vterm_free(vt);
+    return differences;
+}
+
+TEST_P(VtReferenceTest, SameScreensAsLibvterm) {
+    const Recording& recording = GetParam();
+    std::ifstream in(recording.path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(bytes.empty()) << recording.path;
+    // KVTW_VTREF_STEP=1 feeds and compares a byte at a time, to find where a difference starts.
+    if (const char* step = std::getenv("KVTW_VTREF_STEP"); step != nullptr) {
+        const std::size_t n = std::size_t(std::max(std::atoi(step), 1));
+        EXPECT_EQ(FirstDifference(bytes, recording, n, n), "");
+        return;
+    }
+    for (const std::size_t chunk : kChunks) {
+        SCOPED_TRACE(recording.path.filename().string() + " in chunks of " + std::to_string(chunk));
+        EXPECT_EQ(FirstDifference(bytes, recording, chunk, kCheckEvery), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Recordings, VtReferenceTest, testing::ValuesIn(Recordings()),

@@ -159,7 +159,7 @@ def record(name, command, keys, columns, rows, term, home):
         if os.waitpid(pid, os.WNOHANG)[0] != 0:
             break
     if os.waitpid(pid, os.WNOHANG)[0] == 0:
-        os.kill(pid, signal.SIGTERM)
+        os.kill(pid, signal.SIGKILL)  # vttest ignores SIGTERM
         os.waitpid(pid, 0)
     os.close(fd)
     suffix = "" if (columns, rows) == (80, 24) else f".{columns}x{rows}"

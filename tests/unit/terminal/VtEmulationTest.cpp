@@ -128,6 +128,17 @@ TEST(VtEmulationTest, CharactersOfUtf8AndTheLineDrawingSet) {
     });
 }
 
+TEST(VtEmulationTest, TheAlternateScreenWith1049) {
+    RunCases({
+        {"1049l restores the cursor also on the main screen (dialog leaves twice)",
+         "ab\x1b[?1049h\x1b[?1049l\x1b[3;1Hc\x1b[?1049l", "ab||c|@0,2"},
+        {"1049h on the alternate screen saves the cursor there and clears it",
+         "\x1b[?1049hxy\x1b[2;2H\x1b[?1049hz", "| z||@1,2"},
+        {"47 and 1047 on the screen they name change nothing",
+         "ab\x1b[?47l\x1b[?1047l\x1b[2;1Hc", "ab|c||@1,1"},
+    });
+}
+
 TEST(VtEmulationTest, AnswersToTheHost) {
     RunCases({
         {"DA1, DA2, DSR 5 and 6", "\x1b[c\x1b[>c\x1b[5n\x1b[2;4H\x1b[6n\x1b[?6n", "|||@1,3",

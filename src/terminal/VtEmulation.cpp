@@ -55,10 +55,9 @@ void VtEmulation::Print(const std::uint8_t* bytes, std::size_t n) {
         std::size_t end = i + 1;
         while (end < n && bytes[end] >= 0x80)
             ++end;
-        decoder_.Decode(bytes + i, end - i,
-                        [this](const char32_t* points, std::size_t count) {
-                            PrintPoints(points, count);
-                        });
+        decoder_.Decode(bytes + i, end - i, [this](const char32_t* points, std::size_t count) {
+            PrintPoints(points, count);
+        });
         i = end;
     }
 }
@@ -150,8 +149,7 @@ void VtEmulation::CsiDispatch(const VtParams& params, std::uint8_t marker,
     }
     if (marker == '?' && intermediate == '$' && final == 'p') {
         const int mode = params.Value(0);
-        Reply("\x1b[?" + std::to_string(mode) + ";" + std::to_string(ModeState(mode, true)) +
-              "$y");
+        Reply("\x1b[?" + std::to_string(mode) + ";" + std::to_string(ModeState(mode, true)) + "$y");
         return;
     }
     if (marker == '>' && intermediate == 0 && final == 'c') {
@@ -176,8 +174,7 @@ void VtEmulation::CsiDispatch(const VtParams& params, std::uint8_t marker,
     }
     if (intermediate == '$' && final == 'p') {
         const int mode = params.Value(0);
-        Reply("\x1b[" + std::to_string(mode) + ";" + std::to_string(ModeState(mode, false)) +
-              "$y");
+        Reply("\x1b[" + std::to_string(mode) + ";" + std::to_string(ModeState(mode, false)) + "$y");
         return;
     }
     if (intermediate != 0) return;

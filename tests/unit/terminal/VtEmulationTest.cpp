@@ -86,7 +86,9 @@ TEST(VtEmulationTest, WhatItDoesNotCarryOutIsNeverShown) {
         {"bracketed paste before a prompt", "\x1b[?2004hroot@b:~# ", "root@b:~#|||@0,9"},
         {"cursor visibility, unknown private modes, window operations",
          "\x1b[?25l\x1b[?9999h\x1b[8;50;132t\x1b[>4;1mok", "ok|||@0,2"},
-        {"OSC, DCS, APC and PM strings", "a\x1b]0;t\x07" "b\x1bP1$qm\x1b\\c\x1b_x\x1b\\\x1b^y\x1b\\d",
+        {"OSC, DCS, APC and PM strings",
+         "a\x1b]0;t\x07"
+         "b\x1bP1$qm\x1b\\c\x1b_x\x1b\\\x1b^y\x1b\\d",
          "abcd|||@0,4"},
         {"CAN aborts a sequence, ESC restarts one", "\x1b[1\x18x\x1b[\x1b[2Cy", "x  y|||@0,4"},
         {"an unknown ESC and a CSI with too many intermediates", "\x1bZ\x1b[1$%&zq", "q|||@0,1"},
@@ -100,16 +102,18 @@ TEST(VtEmulationTest, CursorMotionAndEditing) {
          "b   c|  a  fe|     dg h|@2,9"},
         {"CNL, CPL, HPA, HPR, VPR", "\x1b[3;5H\x1b[Fa\x1b[Eb\x1b[7`c\x1b[2ad\x1b[1;1H\x1b[ee",
          "|e|b     c  d|@1,1"},
-        {"ED and EL", "abcdefghij\r\nklmnopqrst\r\nuvwxyz\x1b[2;5H\x1b[K\x1b[1J",
-         "||uvwxyz|@1,4"},
+        {"ED and EL", "abcdefghij\r\nklmnopqrst\r\nuvwxyz\x1b[2;5H\x1b[K\x1b[1J", "||uvwxyz|@1,4"},
         {"IL, DL, ICH, DCH, ECH, REP",
          "1\r\n2\r\n3\x1b[2H\x1b[L\x1b[3H\x1b[M\x1b[1;1Habc\x1b[1G\x1b[2@\x1b[P\x1b[2X\x1b[5G"
          "z\x1b[2b",
          "  bczzz|||@0,7"},
         {"a scrolling region, origin mode, DECSC/DECRC",
-         "\x1b[2;3r\x1b[?6h\x1b[3Hx\x1b" "7\x1b[?6l\x1b[Hy\x1b" "8z\r\n\r\nw", "y||w|@2,1"},
-        {"tabs: HT, HTS, TBC, CHT, CBT", "\ta\x1b[3g\x1b[1G\ta\x1b[4G\x1bH\x1b[1G\tb\x1b[2Ic\x1b[Zd",
-         "   d    ac|||@0,4"},
+         "\x1b[2;3r\x1b[?6h\x1b[3Hx\x1b"
+         "7\x1b[?6l\x1b[Hy\x1b"
+         "8z\r\n\r\nw",
+         "y||w|@2,1"},
+        {"tabs: HT, HTS, TBC, CHT, CBT",
+         "\ta\x1b[3g\x1b[1G\ta\x1b[4G\x1bH\x1b[1G\tb\x1b[2Ic\x1b[Zd", "   d    ac|||@0,4"},
         {"autowrap off and on", "\x1b[?7l0123456789AB\x1b[?7h\r\nabcdefghijXY",
          "012345678B|abcdefghij|XY|@2,2"},
         {"DECALN fills with E", "\x1b#8", "EEEEEEEEEE|EEEEEEEEEE|EEEEEEEEEE|@0,0"},
@@ -119,7 +123,10 @@ TEST(VtEmulationTest, CursorMotionAndEditing) {
 TEST(VtEmulationTest, CharactersOfUtf8AndTheLineDrawingSet) {
     RunCases({
         {"systemd's bullet and a dash", "\xe2\x97\x8f a \xe2\x80\x94", "● a —|||@0,5"},
-        {"wide characters take two cells, marks join", "\xe4\xb8\xad" "e\xcc\x81" "x",
+        {"wide characters take two cells, marks join",
+         "\xe4\xb8\xad"
+         "e\xcc\x81"
+         "x",
          "中e\xcc\x81x|||@0,4"},
         {"a malformed byte is one replacement and the text goes on", "a\xc3(b\xe2\x82z",
          "a\xef\xbf\xbd(b\xef\xbf\xbdz|||@0,6"},
@@ -134,8 +141,8 @@ TEST(VtEmulationTest, TheAlternateScreenWith1049) {
          "ab\x1b[?1049h\x1b[?1049l\x1b[3;1Hc\x1b[?1049l", "ab||c|@0,2"},
         {"1049h on the alternate screen saves the cursor there and clears it",
          "\x1b[?1049hxy\x1b[2;2H\x1b[?1049hz", "| z||@1,2"},
-        {"47 and 1047 on the screen they name change nothing",
-         "ab\x1b[?47l\x1b[?1047l\x1b[2;1Hc", "ab|c||@1,1"},
+        {"47 and 1047 on the screen they name change nothing", "ab\x1b[?47l\x1b[?1047l\x1b[2;1Hc",
+         "ab|c||@1,1"},
     });
 }
 
@@ -184,7 +191,8 @@ TEST(VtEmulationTest, ModesTitleBellAndReset) {
     EXPECT_EQ(run.events.title, U"my ");
     run.Feed("\x1b]0;" + std::string(1000, 'x') + "\x1b\\");
     EXPECT_EQ(run.events.title.size(), VtEmulation::kMaxTitle);
-    run.Feed("text\x1b" "c");
+    run.Feed("text\x1b"
+             "c");
     EXPECT_FALSE(run.vt.ApplicationCursorKeys());
     EXPECT_EQ(run.vt.Mouse(), VtEmulation::MouseMode::Off);
     EXPECT_EQ(Picture(run.vt.Screen()), "|||@0,0");

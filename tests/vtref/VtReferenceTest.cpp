@@ -64,18 +64,29 @@ std::string Corrected(const std::string& bytes, std::vector<std::size_t>& offset
     return out;
 }
 
-// libvterm turns a UTF-8 character cut by the end of a write, after other text in it, into
-// U+FFFD (DIFFERENCES.md); a terminal reading a line never sees where the reads fall. So
-// libvterm's writes end before a cut character, whose bytes start the next write: end, or
-// where the character cut at end begins.
-std::size_t WholeCharacters(const std::string& bytes, std::size_t end) {
-    std::size_t lead = end;
-    while (lead > 0 && end - lead < 4 && (std::uint8_t(bytes[lead - 1]) & 0xC0) == 0x80)
-        --lead;
-    if (lead == 0) return end;
-    const std::uint8_t b = std::uint8_t(bytes[lead - 1]);
+// Where a write to libvterm ends, for a chunk that ends at end (DIFFERENCES.md): a terminal
+// reading a line never sees where the reads fall, libvterm does in two cases.
+// - A UTF-8 character cut by the end of a write, after other text in it, becomes U+FFFD: the
+//   write ends before the cut character, whose bytes start the next one.
+// - A combining mark (U+0300..U+036F) at the start of a write, after a character written in the
+//   last column, is not joined to it and wraps: the write ends before that character.
+std::size_t LibvtermWriteEnd(const std::string& bytes, std::size_t end) {
+    const auto at = [&](std::size_t i) { return std::uint8_t(bytes[i]); };
+    // The start of the character that ends before i.
+    const auto previous = [&](std::size_t i) {
+        std::size_t lead = i - 1;
+        while (lead > 0 && i - lead < 4 && (at(lead) & 0xC0) == 0x80)
+            --lead;
+        return lead;
+    };
+    if (end == 0 || end == bytes.size()) return end;
+    const std::size_t lead = previous(end);
+    const std::uint8_t b = at(lead);
     const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    return length > end - (lead - 1) ? lead - 1 : end;
+    const std::size_t cut = length > end - lead ? lead : end;
+    const bool mark = cut > 0 && cut + 1 < bytes.size() &&
+                      (at(cut) == 0xCC || (at(cut) == 0xCD && at(cut + 1) < 0xB0));
+    return mark ? previous(cut) : cut;
 }
 
 struct DroppedReplies : ReplySink {
@@ -222,13 +233,20 @@ std::string Differences(const VtEmulation& ours, VTerm* vt, std::size_t offset) 
     int count = 0;
     VTermState* state = vterm_obtain_state(vt);
     for (int r = 0; r < screen.Rows(); ++r) {
-        bool previousWide = false;
+        bool previousWide = false, staleHalf = false;
         for (int c = 0; c < screen.Columns(); ++c) {
             VTermScreenCell cell{};
             vterm_screen_get_cell(reference, VTermPos{r, c}, &cell);
-            const Seen theirs = FromVterm(cell, previousWide);
-            previousWide = theirs.width == 2;
+            Seen theirs = FromVterm(cell, previousWide);
             Seen mine = FromKvtw(screen.Row(r)[c]);
+            // A narrow character written over a wide one's left half: libvterm keeps the cell
+            // two wide (and the right half), xterm blanks the right half.
+            if (theirs.width == 2 && mine.width == 1 && theirs.ch == mine.ch &&
+                c + 1 < screen.Columns() && FromKvtw(screen.Row(r)[c + 1]).ch == U' ')
+                theirs.width = 1, staleHalf = true;
+            else if (std::exchange(staleHalf, false))
+                continue; // libvterm's stale right half, a blank here
+            previousWide = theirs.width == 2;
             // libvterm folds the screen's reverse video (?5) into every cell.
             if (ours.ReverseVideo() && mine.width != 0) mine.reverse = !mine.reverse;
             if (Same(mine, theirs)) continue;
@@ -239,7 +257,12 @@ std::string Differences(const VtEmulation& ours, VTerm* vt, std::size_t offset) 
     }
     VTermPos cursor{};
     vterm_state_get_cursorpos(state, &cursor);
-    if (cursor.row != screen.CursorRow() || cursor.col != screen.CursorColumn())
+    // After a wide character in the last two columns xterm's cursor is in the last column,
+    // libvterm's on the character's left half (both with the wrap pending).
+    const bool wideAtMargin = screen.WrapPending() && cursor.row == screen.CursorRow() &&
+                              cursor.col == screen.Columns() - 2 &&
+                              (screen.Row(cursor.row)[cursor.col].attrs & ScreenCell::kWide) != 0;
+    if ((cursor.row != screen.CursorRow() || cursor.col != screen.CursorColumn()) && !wideAtMargin)
         out << "  cursor: kvtw " << screen.CursorRow() << "," << screen.CursorColumn()
             << " | libvterm " << cursor.row << "," << cursor.col << "\n";
     if (count > kMaxReported) out << "  ... " << count - kMaxReported << " more cells\n";
@@ -268,10 +291,12 @@ std::string FirstDifference(const std::string& bytes, const Recording& recording
     for (std::size_t at = 0; at < bytes.size() && differences.empty(); at += chunk) {
         const std::size_t n = std::min(chunk, bytes.size() - at);
         ours.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data() + at), n);
-        const std::size_t end = WholeCharacters(bytes, at + n);
+        const std::size_t end = LibvtermWriteEnd(bytes, at + n);
         vterm_input_write(vt, corrected.data() + offsets[fed], offsets[end] - offsets[fed]);
         fed = end;
-        if (at + n < nextCheck && at + n < bytes.size()) continue;
+        // Compared where both have had the same bytes.
+        const bool settled = fed == at + n;
+        if ((at + n < nextCheck || !settled) && at + n < bytes.size()) continue;
         nextCheck += checkEvery;
         differences = Differences(ours, vt, at + n);
     }

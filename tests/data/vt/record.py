@@ -38,6 +38,12 @@ def text_file(directory):
         for i in range(1, 301):
             extra = " wide 中文字 and marks e\u0301" if i % 7 == 0 else ""
             f.write(f"line {i:3d}: the quick brown fox jumps over the lazy dog{extra}\n")
+            if i % 50 == 0:
+                # At the right margin of 80 columns: a wide character that does not fit, a
+                # mark after the last column, emoji and a tab.
+                f.write("x" * 79 + "中文 after\n")
+                f.write("y" * 79 + "e\u0301 after\n")
+                f.write("emoji \U0001F600\U0001F44D and\ttab " + "字" * 45 + "\n")
         f.write("int main(void) {\n    return 0; /* a comment */\n}\n")
     c_path = os.path.join(directory, "hello.c")
     with open(c_path, "w", encoding="utf-8") as f:
@@ -72,25 +78,29 @@ def scripts(directory):
         "vim": (["vim", "-i", "NONE", "-N", hello],
                 ["", "\x04", "\x04", "/printf" + RETURN, ":set nu" + RETURN, ":split " + lines +
                  RETURN, "G", "\x0b", "gg", "\x17w", "\x15", "ofoo wide 中文" + ESC, "u",
+                 ":set termguicolors" + RETURN, ":colorscheme desert" + RETURN, "\x06",
                  ":qa!" + RETURN], [(80, 24), (132, 50)]),
         "less": (["less", lines], ["", " ", " ", "/fox 1" + RETURN, "n", "b", "b", UP, UP,
-                                   "G", "g", "q"], [(80, 24)]),
+                                   "G", "g", "/emoji" + RETURN, UP, UP, "n", DOWN, "q"], [(80, 24)]),
         # Only its own process, so that nothing else running on the machine is recorded.
         "htop": (["sh", "-c", "exec htop -d 5 -p $$"], ["", "", "\x1b[B", "\x1b[B", "t", "t", "q"], [(80, 24)]),
         "tmux": (["tmux", "-f", "/dev/null", "-L", "vtref", "new-session"],
                  ["", "\x02%", "ls -l /usr/share/doc | head -40" + RETURN, "\x02\"",
                   "echo wide 中文 e\u0301" + RETURN, "seq 1 60" + RETURN, "\x02o",
-                  "printf '\\033[1;31mred\\033[0m\\n'" + RETURN, "exit" + RETURN,
+                  "printf '\\033[1;31mred\\033[0m\\n'" + RETURN,
+                  "ls --color=always -F /usr/share/doc | head -30" + RETURN, "exit" + RETURN,
                   "exit" + RETURN, "exit" + RETURN], [(80, 24)]),
         "mc": (["mc", "-u", "-a", os.path.dirname(lines), "/usr/share/doc"],
-               ["", DOWN, DOWN, "\t", DOWN, DOWN, DOWN, "\x1b[21~", ESC + "0", "\x1b[21~"],
+               ["", DOWN, DOWN, "\t", DOWN, DOWN, DOWN, "\t", DOWN, DOWN, DOWN, DOWN, DOWN,
+                "\x1bOR", PGDN, "q", "\x1b[21~", ESC + "0", "\x1b[21~"],
                [(80, 24)]),
         "dialog": (["sh", "-c",
                     "dialog --menu 'Pick one' 15 50 6 a Apples b Bananas c Cherries d Dates"
                     " e Elderberries f Figs g Grapes; dialog --checklist 'Pick some' 15 50 5"
-                    " 1 One on 2 Two off 3 Three on 4 Four off; dialog --yesno 'Sure?' 7 30"],
+                    " 1 One on 2 Two off 3 Three on 4 Four off; dialog --yesno 'Sure?' 7 30;"
+                    " dialog --textbox lines.txt 20 70"],
                    ["", DOWN, DOWN, DOWN, DOWN, UP, RETURN, "", DOWN, " ", DOWN, " ", RETURN,
-                    "", RETURN], [(80, 24)]),
+                    "", RETURN, "", PGDN, PGDN, DOWN, "G", PGUP, RETURN], [(80, 24)]),
     }
 
 

@@ -344,6 +344,32 @@ void VtScreen::EraseInLine(int mode) {
     wrapPending_ = false;
 }
 
+void VtScreen::BlankUnprotected(int row, int from, int to) {
+    ScreenCell* cells = RowCells(row);
+    for (int c = std::clamp(from, 0, columns_); c < std::clamp(to, 0, columns_); ++c) {
+        if ((cells[c].attrs & ScreenCell::kProtected) != 0) continue;
+        // Both halves of a wide character carry the same attributes: they go together.
+        BreakWide(cells, c);
+        cells[c] = Blank();
+    }
+    Touch(row);
+}
+
+void VtScreen::SelectiveEraseInDisplay(int mode) {
+    if (mode < 0 || mode > 2) return;
+    SelectiveEraseInLine(mode);
+    const int from = mode == 0 ? row_ + 1 : 0, to = mode == 1 ? row_ : rows_;
+    for (int r = from; r < to; ++r)
+        if (r != row_) BlankUnprotected(r, 0, columns_);
+}
+
+void VtScreen::SelectiveEraseInLine(int mode) {
+    if (mode == 0) BlankUnprotected(row_, column_, columns_);
+    if (mode == 1) BlankUnprotected(row_, 0, column_ + 1);
+    if (mode == 2) BlankUnprotected(row_, 0, columns_);
+    wrapPending_ = false;
+}
+
 void VtScreen::EraseCharacters(int count) {
     BlankCells(row_, column_, column_ + std::max(count, 1));
     wrapPending_ = false;

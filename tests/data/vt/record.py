@@ -66,6 +66,11 @@ def vttest_keys():
     # 3: character sets: the VT100 sets, SI/SO, and back.
     keys += ["3" + RETURN, ("8" + RETURN, "Enter choice number"),
              ("9" + RETURN, "Enter choice number"), ("0" + RETURN, MAIN_MENU)]
+    # 11.1.2: the VT220 screen-display tests, 11.1.6: DECSTR, 11.5: ECMA-48 cursor movement.
+    keys += ["11" + RETURN, "1" + RETURN, "2" + RETURN]
+    keys += [(c + RETURN, "(0 - 4)") for c in "1234"] + ["0" + RETURN]
+    keys += [("6" + RETURN, "(0 - 7)"), "0" + RETURN, "5" + RETURN]
+    keys += [(c + RETURN, "(0 - 9)") for c in "123456789"] + ["0" + RETURN, "0" + RETURN]
     keys += ["0" + RETURN]
     return keys
 

@@ -117,6 +117,13 @@ TEST(VtEmulationTest, CursorMotionAndEditing) {
         {"autowrap off and on", "\x1b[?7l0123456789AB\x1b[?7h\r\nabcdefghijXY",
          "012345678B|abcdefghij|XY|@2,2"},
         {"DECALN fills with E", "\x1b#8", "EEEEEEEEEE|EEEEEEEEEE|EEEEEEEEEE|@0,0"},
+        {"DECSCA protects from DECSED and DECSEL, not from ED; SGR 0 keeps it",
+         "ab\x1b[1\"q\x1b[0mcd\x1b[0\"qef\r\ngh\x1b[1\"qij\x1b[2\"qkl\x1b[1;5H\x1b[?K\x1b[2;4H\x1b["
+         "?1J",
+         "  cd|  ijkl||@1,3"},
+        {"DECSED 2 keeps protected cells on every row", "\x1b[1\"qp\x1b[0\"qq\r\nr\x1b[?2J",
+         "p|||@1,1"},
+        {"ED 2 takes protected cells too", "\x1b[1\"qp\r\nr\x1b[2J", "|||@1,1"},
     });
 }
 

@@ -263,6 +263,9 @@ void VtScreen::ReverseIndex() {
 }
 
 void VtScreen::Tab(int count) {
+    // Forward from the last column with the wrap pending, the cursor stays and the wrap stays
+    // pending, as in xterm: the next character goes to the next row.
+    if (count > 0 && wrapPending_) return;
     wrapPending_ = false;
     for (; count > 0 && column_ < columns_ - 1; --count) {
         do

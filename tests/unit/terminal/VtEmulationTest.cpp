@@ -114,6 +114,8 @@ TEST(VtEmulationTest, CursorMotionAndEditing) {
          "y||w|@2,1"},
         {"tabs: HT, HTS, TBC, CHT, CBT",
          "\ta\x1b[3g\x1b[1G\ta\x1b[4G\x1bH\x1b[1G\tb\x1b[2Ic\x1b[Zd", "   d    ac|||@0,4"},
+        {"HT and CHT with the wrap pending leave it pending", "0123456789\tA\x1b[2;10HZ\x1b[IB",
+         "0123456789|A        Z|B|@2,1"},
         {"autowrap off and on", "\x1b[?7l0123456789AB\x1b[?7h\r\nabcdefghijXY",
          "012345678B|abcdefghij|XY|@2,2"},
         {"DECALN fills with E", "\x1b#8", "EEEEEEEEEE|EEEEEEEEEE|EEEEEEEEEE|@0,0"},

@@ -10,7 +10,7 @@ packages=(cmake g++ make pkg-config zlib1g-dev libtelnet-dev libutf8proc-dev qt6
           fonts-wqy-microhei)
 if [ "$what" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-dev lrzsz git
-             ncurses-bin dialog nano less)
+             ncurses-bin dialog nano less libvterm-dev)
 fi
 
 missing=()

@@ -25,6 +25,8 @@ struct ScreenCell {
         // nothing of its own).
         kWide = 1 << 9,
         kWideTail = 1 << 10,
+        // Kept by the selective erases (DECSCA's protection); shows nothing.
+        kProtected = 1 << 11,
     };
 
     char32_t ch = U' ';

@@ -144,8 +144,8 @@ void VtEmulation::CsiDispatch(const VtParams& params, std::uint8_t marker,
         switch (final) {
         case 'h': SetPrivateMode(params, true); break;
         case 'l': SetPrivateMode(params, false); break;
-        case 'J': screen_.EraseInDisplay(params.Value(0)); break;
-        case 'K': screen_.EraseInLine(params.Value(0)); break;
+        case 'J': screen_.SelectiveEraseInDisplay(params.Value(0)); break;
+        case 'K': screen_.SelectiveEraseInLine(params.Value(0)); break;
         case 'n':
             if (params.Value(0) == 6)
                 Reply("\x1b[?" + std::to_string(screen_.CursorRow() + 1) + ";" +
@@ -173,6 +173,15 @@ void VtEmulation::CsiDispatch(const VtParams& params, std::uint8_t marker,
                                           : shape <= 4 ? ScreenCursor::Style::Underline
                                                        : ScreenCursor::Style::Bar;
         screen_.SetCursorStyle(style, shape == 0 || shape % 2 == 1);
+        return;
+    }
+    if (intermediate == '"' && final == 'q') {
+        // DECSCA: 1 protects what is written from now on from DECSED and DECSEL; 0, 2 not.
+        ScreenCell& pen = screen_.Pen();
+        if (params.Value(0) == 1)
+            pen.attrs |= ScreenCell::kProtected;
+        else
+            pen.attrs &= ~ScreenCell::kProtected;
         return;
     }
     if (intermediate == '!' && final == 'p') {
@@ -354,7 +363,7 @@ void VtEmulation::SelectGraphicRendition(const VtParams& params) {
         switch (value) {
         case 0:
             pen.fg = pen.bg = ScreenCell::kDefaultColour;
-            pen.attrs = 0;
+            pen.attrs &= ScreenCell::kProtected; // DECSCA's, not SGR's
             break;
         case 1: pen.attrs |= ScreenCell::kBold; break;
         case 2: pen.attrs |= ScreenCell::kDim; break;

@@ -301,6 +301,9 @@ void VtScreen::ReverseIndex() {
 }
 
 void VtScreen::Tab(int count) {
+    // Forward from the last column with the wrap pending, the cursor stays and the wrap stays
+    // pending, as in xterm: the next character goes to the next row.
+    if (count > 0 && wrapPending_) return;
     wrapPending_ = false;
     for (; count > 0 && column_ < columns_ - 1; --count) {
         do
@@ -379,6 +382,32 @@ void VtScreen::EraseInLine(int mode) {
         break;
     default: break;
     }
+    wrapPending_ = false;
+}
+
+void VtScreen::BlankUnprotected(int row, int from, int to) {
+    ScreenCell* cells = RowCells(row);
+    for (int c = std::clamp(from, 0, columns_); c < std::clamp(to, 0, columns_); ++c) {
+        if ((cells[c].attrs & ScreenCell::kProtected) != 0) continue;
+        // Both halves of a wide character carry the same attributes: they go together.
+        BreakWide(cells, c);
+        cells[c] = Blank();
+    }
+    Touch(row);
+}
+
+void VtScreen::SelectiveEraseInDisplay(int mode) {
+    if (mode < 0 || mode > 2) return;
+    SelectiveEraseInLine(mode);
+    const int from = mode == 0 ? row_ + 1 : 0, to = mode == 1 ? row_ : rows_;
+    for (int r = from; r < to; ++r)
+        if (r != row_) BlankUnprotected(r, 0, columns_);
+}
+
+void VtScreen::SelectiveEraseInLine(int mode) {
+    if (mode == 0) BlankUnprotected(row_, column_, columns_);
+    if (mode == 1) BlankUnprotected(row_, 0, column_ + 1);
+    if (mode == 2) BlankUnprotected(row_, 0, columns_);
     wrapPending_ = false;
 }
 
@@ -521,7 +550,9 @@ void VtScreen::SetCursorStyle(ScreenCursor::Style style, bool blinking) {
 }
 
 void VtScreen::UseAlternateScreen(bool on, bool clearOnLeave, bool saveCursor) {
-    if (on == alternate_) return;
+    // 1049 saves or restores the cursor (and clears on entering) even on the screen it names,
+    // as xterm does: dialog leaves with 1049l twice.
+    if (on == alternate_ && !saveCursor) return;
     if (on) {
         if (saveCursor) SaveCursor();
         alternate_ = true;
@@ -532,7 +563,7 @@ void VtScreen::UseAlternateScreen(bool on, bool clearOnLeave, bool saveCursor) {
             pen_ = pen;
         }
     } else {
-        if (clearOnLeave) EraseInDisplay(2);
+        if (clearOnLeave && alternate_) EraseInDisplay(2);
         alternate_ = false;
         if (saveCursor) RestoreCursor();
     }

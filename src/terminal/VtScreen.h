@@ -85,6 +85,9 @@ public:
     // Erasing: 0 from the cursor on, 1 up to the cursor, 2 all (3: the history, for the screen).
     void EraseInDisplay(int mode);
     void EraseInLine(int mode);
+    // DECSED, DECSEL: the same, but cells written with kProtected (DECSCA) stay.
+    void SelectiveEraseInDisplay(int mode);
+    void SelectiveEraseInLine(int mode);
     void EraseCharacters(int count);
     // Lines and characters: inside the scrolling region / on the cursor's row.
     void InsertLines(int count);
@@ -169,6 +172,8 @@ private:
     // Fills columns [from, to) of row with blanks, and splits a wide character cut at either
     // end.
     void BlankCells(int row, int from, int to);
+    // Blanks the cells of columns [from, to) of row that are not protected.
+    void BlankUnprotected(int row, int from, int to);
     // Rows from..to (inclusive) move up (count > 0) or down by count; rows that come in are
     // blank. Rows leaving the top of the main screen go to the sink when from is row 0.
     void ScrollRows(int from, int to, int count);

@@ -114,9 +114,18 @@ TEST(VtEmulationTest, CursorMotionAndEditing) {
          "y||w|@2,1"},
         {"tabs: HT, HTS, TBC, CHT, CBT",
          "\ta\x1b[3g\x1b[1G\ta\x1b[4G\x1bH\x1b[1G\tb\x1b[2Ic\x1b[Zd", "   d    ac|||@0,4"},
+        {"HT and CHT with the wrap pending leave it pending", "0123456789\tA\x1b[2;10HZ\x1b[IB",
+         "0123456789|A        Z|B|@2,1"},
         {"autowrap off and on", "\x1b[?7l0123456789AB\x1b[?7h\r\nabcdefghijXY",
          "012345678B|abcdefghij|XY|@2,2"},
         {"DECALN fills with E", "\x1b#8", "EEEEEEEEEE|EEEEEEEEEE|EEEEEEEEEE|@0,0"},
+        {"DECSCA protects from DECSED and DECSEL, not from ED; SGR 0 keeps it",
+         "ab\x1b[1\"q\x1b[0mcd\x1b[0\"qef\r\ngh\x1b[1\"qij\x1b[2\"qkl\x1b[1;5H\x1b[?K\x1b[2;4H\x1b["
+         "?1J",
+         "  cd|  ijkl||@1,3"},
+        {"DECSED 2 keeps protected cells on every row", "\x1b[1\"qp\x1b[0\"qq\r\nr\x1b[?2J",
+         "p|||@1,1"},
+        {"ED 2 takes protected cells too", "\x1b[1\"qp\r\nr\x1b[2J", "|||@1,1"},
     });
 }
 
@@ -132,6 +141,17 @@ TEST(VtEmulationTest, CharactersOfUtf8AndTheLineDrawingSet) {
          "a\xef\xbf\xbd(b\xef\xbf\xbdz|||@0,6"},
         {"DEC special graphics by G0 and by SO/SI", "\x1b(0lqk\x1b(B\x1b)0\x0eq\x0fq",
          "┌─┐─q|||@0,5"},
+    });
+}
+
+TEST(VtEmulationTest, TheAlternateScreenWith1049) {
+    RunCases({
+        {"1049l restores the cursor also on the main screen (dialog leaves twice)",
+         "ab\x1b[?1049h\x1b[?1049l\x1b[3;1Hc\x1b[?1049l", "ab||c|@0,2"},
+        {"1049h on the alternate screen saves the cursor there and clears it",
+         "\x1b[?1049hxy\x1b[2;2H\x1b[?1049hz", "| z||@1,2"},
+        {"47 and 1047 on the screen they name change nothing", "ab\x1b[?47l\x1b[?1047l\x1b[2;1Hc",
+         "ab|c||@1,1"},
     });
 }
 

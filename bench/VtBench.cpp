@@ -1,10 +1,10 @@
-// Throughput of the VT emulation against libvterm: the same byte streams (bench/VtEmulationStreams.h),
-// fed in the same batches, to VtEmulation with a reply sink that drops everything, and (when
-// the build found libvterm) to a libvterm terminal with its screen layer, set up as a program
-// that shows it would: UTF-8 on, damage merged per scroll, callbacks that only note what they
-// are told, the damage flushed after every batch. Both take the damage after each batch, as a
-// painter does at frame time. Names: Vt/<terminal>/<stream>/<columns>x<rows>; bytes/s is the
-// figure to compare.
+// Throughput of the VT emulation against libvterm: the same byte streams
+// (bench/VtEmulationStreams.h), fed in the same batches, to VtEmulation with a reply sink that
+// drops everything, and (when the build found libvterm) to a libvterm terminal with its screen
+// layer, set up as a program that shows it would: UTF-8 on, damage merged per scroll, callbacks
+// that only note what they are told, the damage flushed after every batch. Both take the damage
+// after each batch, as a painter does at frame time. Names:
+// Vt/<terminal>/<stream>/<columns>x<rows>; bytes/s is the figure to compare.
 //
 // Vt/paired/<stream>/<size> runs both in turns and reports the median ratio of their times.
 //

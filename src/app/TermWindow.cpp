@@ -206,8 +206,6 @@ void TTermWindow::WMKeyDown(unsigned virtualKey, unsigned scanCode, bool repeat)
     Output.WMKeyDown(virtualKey, scanCode);
 }
 
-// A click picks the word it shows (in the history too), then the live screen shows again; it
-// ends a selection.
 bool TTermWindow::WMMouse(const MouseEvent& mouse) {
     if (!vt_ || mouse.shift || !state_.MouseEnabled) return false;
     const VtEmulation& emulation = vt_->Emulation();
@@ -227,6 +225,8 @@ bool TTermWindow::WMMouse(const MouseEvent& mouse) {
     return true;
 }
 
+// A click picks the word it shows (in the history too), then the live screen shows again; it
+// ends a selection.
 void TTermWindow::WMLButtonDown(TPoint point) {
     if (vt_) return;
     const bool selected = HasSelection();
@@ -330,7 +330,9 @@ void TTermWindow::SendVtText(const std::string& bytes) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const bool cancelsPaste = bytes == "\x1b" && Output.PastePending() > 0;
     Output.SendKeyBytes(data, int(bytes.size()));
-    if (records_.Settings.Comm.LocalEcho && !cancelsPaste && !state_.TransferActive)
+    // Local echo shows typed text; a key's sequence is for the far end, which moves its cursor.
+    const bool text = !bytes.empty() && bytes[0] != '\x1b';
+    if (records_.Settings.Comm.LocalEcho && text && !cancelsPaste && !state_.TransferActive)
         vt_->HostBytes(data, int(bytes.size()));
 }
 

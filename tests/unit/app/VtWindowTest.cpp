@@ -141,4 +141,14 @@ TEST_F(VtWindowTest, TheHistoryKeepsWhatScrolledOffAndTheViewMovesThroughIt) {
     EXPECT_EQ(window.Vt()->ViewOffset(), 0);
 }
 
+TEST_F(VtWindowTest, LocalEchoShowsTypedTextButNotTheSequencesOfKeys) {
+    records.Settings.Comm.LocalEcho = true;
+    window.WMKey(Key(0, U"\u00e9"));
+    window.WMKey(Key(VirtualKey::kDown));
+    window.WMKey(Key(0, U"z"));
+    EXPECT_EQ(window.Vt()->Screen().Row(0)[0].ch, U'\u00e9');
+    EXPECT_EQ(window.Vt()->Screen().Row(0)[1].ch, U'z');
+    EXPECT_EQ(window.Vt()->Screen().CursorRow(), 0);
+}
+
 } // namespace

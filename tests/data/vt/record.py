@@ -75,11 +75,18 @@ def vttest_keys():
     return keys
 
 
+def vttest_ecma48_keys():
+    # 11.7: REP, SD, SL, SR, SU.
+    return ["11" + RETURN, "7" + RETURN] + [(c + RETURN, "(0 - 6)") for c in "23456"] + [
+        "0" + RETURN, "0" + RETURN, "0" + RETURN]
+
+
 # name: (command, keys, sizes); {rows} and {columns} in the command are the size. A key step is the text sent once the program has gone quiet.
 def scripts(directory):
     lines, hello = text_file(directory)
     return {
         "vttest": (["vttest", "{rows}x{columns}.132"], vttest_keys(), [(80, 24), (132, 50)]),
+        "vttest-ecma48": (["vttest", "{rows}x{columns}.132"], vttest_ecma48_keys(), [(80, 24)]),
         "vim": (["vim", "-i", "NONE", "-N", hello],
                 ["", "\x04", "\x04", "/printf" + RETURN, ":set nu" + RETURN, ":split " + lines +
                  RETURN, "G", "\x0b", "gg", "\x17w", "\x15", "ofoo wide 中文" + ESC, "u",

@@ -57,11 +57,13 @@ def text_file(directory):
 MAIN_MENU = "Enter choice number (0 - 12)"
 
 
-def vttest_keys():
-    # (key, until): the key, then Return again and again until the text shows (a menu).
+def vttest_keys(columns, rows):
+    # (key, until): the key, then Return again and again until the text shows (a menu). The
+    # larger screen goes through fewer menus, to keep its recording small.
+    small = (columns, rows) == (80, 24)
     keys = []
     # 1: cursor movements, 2: screen features, 8: VT102 insert/delete; each a row of screens.
-    for choice in ("1", "2", "8"):
+    for choice in ("1", "2", "8") if small else ("1", "8"):
         keys.append((choice + RETURN, MAIN_MENU))
     # 3: character sets: the VT100 sets, SI/SO, and back.
     keys += ["3" + RETURN, ("8" + RETURN, "Enter choice number"),
@@ -69,17 +71,26 @@ def vttest_keys():
     # 11.1.2: the VT220 screen-display tests, 11.1.6: DECSTR, 11.5: ECMA-48 cursor movement.
     keys += ["11" + RETURN, "1" + RETURN, "2" + RETURN]
     keys += [(c + RETURN, "(0 - 4)") for c in "1234"] + ["0" + RETURN]
-    keys += [("6" + RETURN, "(0 - 7)"), "0" + RETURN, "5" + RETURN]
-    keys += [(c + RETURN, "(0 - 9)") for c in "123456789"] + ["0" + RETURN, "0" + RETURN]
+    keys += [("6" + RETURN, "(0 - 7)"), "0" + RETURN]
+    if small:
+        keys += ["5" + RETURN] + [(c + RETURN, "(0 - 9)") for c in "123456789"] + ["0" + RETURN]
+    keys += ["0" + RETURN]
     keys += ["0" + RETURN]
     return keys
 
 
-# name: (command, keys, sizes); {rows} and {columns} in the command are the size. A key step is the text sent once the program has gone quiet.
+def vttest_ecma48_keys(columns, rows):
+    # 11.7: REP, SD, SL, SR, SU.
+    return ["11" + RETURN, "7" + RETURN] + [(c + RETURN, "(0 - 6)") for c in "23456"] + [
+        "0" + RETURN, "0" + RETURN, "0" + RETURN]
+
+
+# name: (command, keys or a function of the size giving them, sizes); {rows} and {columns} in the command are the size. A key step is the text sent once the program has gone quiet.
 def scripts(directory):
     lines, hello = text_file(directory)
     return {
-        "vttest": (["vttest", "{rows}x{columns}.132"], vttest_keys(), [(80, 24), (132, 50)]),
+        "vttest": (["vttest", "{rows}x{columns}.132"], vttest_keys, [(80, 24), (132, 50)]),
+        "vttest-ecma48": (["vttest", "{rows}x{columns}.132"], vttest_ecma48_keys, [(80, 24)]),
         "vim": (["vim", "-i", "NONE", "-N", hello],
                 ["", "\x04", "\x04", "/printf" + RETURN, ":set nu" + RETURN, ":split " + lines +
                  RETURN, "G", "\x0b", "gg", "\x17w", "\x15", "ofoo wide 中文" + ESC, "u",
@@ -155,7 +166,7 @@ def record(name, command, keys, columns, rows, term, home):
     output = bytearray()
     seen = {}
     alive = drain(fd, output, seen, quiet=1.0)
-    for key in keys:
+    for key in keys(columns, rows) if callable(keys) else keys:
         key, until = key if isinstance(key, tuple) else (key, None)
         if not alive:
             break

@@ -228,7 +228,10 @@ bool TTermWindow::WMMouse(const MouseEvent& mouse) {
 // A click picks the word it shows (in the history too), then the live screen shows again; it
 // ends a selection.
 void TTermWindow::WMLButtonDown(TPoint point) {
-    if (vt_) return;
+    if (vt_) {
+        vt_->ClearSelection(); // a click ends a selection; it picks no word here yet
+        return;
+    }
     const bool selected = HasSelection();
     Output.WMLButtonDown(point);
     ReturnToLive();
@@ -246,7 +249,12 @@ void TTermWindow::WMVScroll(ScrollRequest request, int position) {
 }
 
 void TTermWindow::WMLButtonDrag(TPoint anchor, TPoint point, bool done) {
-    if (!vt_) TAnsiWindow::WMLButtonDrag(anchor, point, done);
+    if (!vt_) {
+        TAnsiWindow::WMLButtonDrag(anchor, point, done);
+        return;
+    }
+    vt_->Select(anchor, point);
+    if (done) host_.SetClipboardText(vt_->SelectedText(), true);
 }
 
 void TTermWindow::WMPaste(bool primarySelection) {
@@ -284,6 +292,13 @@ void TTermWindow::CmHistorySize() {
 }
 
 void TTermWindow::CmCopy() {
+    if (vt_) {
+        if (vt_->HasSelection())
+            host_.SetClipboardText(vt_->SelectedText(), false);
+        else
+            host_.MessageBeep(0);
+        return;
+    }
     if (!HasSelection()) {
         host_.MessageBeep(0);
         return;

@@ -58,7 +58,7 @@ public:
     // sent as if typed (KeyMouseOutput::Paste); the middle button's only while the mouse is on.
     void WMPaste(bool primarySelection) override;
     // The scroll bar, the wheel and Shift+Page Up/Down move the terminal's view through its
-    // history; selecting and picking a word by a click are the ANSI terminal's only for now.
+    // history; a drag selects (in the history too); a click picks a word in the ANSI terminal only.
     void WMVScroll(ScrollRequest request, int position) override;
     void WMLButtonDrag(TPoint anchor, TPoint point, bool done) override;
     void WMCommand(unsigned id) override;

@@ -2,6 +2,7 @@
 #include "platform/Window.h"
 #include "terminal/ScreenModel.h"
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The rows that scrolled off the top of a screen of cells, oldest first, up to a limit: when it
@@ -13,12 +14,17 @@ public:
     void SetLimit(int rows);
     int Limit() const { return limit_; }
     int Count() const { return count_; }
+    // Every row that entered has a number of its own (the first is 0): the number the next row
+    // gets, and so the number of the screen's top row.
+    std::int64_t EndNumber() const { return pushed_; }
 
     void ScrolledOff(const ScreenCell* cells, int columns, bool wrapped) override;
     void ClearHistory() override;
 
     // Row index 0..Count()-1, 0 the oldest kept.
     const std::vector<ScreenCell>& Row(int index) const { return rows_[Slot(index)]; }
+    // Whether row index went on into the next row by a wrap.
+    bool Wrapped(int index) const { return wrapped_[Slot(index)] != 0; }
 
 private:
     std::size_t Slot(int index) const {
@@ -29,15 +35,31 @@ private:
     int limit_ = 0;
     int count_ = 0;
     int first_ = 0;
+    std::int64_t pushed_ = 0;
     std::vector<std::vector<ScreenCell>> rows_; // grows a row at a time up to limit_
+    std::vector<std::uint8_t> wrapped_;         // by slot, as rows_
 };
 
 // A screen shown offset rows back into its history: the top offset rows are the newest rows
 // of the history, the rest the screen's top rows. The cursor shows only where its row is in
 // view.
+// Cells from one place to another (row number as CellHistory counts rows, column), both
+// included, in reading order whichever end comes first.
+struct CellSelection {
+    bool active = false;
+    std::int64_t fromRow = 0;
+    int fromColumn = 0;
+    std::int64_t toRow = 0;
+    int toColumn = 0;
+};
+
 class HistoryView : public ScreenModel {
 public:
-    HistoryView(const ScreenModel& screen, const CellHistory& history, int offset);
+    // The selection's cells show in reverse.
+    using Selection = CellSelection;
+
+    HistoryView(const ScreenModel& screen, const CellHistory& history, int offset,
+                const Selection& selection = {});
 
     int Columns() const override { return screen_.Columns(); }
     int Rows() const override { return screen_.Rows(); }
@@ -50,9 +72,19 @@ private:
     const ScreenModel& screen_;
     const CellHistory& history_;
     int offset_;
-    mutable std::vector<ScreenCell> padded_; // a history row made as wide as the screen
-    mutable std::vector<std::vector<ScreenCell>> rows_;
+    Selection selection_;
+    // A history row made as wide as the screen.
+    void FillFromHistory(int row, std::vector<ScreenCell>& padded) const;
+
+    mutable std::vector<std::vector<ScreenCell>> rows_; // the rows shown otherwise than kept
 };
+
+// The text of the cells from one place to another (row numbers as CellHistory counts them,
+// both ends included), the rows joined by U+000A, each without its trailing blanks; a row that
+// went on by a wrap joins the next without a line end.
+std::u32string SelectedText(const ScreenModel& screen, const CellHistory& history,
+                            const HistoryView::Selection& selection,
+                            const std::vector<bool>& screenRowWrapped);
 
 // Where a scroll request (the bar, the wheel, Shift+Page Up) takes a view offset rows back,
 // given how many rows the history has and a page of rows.

@@ -30,6 +30,28 @@ void VtTerminal::Scroll(ScrollRequest request, int position) {
     host_.InvalidateRect(nullptr, false);
 }
 
+void VtTerminal::Select(TPoint from, TPoint to) {
+    int fromRow = 0, fromColumn = 0, toRow = 0, toColumn = 0;
+    CellAt(from, fromRow, fromColumn);
+    CellAt(to, toRow, toColumn);
+    const std::int64_t top = history_.EndNumber() - viewOffset_;
+    selection_ = {true, top + fromRow, fromColumn, top + toRow, toColumn};
+    host_.InvalidateRect(nullptr, false);
+}
+
+void VtTerminal::ClearSelection() {
+    if (!selection_.active) return;
+    selection_.active = false;
+    host_.InvalidateRect(nullptr, false);
+}
+
+std::u32string VtTerminal::SelectedText() const {
+    std::vector<bool> wrapped(std::size_t(Screen().Rows()));
+    for (int r = 0; r < Screen().Rows(); ++r)
+        wrapped[std::size_t(r)] = Screen().Wrapped(r);
+    return ::SelectedText(Screen(), history_, selection_, wrapped);
+}
+
 void VtTerminal::ReturnToLive() {
     if (viewOffset_ != 0) Scroll(ScrollRequest::Bottom, 0);
 }
@@ -37,6 +59,7 @@ void VtTerminal::ReturnToLive() {
 void VtTerminal::HostBytes(const std::uint8_t* bytes, int count) {
     if (count <= 0) return;
     ReturnToLive();
+    ClearSelection();
     emulation_.Feed(bytes, std::size_t(count));
     InvalidateChanges();
     UpdateScrollBar();
@@ -130,11 +153,11 @@ void VtTerminal::Title(const std::u32string& title) {
 
 void VtTerminal::Paint(DeviceContext& dc, const TRect& rect) {
     painter_.Options().reverseVideo = emulation_.ReverseVideo();
-    if (viewOffset_ == 0) {
+    if (viewOffset_ == 0 && !selection_.active) {
         painter_.Paint(dc, Screen(), rect, glyphs_);
         return;
     }
-    const HistoryView view(Screen(), history_, viewOffset_);
+    const HistoryView view(Screen(), history_, viewOffset_, selection_);
     painter_.Paint(dc, view, rect, glyphs_);
 }
 

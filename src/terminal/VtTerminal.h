@@ -51,6 +51,16 @@ public:
     void ReturnToLive();
     int ViewOffset() const { return viewOffset_; }
 
+    // The selection: the cells from the one under pixel from to the one under pixel to (client
+    // pixels of the view), in reading order, shown in reverse; it may reach back into the
+    // history. The host's output takes it away.
+    void Select(TPoint from, TPoint to);
+    void ClearSelection();
+    bool HasSelection() const { return selection_.active; }
+    // The selected text, the rows joined by U+000A without their trailing blanks (a row that
+    // went on by a wrap joins the next whole); empty without a selection.
+    std::u32string SelectedText() const;
+
     // The title the host gave last (OSC 0 or 2), as UTF-8; empty when none.
     const std::string& Title() const { return title_; }
 
@@ -67,6 +77,7 @@ private:
     GlyphSource& glyphs_;
     CellHistory history_; // before the emulation, which hands it rows
     int viewOffset_ = 0;
+    HistoryView::Selection selection_;
     struct BarShown {
         int maximum = -2; // nothing shown yet
         int position = 0;

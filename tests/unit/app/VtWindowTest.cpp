@@ -151,4 +151,21 @@ TEST_F(VtWindowTest, LocalEchoShowsTypedTextButNotTheSequencesOfKeys) {
     EXPECT_EQ(window.Vt()->Screen().CursorRow(), 0);
 }
 
+TEST_F(VtWindowTest, ADragSelectsAndCopyGivesTheTextInUnicode) {
+    Receive("caf\xc3\xa9 \xe4\xb8\xad!   \r\nsecond line\r\n");
+    const CellMetrics cell = window.Vt()->Cell();
+    const auto at = [&](int row, int column) {
+        return TPoint{column * cell.width + 1, row * cell.height + 1};
+    };
+    window.WMLButtonDrag(at(0, 0), at(1, 5), true);
+    EXPECT_EQ(host.GetClipboardText(true), U"caf\u00e9 \u4e2d!\nsecond") << "the primary selection";
+    EXPECT_TRUE(window.Vt()->HasSelection());
+    window.WMCommand(MenuId::Copy);
+    EXPECT_EQ(host.GetClipboardText(false), U"caf\u00e9 \u4e2d!\nsecond");
+    // Shown in reverse; the host's output takes it away.
+    EXPECT_NE(host.CountOf(HostCall::Kind::InvalidateRect), 0u);
+    Receive("x");
+    EXPECT_FALSE(window.Vt()->HasSelection());
+}
+
 } // namespace

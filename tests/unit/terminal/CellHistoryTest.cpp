@@ -68,4 +68,28 @@ TEST(CellHistoryTest, TheViewShowsHistoryRowsAboveTheScreenAndHidesACursorOutOfV
     EXPECT_EQ(ScrolledOffset(ScrollRequest::Bottom, 0, 2, 3, 3), 0);
 }
 
+TEST(CellHistoryTest, SelectedTextReachesIntoTheHistoryAndJoinsWrappedRows) {
+    CellHistory history;
+    history.SetLimit(10);
+    VtScreen screen(5, 2, &history);
+    for (const char* line : {"old", "abcdefg", "z"}) {
+        for (const char* c = line; *c != 0; ++c)
+            screen.Print(char32_t(*c), 1);
+        screen.CarriageReturn();
+        screen.LineFeed();
+    }
+    // History: "old", "abcde" (wrapped), "fg"; screen: "z" and the row the cursor is on.
+    std::vector<bool> wrapped(std::size_t(screen.Rows()));
+    for (int r = 0; r < screen.Rows(); ++r)
+        wrapped[std::size_t(r)] = screen.Wrapped(r);
+    const std::int64_t first = history.EndNumber() - history.Count();
+    HistoryView::Selection selection{true, first, 1, history.EndNumber(), 4};
+    const std::u32string text = SelectedText(screen, history, selection, wrapped);
+    EXPECT_EQ(text, U"ld\nabcdefg\nz") << "the wrapped row joins the next";
+    // Selected the other way round, the same text.
+    HistoryView::Selection backwards{true, history.EndNumber(), 4, first, 1};
+    EXPECT_EQ(SelectedText(screen, history, backwards, wrapped), text);
+    EXPECT_EQ(SelectedText(screen, history, HistoryView::Selection{}, wrapped), U"");
+}
+
 } // namespace

@@ -1,25 +1,16 @@
 // The bytes a key sends in the VT emulation: what xterm sends for it.
 #include "link/VtKeys.h"
+#include "support/KeyEvents.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace {
-// Modifier sets, as bits.
-constexpr unsigned kShiftHeld = 1, kAltHeld = 2, kCtrlHeld = 4, kMetaHeld = 8, kOnKeypad = 16;
-
+// A key; F1..F10 carry their scan codes.
 KeyEvent Key(unsigned virtualKey, unsigned modifiers = 0, std::u32string text = {}) {
-    KeyEvent key;
-    key.virtualKey = virtualKey;
-    if (virtualKey >= VirtualKey::kF1 && virtualKey < VirtualKey::kF1 + 10)
-        key.scanCode = kScanCodeF1 + (virtualKey - VirtualKey::kF1);
-    key.shift = modifiers & kShiftHeld;
-    key.alt = modifiers & kAltHeld;
-    key.ctrl = modifiers & kCtrlHeld;
-    key.meta = modifiers & kMetaHeld;
-    key.keypad = modifiers & kOnKeypad;
-    key.text = std::move(text);
-    return key;
+    const bool function = virtualKey >= VirtualKey::kF1 && virtualKey < VirtualKey::kF1 + 10;
+    return KeyWith(virtualKey, modifiers, std::move(text),
+                   function ? kScanCodeF1 + (virtualKey - VirtualKey::kF1) : 0);
 }
 // A key that types text: a letter or digit has its upper-case code, the rest none.
 KeyEvent Typed(std::u32string text, unsigned modifiers = 0) {

@@ -2,6 +2,7 @@
 // scroll and the paste, as the terminal has always had them.
 #include "platform/Window.h"
 #include "platform/fake/FakeHost.h"
+#include "support/KeyEvents.h"
 #include <gtest/gtest.h>
 #include <string>
 
@@ -27,21 +28,9 @@ public:
     std::string log;
 };
 
-constexpr unsigned kShiftHeld = 1, kAltHeld = 2, kCtrlHeld = 4, kMetaHeld = 8, kOnKeypad = 16;
-
 KeyEvent Key(unsigned virtualKey, unsigned modifiers, std::u32string text = {},
              unsigned scanCode = 0, bool repeat = false) {
-    KeyEvent key;
-    key.virtualKey = virtualKey;
-    key.scanCode = scanCode;
-    key.repeat = repeat;
-    key.shift = modifiers & kShiftHeld;
-    key.alt = modifiers & kAltHeld;
-    key.ctrl = modifiers & kCtrlHeld;
-    key.meta = modifiers & kMetaHeld;
-    key.keypad = modifiers & kOnKeypad;
-    key.text = std::move(text);
-    return key;
+    return KeyWith(virtualKey, modifiers, std::move(text), scanCode, repeat);
 }
 
 struct DefaultCase {

@@ -5,6 +5,7 @@
 #include "common/ProgramMessage.h"
 #include "link/LineText.h"
 #include "link/VtKeys.h"
+#include "link/WordPick.h"
 #include "platform/TerminalFont.h"
 #include "settings/ProfileSettings.h"
 #include "settings/SettingsDialogResources.h"
@@ -229,7 +230,9 @@ bool TTermWindow::WMMouse(const MouseEvent& mouse) {
 // ends a selection.
 void TTermWindow::WMLButtonDown(TPoint point) {
     if (vt_) {
-        vt_->ClearSelection(); // a click ends a selection; it picks no word here yet
+        vt_->ClearSelection();
+        PickVtWord(point);
+        vt_->ReturnToLive();
         return;
     }
     const bool selected = HasSelection();
@@ -239,6 +242,20 @@ void TTermWindow::WMLButtonDown(TPoint point) {
         ClearSelection();
         host_.UpdateWindow();
     }
+}
+
+void TTermWindow::PickVtWord(TPoint point) {
+    if (state_.TransferActive || state_.PortId < 0 || !state_.MouseEnabled) return;
+    int row = 0, column = 0;
+    vt_->CellAt(point, row, column);
+    const std::string shown = vt_->ShownAscii(row);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(shown.data());
+    const PickedWord word = PickWord(bytes, column, int(shown.size()));
+    if (word.beep) {
+        host_.MessageBeep(0);
+        return;
+    }
+    Output.SendKeyBytes(bytes + word.start, word.end - word.start);
 }
 
 void TTermWindow::WMVScroll(ScrollRequest request, int position) {

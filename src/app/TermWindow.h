@@ -58,7 +58,7 @@ public:
     // sent as if typed (KeyMouseOutput::Paste); the middle button's only while the mouse is on.
     void WMPaste(bool primarySelection) override;
     // The scroll bar, the wheel and Shift+Page Up/Down move the terminal's view through its
-    // history; a drag selects (in the history too); a click picks a word in the ANSI terminal only.
+    // history; a drag selects (in the history too).
     void WMVScroll(ScrollRequest request, int position) override;
     void WMLButtonDrag(TPoint anchor, TPoint point, bool done) override;
     void WMCommand(unsigned id) override;
@@ -162,6 +162,8 @@ private:
     void TellTerminal();
     // Typed text in the VT terminal: the bytes go out, echoed with local echo on.
     void SendVtText(const std::string& bytes);
+    // A click in the VT terminal sends the word under it, as in the ANSI terminal.
+    void PickVtWord(TPoint point);
 
     std::unique_ptr<VtTerminal> vt_;
     // The cell the last reported mouse move was over: moves within a cell are not reported.

@@ -1,5 +1,4 @@
 #include "link/WordPick.h"
-#include "terminal/ScreenGeometry.h"
 
 namespace {
 bool IsWordChar(std::uint8_t b) {
@@ -10,8 +9,8 @@ bool IsPickChar(std::uint8_t b) {
 }
 } // namespace
 
-PickedWord PickWord(const std::uint8_t* s, int c) {
-    if (c < 0 || c >= kScreenColumns || !IsPickChar(s[c])) return {0, 0, true};
+PickedWord PickWord(const std::uint8_t* s, int c, int columns) {
+    if (c < 0 || c >= columns || !IsPickChar(s[c])) return {0, 0, true};
     // Back to the start of the word.
     bool scanning = true;
     while (c > 0 && scanning) {
@@ -21,7 +20,7 @@ PickedWord PickWord(const std::uint8_t* s, int c) {
             if (s[c - 1] == '.') {
                 --c; // a blank after a full stop belongs to the word
             } else {
-                if (c < kScreenColumns - 1) ++c;
+                if (c < columns - 1) ++c;
                 scanning = false;
             }
         } else if (s[c] == ':') {
@@ -35,10 +34,10 @@ PickedWord PickWord(const std::uint8_t* s, int c) {
     const int start = c;
     // On to its end.
     scanning = true;
-    while (c < kScreenColumns && scanning) {
+    while (c < columns && scanning) {
         if (IsWordChar(s[c]))
             ++c;
-        else if (s[c] == ' ' && c < kScreenColumns - 1 && s[c - 1] == '.' && IsWordChar(s[c + 1]))
+        else if (s[c] == ' ' && c < columns - 1 && s[c - 1] == '.' && IsWordChar(s[c + 1]))
             ++c;
         else
             scanning = false;

@@ -1,4 +1,5 @@
 #pragma once
+#include "terminal/ScreenGeometry.h"
 #include <cstdint>
 
 // The span of a row that a click on a column picks: bytes [start, end) are sent, unless only
@@ -9,6 +10,6 @@ struct PickedWord {
     bool beep = false;
 };
 
-// The word under a click on column of row (80 bytes): letters, digits and full stops, a blank
-// after a full stop joining two parts, or the single byte before a ":".
-PickedWord PickWord(const std::uint8_t* row, int column);
+// The word under a click on column of row (columns bytes, 80 unless given): letters, digits
+// and full stops, a blank after a full stop joining two parts, or the single byte before a ":".
+PickedWord PickWord(const std::uint8_t* row, int column, int columns = kScreenColumns);

@@ -38,7 +38,9 @@ public:
     bool Damaged(int row) const override { return damage_[std::size_t(row)] != 0; }
     void TakeDamage() override;
     // Whether row went on into the next one by a wrap.
-    bool Wrapped(int row) const { return Active().wrapped[Slot(row)] != 0; }
+    bool Wrapped(int row) const {
+        return Active().wrapped[std::size_t(Active().order[std::size_t(row)])] != 0;
+    }
 
     // Changes the size; what does not fit is cut (no reflow), new cells are blank. Clamped to
     // the limits above. The scrolling region becomes the whole screen.

@@ -52,6 +52,15 @@ std::u32string VtTerminal::SelectedText() const {
     return ::SelectedText(Screen(), history_, selection_, wrapped);
 }
 
+std::string VtTerminal::ShownAscii(int row) const {
+    const HistoryView view(Screen(), history_, viewOffset_);
+    const ScreenCell* cells = view.Row(std::clamp(row, 0, Screen().Rows() - 1));
+    std::string bytes(std::size_t(Screen().Columns()), '\0');
+    for (int c = 0; c < Screen().Columns(); ++c)
+        if (cells[c].ch < 0x80 && cells[c].mark == 0) bytes[std::size_t(c)] = char(cells[c].ch);
+    return bytes;
+}
+
 void VtTerminal::ReturnToLive() {
     if (viewOffset_ != 0) Scroll(ScrollRequest::Bottom, 0);
 }

@@ -60,6 +60,9 @@ public:
     // The selected text, the rows joined by U+000A without their trailing blanks (a row that
     // went on by a wrap joins the next whole); empty without a selection.
     std::u32string SelectedText() const;
+    // Row row of the view as one byte a cell: ASCII characters as they are, anything else 0
+    // (so a word to pick is made of ASCII only).
+    std::string ShownAscii(int row) const;
 
     // The title the host gave last (OSC 0 or 2), as UTF-8; empty when none.
     const std::string& Title() const { return title_; }

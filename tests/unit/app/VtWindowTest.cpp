@@ -168,4 +168,15 @@ TEST_F(VtWindowTest, ADragSelectsAndCopyGivesTheTextInUnicode) {
     EXPECT_FALSE(window.Vt()->HasSelection());
 }
 
+TEST_F(VtWindowTest, AClickSendsTheWordUnderIt) {
+    Receive("dial bbs.example.org \xe2\x97\x8f now");
+    line.ClearSent();
+    const CellMetrics cell = window.Vt()->Cell();
+    window.WMLButtonDown({7 * cell.width + 1, 1});
+    EXPECT_EQ(line.TakeSent(), "bbs.example.org");
+    window.WMLButtonDown({21 * cell.width + 1, 1}); // the bullet is no word
+    EXPECT_EQ(line.TakeSent(), "");
+    EXPECT_NE(host.CountOf(HostCall::Kind::MessageBeep), 0u);
+}
+
 } // namespace

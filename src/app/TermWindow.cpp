@@ -446,6 +446,7 @@ void TTermWindow::UseEmulation(TerminalOptions::Emulation kind) {
         host_.InvalidateRect(nullptr, true);
     }
     records_.Settings.Terminal.Kind = kind;
+    Log.ReadAsVt(vt_ != nullptr, CharsetOf(records_.Settings.Terminal.Characters));
     CheckTerminalItems();
     TellTerminal();
 }
@@ -453,6 +454,7 @@ void TTermWindow::UseEmulation(TerminalOptions::Emulation kind) {
 void TTermWindow::UseCharacterSet(TerminalOptions::CharacterSet characters) {
     records_.Settings.Terminal.Characters = characters;
     if (vt_) vt_->SetCharset(CharsetOf(characters));
+    Log.ReadAsVt(vt_ != nullptr, CharsetOf(characters));
     CheckTerminalItems();
 }
 

@@ -131,6 +131,11 @@ void SessionLog::Received(const std::uint8_t* bytes, int count) {
         Write(bytes, std::size_t(count));
         return;
     }
+    if (vt_) {
+        vtParser_.Feed(bytes, std::size_t(count));
+        Flush();
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const AnsiEvent event = RecognizeAnsiByte(pending_, bytes[i]);
         switch (event.kind) {
@@ -154,20 +159,48 @@ void SessionLog::Received(const std::uint8_t* bytes, int count) {
 // is its code page 437 character.
 void SessionLog::WriteText(std::uint8_t byte) {
     if (byte == kLineFeed) {
-        const std::uint8_t end = '\n';
-        Write(&end, 1);
-        lineStarted_ = true;
+        EndLine();
         return;
     }
     if (byte < 32 && byte != kTab && byte != kAnsiEscape) return;
+    WriteCharacter(byte == kTab ? U'\t' : kCp437ToUnicode[byte]);
+}
+
+void SessionLog::EndLine() {
+    const std::uint8_t end = '\n';
+    Write(&end, 1);
+    lineStarted_ = true;
+}
+
+void SessionLog::WriteCharacter(char32_t c) {
     if (lineStarted_ && options_.Timestamps) {
         const std::string stamp = clock_();
         Write(reinterpret_cast<const std::uint8_t*>(stamp.data()), stamp.size());
     }
     lineStarted_ = false;
     std::uint8_t utf8[4];
-    const char32_t c = byte == kTab ? U'\t' : kCp437ToUnicode[byte];
     Write(utf8, Utf8(c, utf8));
+}
+
+void SessionLog::ReadAsVt(bool vt, Charset charset) {
+    vt_ = vt;
+    vtParser_.Reset();
+    vtParser_.SetEightBitControls(charset == Charset::Latin1);
+    vtText_.decoder.SetCharset(charset);
+    pending_.Clear();
+}
+
+void SessionLog::VtText::Print(const std::uint8_t* bytes, std::size_t n) {
+    decoder.Decode(bytes, n, [this](const char32_t* points, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            log_.WriteCharacter(points[i]);
+    });
+}
+
+// A line feed ends the line and a tab stays a tab; the other controls show nothing.
+void SessionLog::VtText::Execute(std::uint8_t control) {
+    if (control == kLineFeed) log_.EndLine();
+    if (control == kTab) log_.WriteCharacter(U'\t');
 }
 
 void SessionLog::Write(const std::uint8_t* bytes, std::size_t count) {

@@ -4,6 +4,8 @@
 #include "platform/BinaryFile.h"
 #include "platform/DialogResource.h"
 #include "platform/Host.h"
+#include "terminal/CharsetDecoder.h"
+#include "terminal/VtParser.h"
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -46,12 +48,39 @@ public:
 
     // Bytes the port delivered to the terminal, in order.
     void Received(const std::uint8_t* bytes, int count);
+    // The terminal the text form reads the bytes as: the ANSI one (code page 437, its escape
+    // sequences), or with vt the VT one (its sequences, the text in charset).
+    void ReadAsVt(bool vt, Charset charset = Charset::Utf8);
 
     static std::string LocalTime();
 
 private:
     void Write(const std::uint8_t* bytes, std::size_t count);
     void WriteText(std::uint8_t byte);
+    // A character of the text form, as UTF-8, its line's time stamp before it when it begins
+    // one.
+    void WriteCharacter(char32_t c);
+    void EndLine();
+
+    // The VT terminal's text: what its parser says is text and line ends, nothing of the rest.
+    class VtText : public VtDispatch {
+    public:
+        explicit VtText(SessionLog& log) : log_(log) {}
+        void Print(const std::uint8_t* bytes, std::size_t n) override;
+        void Execute(std::uint8_t control) override;
+        void EscDispatch(const VtIntermediates&, std::uint8_t) override {}
+        void CsiDispatch(const VtParams&, std::uint8_t, const VtIntermediates&,
+                         std::uint8_t) override {}
+        void OscDispatch(const std::uint8_t*, std::size_t, bool) override {}
+        void DcsHook(const VtParams&, std::uint8_t, const VtIntermediates&, std::uint8_t) override {
+        }
+        void DcsPut(const std::uint8_t*, std::size_t) override {}
+        void DcsUnhook(bool) override {}
+        CharsetDecoder decoder;
+
+    private:
+        SessionLog& log_;
+    };
     void Flush();
     void ShowState();
 
@@ -61,7 +90,10 @@ private:
     BinaryFile file_;
     std::string path_;
     LogOptions options_;
-    ShortString pending_;     // the escape sequence under way, as the interpreter holds it
+    ShortString pending_; // the escape sequence under way, as the interpreter holds it
+    bool vt_ = false;
+    VtText vtText_{*this};
+    VtParser vtParser_{vtText_};
     bool lineStarted_ = true; // the next character begins a line (its time stamp first)
     bool failed_ = false;     // a write failed: said once, the log stopped
     // Text waits here and goes to the file in large writes.

@@ -62,6 +62,20 @@ TEST_F(SessionLogTest, TextIsWhatTheScreenShowsLineByLine) {
     EXPECT_EQ(Logged(), "Red boxed ╔═╗\ntab\thereend←[9z\n");
 }
 
+TEST_F(SessionLogTest, TextOfTheVtTerminalLeavesOutItsSequencesAndReadsItsCharacterSet) {
+    ASSERT_TRUE(Start(0, 1));
+    log.ReadAsVt(true, Charset::Utf8);
+    // Bracketed paste, colours, a title, a private mode split across two batches and a UTF-8
+    // character split likewise leave only the text.
+    Receive("\x1b[?2004hroot# \x1b]0;title\x07\x1b[1;31mcaf\xc3");
+    Receive("\xa9\x1b[0m \xe2\x97\x8f\x1b[?25\r\n");
+    Receive("l\tdone\n");
+    log.ReadAsVt(true, Charset::Latin1);
+    Receive("\xe9\n");
+    log.Stop();
+    EXPECT_EQ(Logged(), "[1] root# caf\u00e9 \u25cf\n[2] \tdone\n[3] \u00e9\n");
+}
+
 TEST_F(SessionLogTest, TimeStampsBeginEachTextLine) {
     ASSERT_TRUE(Start(0, 1));
     Receive("one\r\ntw");

@@ -56,7 +56,7 @@ constexpr MenuEntry kTerminal[] = {
     {K::Separator, 0, "", {}},
     {K::Command, MenuId::CharsetUtf8, "&UTF-8", {}, true, true},
     {K::Command, MenuId::CharsetLatin1, "&Latin-1", {}, false, true},
-    {K::Command, MenuId::CharsetCp437, "Code Page &437", {}, false, true},
+    {K::Command, MenuId::CharsetCp437, "Code Page 43&7", {}, false, true},
     {K::Separator, 0, "", {}},
     // Sizes of the VT terminal (grayed in the ANSI one), as a board or a program expects them.
     {K::Command, MenuId::VtSizeFirst + 0, "80 x 2&4", {}, false, false, true},

@@ -6,7 +6,6 @@
 #include "link/LineText.h"
 #include "link/VtKeys.h"
 #include "link/WordPick.h"
-#include "platform/TerminalFont.h"
 #include "settings/ProfileSettings.h"
 #include "settings/SettingsDialogResources.h"
 #include "terminal/MapFile.h"
@@ -154,14 +153,6 @@ void TTermWindow::WMTimer(unsigned id) {
 
 // A typed key shows the live screen again, where its answer will come.
 void TTermWindow::WMChar(std::uint8_t character) {
-    if (vt_) {
-        // The key's character, in the VT terminal's character set.
-        std::uint8_t bytes[kMaxEncodedBytes];
-        const char32_t point = character < 0x80 ? character : kCp437ToUnicode[character];
-        const std::size_t n = EncodeCodePoint(point, vt_->Emulation().GetCharset(), bytes);
-        SendVtText(std::string(reinterpret_cast<const char*>(bytes), n));
-        return;
-    }
     ReturnToLive();
     Output.WMChar(character);
 }
@@ -426,7 +417,6 @@ void TTermWindow::UseEmulation(TerminalOptions::Emulation kind) {
                                    "The VT terminal needs a scalable font, and none was found.");
                 kind = TerminalOptions::Emulation::Ansi;
             } else {
-                glyphs->SetZoom(host_.GetZoom());
                 vt_ = std::make_unique<VtTerminal>(host_, *glyphs, *this, kVtColumns, kVtRows);
                 vt_->SetCharset(CharsetOf(records_.Settings.Terminal.Characters));
                 host_.DestroyCaret(); // the VT screen draws its own cursor

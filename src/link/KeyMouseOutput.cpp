@@ -55,18 +55,14 @@ void KeyMouseOutput::Send(const std::uint8_t* bytes, int count) {
 }
 
 void KeyMouseOutput::WMChar(std::uint8_t character) {
-    // A host that reads nothing would otherwise hold the keyboard until the paste is through.
-    if (character == kEscape && !paste_.empty()) {
-        CancelPaste();
-        return;
-    }
-    if (state_.TransferActive) return;
-    if (settings_.Comm.LocalEcho) terminal_.WriteChar(character);
-    if (state_.PortId >= 0) dialer_.StopDialing();
-    Send(&character, 1);
+    const bool cancelsPaste = character == kEscape && !paste_.empty();
+    if (settings_.Comm.LocalEcho && !cancelsPaste && !state_.TransferActive)
+        terminal_.WriteChar(character);
+    SendKeyBytes(&character, 1);
 }
 
 void KeyMouseOutput::SendKeyBytes(const std::uint8_t* bytes, int count) {
+    // A host that reads nothing would otherwise hold the keyboard until the paste is through.
     if (count == 1 && bytes[0] == kEscape && !paste_.empty()) {
         CancelPaste();
         return;

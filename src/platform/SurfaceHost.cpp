@@ -10,7 +10,6 @@ int SurfaceHost::SetZoom(int factor) {
     if (factor == zoom_) return zoom_;
     zoom_ = factor;
     font_ = ScaledFont(baseFont_, factor);
-    if (GlyphSource* glyphs = ScalableGlyphs()) glyphs->SetZoom(factor);
     // The window measures the new cells in its size limits; the surface takes the new largest
     // size and everything is painted again.
     QuerySizeLimits();

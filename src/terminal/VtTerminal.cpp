@@ -74,12 +74,6 @@ void VtTerminal::HostBytes(const std::uint8_t* bytes, int count) {
     UpdateScrollBar();
 }
 
-void VtTerminal::Reset() {
-    emulation_.Reset();
-    title_.clear();
-    host_.InvalidateRect(nullptr, false);
-}
-
 TRect VtTerminal::RowPixels(int row) const {
     const CellMetrics cell = glyphs_.Cell();
     return {0, row * cell.height, Screen().Columns() * cell.width, (row + 1) * cell.height};
@@ -151,15 +145,6 @@ void VtTerminal::Bell() {
     host_.MessageBeep(0);
 }
 
-void VtTerminal::Title(const std::u32string& title) {
-    title_.clear();
-    for (char32_t c : title) {
-        std::uint8_t bytes[kMaxEncodedBytes];
-        const std::size_t n = EncodeCodePoint(c, Charset::Utf8, bytes);
-        title_.append(reinterpret_cast<const char*>(bytes), n);
-    }
-}
-
 void VtTerminal::Paint(DeviceContext& dc, const TRect& rect) {
     painter_.Options().reverseVideo = emulation_.ReverseVideo();
     if (viewOffset_ == 0 && !selection_.active) {
@@ -168,11 +153,4 @@ void VtTerminal::Paint(DeviceContext& dc, const TRect& rect) {
     }
     const HistoryView view(Screen(), history_, viewOffset_, selection_);
     painter_.Paint(dc, view, rect, glyphs_);
-}
-
-void VtTerminal::SetFocused(bool focused) {
-    if (painter_.Options().focused == focused) return;
-    painter_.Options().focused = focused;
-    const TRect row = RowPixels(Screen().CursorRow());
-    host_.InvalidateRect(&row, false);
 }

@@ -10,7 +10,7 @@
 
 // The VT terminal as the main window shows it: the emulation, sized to the window in cells of
 // the scalable font, the rows the host's bytes changed invalidated, painted with the scalable
-// font, and the bell and the title passed on.
+// font, and the bell passed on (the title the host sets is not shown yet).
 class VtTerminal : private VtEvents {
 public:
     // The window's size in cells stays within these: a row of a prompt at the least.
@@ -27,8 +27,6 @@ public:
     // Sizes the screen to the most whole cells that fit client pixels; true when the size in
     // cells changed (the whole window is invalidated then).
     bool Fit(const TRect& client);
-    // Resets the emulation (RIS) and invalidates everything.
-    void Reset();
     // The character set both ways.
     void SetCharset(Charset charset) { emulation_.SetCharset(charset); }
 
@@ -39,8 +37,6 @@ public:
     TRect ScreenPixels() const;
 
     void Paint(DeviceContext& dc, const TRect& rect);
-    // The window has the keyboard focus or not (a block cursor is an outline without it).
-    void SetFocused(bool focused);
 
     // The history of rows scrolled off the top, up to rows of them (0: none, and no scroll
     // bar), and the view into it: the scroll bar, the wheel and Shift+Page Up/Down move it; the
@@ -64,12 +60,8 @@ public:
     // (so a word to pick is made of ASCII only).
     std::string ShownAscii(int row) const;
 
-    // The title the host gave last (OSC 0 or 2), as UTF-8; empty when none.
-    const std::string& Title() const { return title_; }
-
 private:
     void Bell() override;
-    void Title(const std::u32string& title) override;
     // Invalidates the rows the emulation changed and the cursor's old and new cell.
     void InvalidateChanges();
     TRect RowPixels(int row) const;
@@ -92,5 +84,4 @@ private:
     int cursorRow_ = 0;
     bool cursorShown_ = true;
     bool reverseVideo_ = false;
-    std::string title_;
 };

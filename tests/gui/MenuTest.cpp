@@ -99,7 +99,7 @@ TEST_F(MainMenuTest, MenuBarHoldsTheProgramsMenuInOrder) {
         "    -",
         "    &UTF-8 780 *",
         "    &Latin-1 781",
-        "    Code Page &437 782",
+        "    Code Page 43&7 782",
         "    -",
         "    80 x 2&4 790 grayed",
         "    80 x 2&5 791 grayed",

@@ -156,7 +156,10 @@ public:
     void WakeTimerOnInput(unsigned id, int handle) override;
     std::uint32_t GetTickCount() override { return std::uint32_t(now_); }
     // Glyphs whose pictures are known exactly (BoxGlyphs), at the zoom.
-    GlyphSource* ScalableGlyphs() override { return &glyphs_; }
+    GlyphSource* ScalableGlyphs() override {
+        glyphs_.SetZoom(GetZoom());
+        return &glyphs_;
+    }
     void InvalidateRect(const TRect* rect, bool erase) override;
     void UpdateWindow() override;
     void ScrollWindow(int dx, int dy, const TRect* rect, const TRect* clip) override;

@@ -209,10 +209,9 @@ int QtHost::GetSystemMetrics(SystemMetric metric) {
 }
 
 GlyphSource* QtHost::ScalableGlyphs() {
-    if (!scalableGlyphs_) {
-        scalableGlyphs_ = std::make_unique<ScalableGlyphSource>();
-        scalableGlyphs_->SetZoom(GetZoom());
-    }
+    // Made when a window first asks (the ANSI terminal never does), at the zoom of the moment.
+    if (!scalableGlyphs_) scalableGlyphs_ = std::make_unique<ScalableGlyphSource>();
+    scalableGlyphs_->SetZoom(GetZoom());
     return scalableGlyphs_.get();
 }
 

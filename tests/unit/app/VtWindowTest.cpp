@@ -162,8 +162,15 @@ TEST_F(VtWindowTest, ADragSelectsAndCopyGivesTheTextInUnicode) {
     EXPECT_TRUE(window.Vt()->HasSelection());
     window.WMCommand(MenuId::Copy);
     EXPECT_EQ(host.GetClipboardText(false), U"caf\u00e9 \u4e2d!\nsecond");
-    // Shown in reverse; the host's output takes it away.
-    EXPECT_NE(host.CountOf(HostCall::Kind::InvalidateRect), 0u);
+    // Shown in reverse: the selected blank after "caf\u00e9" paints other than a blank outside
+    // the selection.
+    host.UpdateWindow();
+    const auto middle = [&](int row, int column) {
+        return host.GetSurface().At(column * cell.width + cell.width / 2,
+                                    row * cell.height + cell.height / 2);
+    };
+    EXPECT_NE(middle(0, 4), middle(2, 4));
+    // The host's output takes it away.
     Receive("x");
     EXPECT_FALSE(window.Vt()->HasSelection());
 }

@@ -65,6 +65,11 @@ constexpr MenuEntry kTerminal[] = {
     {K::Command, MenuId::VtSizeFirst + 3, "80 x 43", {}, false, false, true},
     {K::Command, MenuId::VtSizeFirst + 4, "80 x 50", {}, false, false, true},
     {K::Command, MenuId::VtSizeFirst + 5, "132 x 50", {}, false, false, true},
+    {K::Separator, 0, "", {}},
+    {K::Command, MenuId::VtFontSize, "&Font Size...", {}, false, false, true},
+    // Off unless chosen: a host that may set the clipboard can put a command there to be
+    // pasted.
+    {K::Command, MenuId::HostClipboard, "&Host May Set the Clipboard", {}, false, true, true},
 };
 
 // The text after a tab names the item's shortcut key, which works wherever the window has the

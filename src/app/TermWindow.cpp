@@ -48,6 +48,8 @@ const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
     {MenuId::CharsetUtf8, &TTermWindow::CmCharsetUtf8},
     {MenuId::CharsetLatin1, &TTermWindow::CmCharsetLatin1},
     {MenuId::CharsetCp437, &TTermWindow::CmCharsetCp437},
+    {MenuId::VtFontSize, &TTermWindow::CmFontSize},
+    {MenuId::HostClipboard, &TTermWindow::CmHostClipboard},
 };
 
 namespace {
@@ -129,6 +131,7 @@ bool TTermWindow::CanClose() {
     host_.KillTimer(TimerId::Redial);
     host_.KillTimer(TimerId::Upload); // an upload step must not run on a closed file
     host_.KillTimer(TimerId::Paste);
+    host_.KillTimer(TimerId::Blink);
     comm_.CloseComm(state_.PortId); // does nothing when none is open
     host_.WinHelp(records_.Paths.HelpPath.c_str(), HELP_QUIT);
     // A transfer cut short by closing keeps what it received: the file is closed, not lost.
@@ -147,6 +150,9 @@ void TTermWindow::WMTimer(unsigned id) {
     case TimerId::Download: Download.DownloadStep(); break;
     case TimerId::Upload: Upload.UploadStep(); break;
     case TimerId::Paste: Output.PasteStep(); break;
+    case TimerId::Blink:
+        if (vt_) vt_->Blink();
+        break;
     default: break;
     }
 }
@@ -417,8 +423,11 @@ void TTermWindow::UseEmulation(TerminalOptions::Emulation kind) {
                                    "The VT terminal needs a scalable font, and none was found.");
                 kind = TerminalOptions::Emulation::Ansi;
             } else {
+                glyphs->SetPixelSize(records_.Settings.Terminal.FontSize);
                 vt_ = std::make_unique<VtTerminal>(host_, *glyphs, *this, kVtColumns, kVtRows);
                 vt_->SetCharset(CharsetOf(records_.Settings.Terminal.Characters));
+                vt_->AllowHostClipboard(records_.Settings.Terminal.HostClipboard);
+                host_.SetTimer(TimerId::Blink, TimerInterval::Blink);
                 host_.DestroyCaret(); // the VT screen draws its own cursor
                 vt_->SetHistoryLimit(records_.Settings.Terminal.Scrollback);
                 Output.EchoPasteTo(this);
@@ -427,6 +436,7 @@ void TTermWindow::UseEmulation(TerminalOptions::Emulation kind) {
             }
         } else {
             vt_.reset();
+            host_.KillTimer(TimerId::Blink);
             Output.EchoPasteTo(nullptr);
             ResetTerminal();
             SetHistoryLimit(records_.Settings.Terminal.Scrollback);
@@ -458,6 +468,44 @@ void TTermWindow::CheckTerminalItems() {
     host_.CheckMenuItem(MenuId::CharsetCp437, terminal.Characters == Set::Cp437);
     for (unsigned i = 0; i < MenuId::VtSizeCount; ++i)
         host_.EnableMenuItem(MenuId::VtSizeFirst + i, vt_ != nullptr);
+    host_.EnableMenuItem(MenuId::VtFontSize, vt_ != nullptr);
+    host_.EnableMenuItem(MenuId::HostClipboard, vt_ != nullptr);
+    host_.CheckMenuItem(MenuId::HostClipboard, terminal.HostClipboard);
+}
+
+void TTermWindow::CmFontSize() {
+    FontSizeText text{};
+    TerminalOptions& terminal = records_.Settings.Terminal;
+    std::snprintf(text.Pixels, sizeof text.Pixels, "%d", int(terminal.FontSize));
+    {
+        const ModalScope modal(state_);
+        if (host_.RunDialog(FontSizeDialog(), &text, sizeof text) != IDOK) return;
+    }
+    const std::optional<long> pixels = WholeNumberText(text.Pixels);
+    if (!pixels || *pixels < TerminalOptions::kMinFontSize ||
+        *pixels > TerminalOptions::kMaxFontSize) {
+        ShowProgramMessage(host_, "Font size not changed: give a size in pixels from " +
+                                      std::to_string(TerminalOptions::kMinFontSize) + " to " +
+                                      std::to_string(TerminalOptions::kMaxFontSize) + ".");
+        return;
+    }
+    terminal.FontSize = std::int32_t(*pixels);
+    if (!vt_) return;
+    if (GlyphSource* glyphs = host_.ScalableGlyphs()) glyphs->SetPixelSize(terminal.FontSize);
+    KeepVtCells();
+}
+
+void TTermWindow::CmHostClipboard() {
+    bool& allowed = records_.Settings.Terminal.HostClipboard;
+    allowed = !allowed;
+    if (vt_) vt_->AllowHostClipboard(allowed);
+    host_.CheckMenuItem(MenuId::HostClipboard, allowed);
+}
+
+void TTermWindow::KeepVtCells() {
+    const CellMetrics cell = vt_->Cell();
+    host_.SizeLimitsChanged(
+        {vt_->Screen().Columns() * cell.width, vt_->Screen().Rows() * cell.height});
 }
 
 void TTermWindow::PrepareLineForTransfer() {
@@ -508,9 +556,7 @@ void TTermWindow::ApplyZoom(int factor) {
     if (vt_) {
         // The cells grow with the font; the screen keeps its rows and columns.
         if (GlyphSource* glyphs = host_.ScalableGlyphs()) glyphs->SetZoom(taken);
-        const CellMetrics cell = vt_->Cell();
-        host_.SizeLimitsChanged(
-            {vt_->Screen().Columns() * cell.width, vt_->Screen().Rows() * cell.height});
+        KeepVtCells();
         return;
     }
     if (state_.PortId >= 0) ShowCursorCaret(); // the caret shows only while a port is open

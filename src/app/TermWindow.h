@@ -123,6 +123,12 @@ public:
     // View / Terminal / 80 x 24 and the other sizes: the window takes that many cells of the
     // VT terminal.
     void CmVtSize(unsigned index);
+    // View / Terminal / Font Size: asks the VT font's size in pixels (6 to 72); the screen keeps
+    // its rows and columns, the window grows or shrinks with the cells.
+    void CmFontSize();
+    // View / Terminal / Host May Set the Clipboard: whether the VT terminal lets the host write
+    // the clipboard (OSC 52); off unless turned on.
+    void CmHostClipboard();
     // The VT terminal while it is the one in use, or nullptr.
     VtTerminal* Vt() { return vt_.get(); }
 
@@ -160,6 +166,9 @@ private:
     void CheckTerminalItems();
     // Tells the port's driver the terminal it serves (a telnet host hears of it).
     void TellTerminal();
+    // After the VT font's cells changed size: the window takes the screen's rows and columns of
+    // the new cells.
+    void KeepVtCells();
     // Typed text in the VT terminal: the bytes go out, echoed with local echo on.
     void SendVtText(const std::string& bytes);
     // A click in the VT terminal sends the word under it, as in the ANSI terminal.

@@ -49,4 +49,6 @@ inline constexpr unsigned CharsetCp437 = 782;
 // The VT terminal's sizes to pick (View / Terminal), in the order of kVtSizes.
 inline constexpr unsigned VtSizeFirst = 790;
 inline constexpr unsigned VtSizeCount = 6;
+inline constexpr unsigned VtFontSize = 800;
+inline constexpr unsigned HostClipboard = 801;
 } // namespace MenuId

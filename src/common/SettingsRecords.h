@@ -77,6 +77,14 @@ struct TerminalOptions {
     CharacterSet Characters = CharacterSet::Utf8;
     // What Backspace sends in the VT terminal: DEL (0x7F), as xterm does, or BS (0x08).
     bool BackspaceDelete = true;
+    // The VT terminal's font size in pixels at zoom 1 (kMinFontSize to kMaxFontSize).
+    static constexpr int kDefaultFontSize = 16;
+    static constexpr int kMinFontSize = 6;
+    static constexpr int kMaxFontSize = 72;
+    std::int32_t FontSize = kDefaultFontSize;
+    // Whether the host may set the clipboard in the VT terminal (OSC 52): off unless the user
+    // turns it on.
+    bool HostClipboard = false;
 };
 
 // The records together, as the program holds them: the four of the settings dialogs, then the

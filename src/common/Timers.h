@@ -7,6 +7,7 @@ inline constexpr unsigned Redial = 2;
 inline constexpr unsigned Download = 3;
 inline constexpr unsigned Upload = 4;
 inline constexpr unsigned Paste = 5;
+inline constexpr unsigned Blink = 6; // the VT terminal's blinking cursor and text
 } // namespace TimerId
 
 // How often each timer fires, in milliseconds.
@@ -21,4 +22,5 @@ inline constexpr unsigned Upload = 5;
 // A paste goes out in steps of a hundredth of a second, each as many bytes as the line carries
 // in that time.
 inline constexpr unsigned Paste = 10;
+inline constexpr unsigned Blink = 500;
 } // namespace TimerInterval

@@ -118,6 +118,9 @@ public:
     // A note the host shows after the caption, whatever the caption is set to from then on
     // ("" or nullptr: none). A host without a caption ignores it.
     virtual void SetTitleNote(const char* note) { (void)note; }
+    // The title the far end gave its session (a shell's "user@board: ~"), shown between the
+    // caption and the note ("" or nullptr: none). A host without a caption ignores it.
+    virtual void SetHostTitle(const char* title) { (void)title; }
 
     // The vertical scroll bar beside the client area, for a window that keeps more lines than
     // it shows: positions 0..maximum, the thumb at position, page positions a page. A negative

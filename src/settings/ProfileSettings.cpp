@@ -226,6 +226,14 @@ void LoadSettings(const ProfileFile& profile, SettingsRecords& settings) {
     settings.Terminal.Characters = CharacterSetNamed(text);
     GetProfileString(profile, kTerminal, "Backspace", "DEL", text, sizeof text);
     settings.Terminal.BackspaceDelete = strcasecmp(text, "BS") != 0;
+    GetProfileString(profile, kTerminal, "FontSize", "", text, sizeof text);
+    const std::optional<long> pixels = WholeNumberText(text);
+    settings.Terminal.FontSize =
+        pixels ? std::int32_t(std::clamp<long>(*pixels, TerminalOptions::kMinFontSize,
+                                               TerminalOptions::kMaxFontSize))
+               : TerminalOptions::kDefaultFontSize;
+    GetProfileString(profile, kTerminal, "HostClipboard", "N", text, sizeof text);
+    settings.Terminal.HostClipboard = FirstLetter(text) == 'Y';
 }
 
 TerminalOptions::CharacterSet CharacterSetNamed(const char* name) {
@@ -296,6 +304,9 @@ bool SaveSettings(const std::string& profilePath, const SettingsRecords& setting
                             CharacterSetName(settings.Terminal.Characters), "UTF-8");
     update.SetUnlessDefault(kTerminal, "Backspace",
                             settings.Terminal.BackspaceDelete ? "DEL" : "BS", "DEL");
+    update.SetUnlessDefault(kTerminal, "FontSize", std::to_string(settings.Terminal.FontSize),
+                            std::to_string(TerminalOptions::kDefaultFontSize));
+    update.SetFlagIfChanged(kTerminal, "HostClipboard", settings.Terminal.HostClipboard);
     return update.Save(error);
 }
 

@@ -13,7 +13,8 @@
 // [VIEW] (Zoom=1..4, Palette=Standard or VGA), the terminal options from [TERMINAL] (AnsiKeys=Y;
 // no when missing; Scrollback=<rows of history>, 10000 when missing, 0 for none;
 // Emulation=ANSI or VT, ANSI when missing; CharacterSet=UTF-8, Latin-1 or CP437, UTF-8 when
-// missing; Backspace=DEL or BS, DEL when missing).
+// missing; Backspace=DEL or BS, DEL when missing; FontSize=<pixels>, 6 to 72, 16 when missing;
+// HostClipboard=Y, no when missing).
 void LoadSettings(const ProfileFile& profile, SettingsRecords& settings);
 
 // The character set a profile names (any case; anything not understood is UTF-8), and the name

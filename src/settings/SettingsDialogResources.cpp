@@ -3,6 +3,7 @@
 #include "platform/DialogControls.h"
 #include "platform/Host.h"
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace {
@@ -17,25 +18,40 @@ constexpr int RowY(int n) {
     return 15 + 14 * (n - 1);
 }
 
-constexpr int kHistoryRowsId = 101;
+// The one field of a dialog that asks for a number.
+constexpr int kNumberId = 101;
+constexpr int kNumberTransfer[] = {kNumberId};
+
+// A dialog asking for one number: what it is, the field, Ok and Cancel.
+constexpr std::array<DialogControl, 4> NumberControls(const char* label, int capacity) {
+    return {Label(-1, label, 8, 8, 124, 10), Edit(kNumberId, 8, 20, 60, 12, capacity),
+            Button(IDOK, "&Ok", 136, 8, 50, 16, true),
+            Button(IDCANCEL, "&Cancel", 136, 28, 50, 16)};
+}
+constexpr DialogResource NumberDialog(const char* name, const char* caption,
+                                      std::span<const DialogControl> controls) {
+    return {.name = name,
+            .caption = caption,
+            .x = 66,
+            .y = 32,
+            .cx = 194,
+            .cy = 50,
+            .controls = controls,
+            .transfer = kNumberTransfer};
+}
 } // namespace
 
 const DialogResource& HistorySizeDialog() {
-    static constexpr DialogControl controls[] = {
-        Label(-1, "&Rows of history kept (0 to 100000):", 8, 8, 124, 10),
-        Edit(kHistoryRowsId, 8, 20, 60, 12, sizeof(HistorySizeText::Rows)),
-        Button(IDOK, "&Ok", 136, 8, 50, 16, true),
-        Button(IDCANCEL, "&Cancel", 136, 28, 50, 16),
-    };
-    static constexpr int transfer[] = {kHistoryRowsId};
-    static constexpr DialogResource dialog{.name = "HISTORY_SIZE",
-                                           .caption = "History Size",
-                                           .x = 66,
-                                           .y = 32,
-                                           .cx = 194,
-                                           .cy = 50,
-                                           .controls = controls,
-                                           .transfer = transfer};
+    static constexpr auto controls =
+        NumberControls("&Rows of history kept (0 to 100000):", sizeof(HistorySizeText::Rows));
+    static constexpr DialogResource dialog = NumberDialog("HISTORY_SIZE", "History Size", controls);
+    return dialog;
+}
+
+const DialogResource& FontSizeDialog() {
+    static constexpr auto controls =
+        NumberControls("&Font size in pixels (6 to 72):", sizeof(FontSizeText::Pixels));
+    static constexpr DialogResource dialog = NumberDialog("FONT_SIZE", "Font Size", controls);
     return dialog;
 }
 

@@ -28,6 +28,13 @@ struct HistorySizeText {
 };
 const DialogResource& HistorySizeDialog();
 
+// FONT_SIZE, "Font Size": the VT terminal's font size in pixels; record FontSizeText (the
+// number as text, which the command checks).
+struct FontSizeText {
+    char Pixels[8];
+};
+const DialogResource& FontSizeDialog();
+
 // SETTINGS_PORTS, "Serial Ports": the devices COM1..COM4 name; record PortDevices. Four edit
 // fields hold the paths (empty: the port's default device), each with a drop-down list of the
 // devices found; beneath them one line per device found says what it is (PortsDialogLine).

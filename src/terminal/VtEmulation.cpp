@@ -407,14 +407,19 @@ void VtEmulation::SelectGraphicRendition(const VtParams& params) {
 }
 
 void VtEmulation::OscDispatch(const std::uint8_t* data, std::size_t n, bool) {
-    // "0;title", "1;name" (the icon's, not shown), "2;title". Anything else, the clipboard's 52
-    // among it, is not carried out.
+    // "0;title", "1;name" (the icon's, not shown), "2;title", "52;selections;text". Anything
+    // else is not carried out.
     std::size_t i = 0;
     int command = 0;
     while (i < n && data[i] >= '0' && data[i] <= '9' && command < 1000)
         command = command * 10 + (data[i++] - '0');
-    if (i >= n || data[i] != ';' || (command != 0 && command != 2) || events_ == nullptr) return;
+    if (i >= n || data[i] != ';' || events_ == nullptr) return;
     ++i;
+    if (command == 52) {
+        SetSelections(data + i, n - i);
+        return;
+    }
+    if (command != 0 && command != 2) return;
     CharsetDecoder decoder(decoder_.GetCharset());
     std::u32string title;
     decoder.Decode(data + i, n - i, [&](const char32_t* points, std::size_t count) {
@@ -423,4 +428,58 @@ void VtEmulation::OscDispatch(const std::uint8_t* data, std::size_t n, bool) {
                 title += points[k];
     });
     events_->Title(title);
+}
+
+namespace {
+// The value of a base64 digit, or -1.
+int Base64Digit(std::uint8_t c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+} // namespace
+
+void VtEmulation::SetSelections(const std::uint8_t* data, std::size_t n) {
+    std::size_t i = 0;
+    bool clipboard = false, primary = false;
+    for (; i < n && data[i] != ';'; ++i) {
+        if (data[i] == 'c') clipboard = true;
+        if (data[i] == 'p' || data[i] == 's') primary = true;
+    }
+    if (i >= n) return;
+    ++i;
+    // No selection named: the one xterm takes then, the primary selection.
+    if (!clipboard && !primary) primary = true;
+    // "?" asks for the selection's contents: never answered, the clipboard is the user's.
+    std::string bytes;
+    unsigned bits = 0;
+    int count = 0;
+    for (; i < n; ++i) {
+        if (data[i] == '=') break;
+        const int digit = Base64Digit(data[i]);
+        if (digit < 0) return; // not base64 (a query among it): nothing is taken
+        bits = (bits << 6) | unsigned(digit);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes += char((bits >> count) & 0xFF);
+        }
+    }
+    if (bytes.empty()) return;
+    std::u32string text;
+    CharsetDecoder decoder(decoder_.GetCharset());
+    decoder.Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                   [&](const char32_t* points, std::size_t k) {
+                       for (std::size_t j = 0; j < k; ++j) {
+                           const char32_t c = points[j];
+                           const bool control = c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
+                           if (!control || c == U'\t' || c == U'\n') text += c;
+                       }
+                   });
+    char32_t rest[4];
+    if (decoder.Flush(rest) > 0) text += U'\uFFFD'; // the text ended inside a character
+    events_->ClipboardText(text, clipboard, primary);
 }

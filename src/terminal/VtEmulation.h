@@ -6,12 +6,21 @@
 #include <cstdint>
 #include <string>
 
-// What the VT emulation tells the window beyond the screen: the bell and the title.
+// What the VT emulation tells the window beyond the screen: the bell, the title and text the
+// host offers for the clipboard.
 class VtEvents {
 public:
     virtual void Bell() {}
     // OSC 0 or 2: the window title (at most VtEmulation::kMaxTitle characters, no controls).
     virtual void Title(const std::u32string& title) { (void)title; }
+    // OSC 52: text for the clipboard and / or the primary selection (no controls but tab and
+    // line feed). Whether it is taken is the window's choice; the host is never told the
+    // clipboard's contents.
+    virtual void ClipboardText(const std::u32string& text, bool clipboard, bool primary) {
+        (void)text;
+        (void)clipboard;
+        (void)primary;
+    }
 
 protected:
     ~VtEvents() = default;
@@ -71,6 +80,8 @@ private:
     // DECRQM: 1 set, 2 reset, 0 not recognised.
     int ModeState(int mode, bool isPrivate) const;
     void Reply(const std::string& text);
+    // OSC 52 "selections;base64 text".
+    void SetSelections(const std::uint8_t* data, std::size_t n);
 
     VtParser parser_;
     CharsetDecoder decoder_;

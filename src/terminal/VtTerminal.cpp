@@ -5,6 +5,10 @@
 VtTerminal::VtTerminal(Host& host, GlyphSource& glyphs, ReplySink& replies, int columns, int rows)
     : host_(host), glyphs_(glyphs), emulation_(columns, rows, replies, this, &history_) {}
 
+VtTerminal::~VtTerminal() {
+    host_.SetHostTitle(nullptr);
+}
+
 void VtTerminal::SetHistoryLimit(int rows) {
     history_.SetLimit(rows);
     viewOffset_ = std::min(viewOffset_, history_.Count());
@@ -69,6 +73,7 @@ void VtTerminal::HostBytes(const std::uint8_t* bytes, int count) {
     if (count <= 0) return;
     ReturnToLive();
     ClearSelection();
+    cursorPhase_ = true; // the cursor's row is drawn again below
     emulation_.Feed(bytes, std::size_t(count));
     InvalidateChanges();
     UpdateScrollBar();
@@ -145,8 +150,47 @@ void VtTerminal::Bell() {
     host_.MessageBeep(0);
 }
 
+void VtTerminal::Title(const std::u32string& title) {
+    std::string text;
+    std::uint8_t bytes[4];
+    for (char32_t point : title)
+        text.append(reinterpret_cast<const char*>(bytes),
+                    EncodeCodePoint(point, Charset::Utf8, bytes));
+    host_.SetHostTitle(text.c_str());
+}
+
+void VtTerminal::ClipboardText(const std::u32string& text, bool clipboard, bool primary) {
+    if (!hostClipboard_) return;
+    if (clipboard) host_.SetClipboardText(text, false);
+    if (primary) host_.SetClipboardText(text, true);
+}
+
+void VtTerminal::Blink() {
+    textPhase_ = !textPhase_;
+    const ScreenCursor cursor = Screen().Cursor();
+    const bool cursorBlinks = cursor.visible && cursor.blinking;
+    cursorPhase_ = cursorBlinks ? !cursorPhase_ : true;
+    if (cursorBlinks && viewOffset_ == 0) {
+        const TRect rect = RowPixels(cursor.row);
+        host_.InvalidateRect(&rect, false);
+    }
+    // The rows of the view with blinking cells in them.
+    const HistoryView view(Screen(), history_, viewOffset_);
+    for (int row = 0; row < Screen().Rows(); ++row) {
+        const ScreenCell* cells = view.Row(row);
+        for (int c = 0; c < Screen().Columns(); ++c)
+            if (cells[c].attrs & ScreenCell::kBlink) {
+                const TRect rect = RowPixels(row);
+                host_.InvalidateRect(&rect, false);
+                break;
+            }
+    }
+}
+
 void VtTerminal::Paint(DeviceContext& dc, const TRect& rect) {
     painter_.Options().reverseVideo = emulation_.ReverseVideo();
+    painter_.Options().cursorShown = cursorPhase_;
+    painter_.Options().blinkShown = textPhase_;
     if (viewOffset_ == 0 && !selection_.active) {
         painter_.Paint(dc, Screen(), rect, glyphs_);
         return;

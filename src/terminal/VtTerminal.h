@@ -10,7 +10,7 @@
 
 // The VT terminal as the main window shows it: the emulation, sized to the window in cells of
 // the scalable font, the rows the host's bytes changed invalidated, painted with the scalable
-// font, and the bell passed on (the title the host sets is not shown yet).
+// font, the bell passed on and the title the host sets shown in the caption.
 class VtTerminal : private VtEvents {
 public:
     // The window's size in cells stays within these: a row of a prompt at the least.
@@ -18,6 +18,10 @@ public:
     static constexpr int kMinRows = 5;
 
     VtTerminal(Host& host, GlyphSource& glyphs, ReplySink& replies, int columns, int rows);
+    // The host's title leaves the caption with the terminal.
+    ~VtTerminal();
+    VtTerminal(const VtTerminal&) = delete;
+    VtTerminal& operator=(const VtTerminal&) = delete;
 
     VtEmulation& Emulation() { return emulation_; }
     const VtScreen& Screen() const { return emulation_.Screen(); }
@@ -37,6 +41,15 @@ public:
     TRect ScreenPixels() const;
 
     void Paint(DeviceContext& dc, const TRect& rect);
+
+    // The blinking cursor and text: each call moves them to their other phase (the window's
+    // blink timer calls it). The host's output shows the cursor again at once, so a cursor that
+    // moves is never lost in its dark phase.
+    static constexpr unsigned kBlinkIntervalMs = 500;
+    void Blink();
+
+    // Whether the host may set the clipboard and the primary selection (OSC 52); off at first.
+    void AllowHostClipboard(bool allowed) { hostClipboard_ = allowed; }
 
     // The history of rows scrolled off the top, up to rows of them (0: none, and no scroll
     // bar), and the view into it: the scroll bar, the wheel and Shift+Page Up/Down move it; the
@@ -62,6 +75,8 @@ public:
 
 private:
     void Bell() override;
+    void Title(const std::u32string& title) override;
+    void ClipboardText(const std::u32string& text, bool clipboard, bool primary) override;
     // Invalidates the rows the emulation changed and the cursor's old and new cell.
     void InvalidateChanges();
     TRect RowPixels(int row) const;
@@ -84,4 +99,7 @@ private:
     int cursorRow_ = 0;
     bool cursorShown_ = true;
     bool reverseVideo_ = false;
+    bool cursorPhase_ = true; // the blinking cursor's bright phase
+    bool textPhase_ = true;   // blinking text's
+    bool hostClipboard_ = false;
 };

@@ -67,7 +67,9 @@ protected:
     // What is grayed while nothing runs: Cancel Paste, as no paste runs.
     // No paste runs, and the VT terminal's sizes wait for the VT terminal.
     const std::vector<std::string> kGrayedAtStart = {
-        "Cancel Pa&ste\tEsc", "80 x 2&4", "80 x 2&5", "132 x 24", "80 x 43", "80 x 50", "132 x 50"};
+        "Cancel Pa&ste\tEsc", "80 x 2&4",      "80 x 2&5",
+        "132 x 24",           "80 x 43",       "80 x 50",
+        "132 x 50",           "&Font Size...", "&Host May Set the Clipboard"};
     // The texts of the grayed items and popups of the menu bar.
     std::vector<std::string> GrayedItems() const {
         std::vector<QAction*> all;
@@ -378,10 +380,10 @@ TEST_P(TransferMenuTest, DownloadAndUploadAreGrayedUntilAbortEndsTheTransfer) {
               c.command == MenuId::Upload ? "waiting for the receiver" : "waiting for the sender");
     EXPECT_TRUE(host.ProgressLabel()->isVisible());
     EXPECT_EQ(host.Terminal().size(), terminalBefore);
-    const std::vector<std::string> grayed = {"&Download...", "&Upload...", "Cancel Pa&ste\tEsc",
-                                             "Send &Break",  "80 x 2&4",   "80 x 2&5",
-                                             "132 x 24",     "80 x 43",    "80 x 50",
-                                             "132 x 50"};
+    const std::vector<std::string> grayed = {
+        "&Download...", "&Upload...", "Cancel Pa&ste\tEsc", "Send &Break",
+        "80 x 2&4",     "80 x 2&5",   "132 x 24",           "80 x 43",
+        "80 x 50",      "132 x 50",   "&Font Size...",      "&Host May Set the Clipboard"};
     EXPECT_EQ(GrayedItems(), grayed) << "Abort, the protocol items and all others stay enabled";
 
     // Another command still works and leaves the transfer running.

@@ -243,7 +243,8 @@ TEST_P(DialogControlsTest, EveryControlIsBuiltFromTheResource) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, DialogControlsTest,
                          ::testing::Values(&CommunicationsDialog, &KeysDialog, &ModemDialog,
-                                           &DialDirectoryDialog, &HistorySizeDialog, &LogDialog),
+                                           &DialDirectoryDialog, &HistorySizeDialog,
+                                           &FontSizeDialog, &LogDialog),
                          [](const auto& info) { return std::string(info.param().name); });
 
 // The words of the Communications dialog: check marks shown from the record, switched within

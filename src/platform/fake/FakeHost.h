@@ -129,6 +129,8 @@ public:
     const std::string& WindowText() const { return windowText_; }
     // The note shown after the caption ("" for none).
     const std::string& TitleNote() const { return titleNote_; }
+    // The far end's title shown between the caption and the note ("" for none).
+    const std::string& HostTitle() const { return hostTitle_; }
     // The progress display: its text and percent; no text while none is shown.
     const std::optional<std::string>& ProgressText() const { return progressText_; }
     int ProgressPercent() const { return progressPercent_; }
@@ -171,6 +173,7 @@ public:
     void DestroyCaret() override;
     void SetWindowText(const char* text) override;
     void SetTitleNote(const char* note) override { titleNote_ = note ? note : ""; }
+    void SetHostTitle(const char* title) override { hostTitle_ = title ? title : ""; }
     void ShowProgress(int percent, const char* text) override;
     void SetScrollBar(int maximum, int position, int page) override {
         scrollBar_ = {maximum, position, page};
@@ -224,6 +227,7 @@ private:
     CaretState caret_;
     std::string windowText_;
     std::string titleNote_;
+    std::string hostTitle_;
     std::optional<std::string> progressText_;
     int progressPercent_ = -1;
     std::map<unsigned, MenuState> menu_;

@@ -292,12 +292,23 @@ void QtHost::DestroyCaret() {
 
 void QtHost::SetWindowText(const char* text) {
     caption_ = FromHostText(text);
-    mainWindow_->setWindowTitle(caption_ + titleNote_);
+    ShowTitle();
 }
 
 void QtHost::SetTitleNote(const char* note) {
-    titleNote_ = note ? FromHostText(note) : QString();
-    if (mainWindow_) mainWindow_->setWindowTitle(caption_ + titleNote_);
+    titleNote_ = FromHostText(note);
+    ShowTitle();
+}
+
+void QtHost::SetHostTitle(const char* title) {
+    hostTitle_ = FromHostText(title);
+    ShowTitle();
+}
+
+void QtHost::ShowTitle() {
+    if (!mainWindow_) return;
+    mainWindow_->setWindowTitle(caption_ + (hostTitle_.isEmpty() ? QString() : " - " + hostTitle_) +
+                                titleNote_);
 }
 
 void QtHost::ApplyScrollBar(bool atPicture) {

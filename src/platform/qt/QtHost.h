@@ -63,6 +63,7 @@ public:
     void DestroyCaret() override;
     void SetWindowText(const char* text) override;
     void SetTitleNote(const char* note) override;
+    void SetHostTitle(const char* title) override;
     // Shown or taken away at once. A bar that shows takes a new position at the next picture;
     // while the history only grows under a view at the live screen (the thumb staying at the
     // bottom), a few times a second: the bar's own pictures would otherwise cost more than the
@@ -98,6 +99,8 @@ protected:
 
 private:
     void FireTimer(unsigned id);
+    // The window's title: the caption, the far end's title, the note.
+    void ShowTitle();
 
     HostTimers timers_;
     std::unique_ptr<ScalableGlyphSource> scalableGlyphs_;
@@ -119,5 +122,6 @@ private:
     QTimer barGrowth_;    // the next values of a growing history, when it fires
     static constexpr int kBarGrowthMs = 250;
     QString caption_;   // as the window last set it
-    QString titleNote_; // shown after it
+    QString hostTitle_; // the far end's, shown after it
+    QString titleNote_; // shown after both
 };

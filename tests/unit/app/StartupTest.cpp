@@ -192,8 +192,9 @@ TEST_F(StartupTest, CanCloseStopsEverythingAndConsents) {
         host.ClearCalls();
 
         EXPECT_TRUE(app.MainWindow().CanClose());
-        // 1, 3, 2, and the upload step too, which must not run on a closed file, and the paste's.
-        EXPECT_EQ(TimersKilled(host), (std::vector<int>{1, 3, 2, 4, 5}));
+        // 1, 3, 2, and the upload step too, which must not run on a closed file, the paste's and
+        // the blink's.
+        EXPECT_EQ(TimersKilled(host), (std::vector<int>{1, 3, 2, 4, 5, 6}));
         EXPECT_EQ(line.Calls().closeComm, closesBefore + 1) << "whatever PortId holds";
         EXPECT_EQ(line.OpenId(), -1);
         EXPECT_EQ(state.PortId, portId) << "left as it was";

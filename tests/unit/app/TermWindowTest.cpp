@@ -285,13 +285,15 @@ TEST(MainMenuResource, BarInOrderWithCommandsAndPopups) {
     const auto& view = MainMenu()[7].items;
     ASSERT_EQ(view.back().kind, MenuEntry::Kind::Popup);
     const auto& terminal = view.back().items;
-    ASSERT_EQ(terminal.size(), 13u);
+    ASSERT_EQ(terminal.size(), 16u);
     EXPECT_EQ(terminal[0].id, MenuId::EmulationAnsi);
     EXPECT_TRUE(terminal[0].checked);
     EXPECT_EQ(terminal[1].id, MenuId::EmulationVt);
     EXPECT_FALSE(terminal[1].checked);
     EXPECT_EQ(terminal[3].id, MenuId::CharsetUtf8);
     EXPECT_TRUE(terminal[3].checked);
+    EXPECT_EQ(terminal[15].id, MenuId::HostClipboard);
+    EXPECT_FALSE(terminal[15].checked) << "the host may not set the clipboard unless chosen";
     const auto& edit = MainMenu()[6].items;
     ASSERT_EQ(edit.size(), 7u);
     EXPECT_EQ(edit[0].id, MenuId::Copy);

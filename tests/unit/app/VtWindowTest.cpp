@@ -2,6 +2,7 @@
 // VT screen and answered, typed keys in the character set, the macros on Alt+F1..F8, the screen
 // following the window's size, and the setting kept.
 #include "app/TermWindow.h"
+#include "settings/SettingsDialogResources.h"
 #include "support/MainWindowTest.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -184,6 +185,89 @@ TEST_F(VtWindowTest, AClickSendsTheWordUnderIt) {
     window.WMLButtonDown({21 * cell.width + 1, 1}); // the bullet is no word
     EXPECT_EQ(line.TakeSent(), "");
     EXPECT_NE(host.CountOf(HostCall::Kind::MessageBeep), 0u);
+}
+
+TEST_F(VtWindowTest, TheHostsTitleShowsInTheCaptionWhileTheVtTerminalRuns) {
+    Receive("\x1b]0;root@board: ~\x07");
+    EXPECT_EQ(host.HostTitle(), "root@board: ~");
+    Receive("\x1b]2;caf\xc3\xa9\x1b\\");
+    EXPECT_EQ(host.HostTitle(), "caf\xc3\xa9") << "in UTF-8 for the caption";
+    window.WMCommand(MenuId::EmulationAnsi);
+    EXPECT_EQ(host.HostTitle(), "");
+}
+
+TEST_F(VtWindowTest, TheHostSetsTheClipboardOnlyWhenTheUserLetsIt) {
+    EXPECT_EQ(host.MenuChecked(MenuId::HostClipboard), false);
+    EXPECT_EQ(host.MenuEnabled(MenuId::HostClipboard), true);
+    Receive("\x1b]52;c;aGVsbG8=\x07");
+    EXPECT_EQ(host.GetClipboardText(false), U"");
+    window.WMCommand(MenuId::HostClipboard);
+    EXPECT_TRUE(records.Settings.Terminal.HostClipboard);
+    EXPECT_EQ(host.MenuChecked(MenuId::HostClipboard), true);
+    Receive("\x1b]52;c;aGVsbG8=\x07");
+    EXPECT_EQ(host.GetClipboardText(false), U"hello");
+    window.WMCommand(MenuId::HostClipboard);
+    Receive("\x1b]52;c;d29ybGQ=\x07");
+    EXPECT_EQ(host.GetClipboardText(false), U"hello") << "turned off again";
+}
+
+TEST_F(VtWindowTest, TheFontSizeIsAskedForAndTheScreenKeepsItsRowsAndColumns) {
+    const struct {
+        const char* typed;
+        int size; // the setting afterwards
+        bool refused;
+    } cases[] = {
+        {"24", 24, false}, {"5", 24, true}, {"73", 24, true}, {"big", 24, true}, {" 6 ", 6, false},
+    };
+    const int columns = window.Vt()->Screen().Columns();
+    const int rows = window.Vt()->Screen().Rows();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        host.ScriptDialog([&](FakeHost&, const DialogResource& resource, void* record) {
+            EXPECT_STREQ(resource.name, "FONT_SIZE");
+            auto* text = static_cast<FontSizeText*>(record);
+            std::snprintf(text->Pixels, sizeof text->Pixels, "%s", c.typed);
+            return IDOK;
+        });
+        host.ClearCalls();
+        window.WMCommand(MenuId::VtFontSize);
+        EXPECT_EQ(records.Settings.Terminal.FontSize, c.size);
+        EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), c.refused ? 1u : 0u);
+        EXPECT_EQ(window.Vt()->Cell().height, c.size);
+        EXPECT_EQ(window.Vt()->Screen().Columns(), columns);
+        EXPECT_EQ(window.Vt()->Screen().Rows(), rows);
+    }
+    // The VT terminal starts at the size chosen.
+    window.WMCommand(MenuId::EmulationAnsi);
+    records.Settings.Terminal.FontSize = 20;
+    window.WMCommand(MenuId::EmulationVt);
+    EXPECT_EQ(window.Vt()->Cell().height, 20);
+}
+
+TEST_F(VtWindowTest, TheCursorAndBlinkingTextBlinkAndOutputShowsTheCursorAgain) {
+    Receive("\x1b[5mB\x1b[m\r\n");
+    const CellMetrics cell = window.Vt()->Cell();
+    // The middle of a cell, painted.
+    const auto middle = [&](int row, int column) {
+        host.UpdateWindow();
+        return host.GetSurface().At(column * cell.width + cell.width / 2,
+                                    row * cell.height + cell.height / 2);
+    };
+    const auto cursorLit = middle(1, 0);
+    const auto textLit = middle(0, 0);
+    host.Advance(TimerInterval::Blink);
+    EXPECT_NE(middle(1, 0), cursorLit);
+    EXPECT_NE(middle(0, 0), textLit);
+    host.Advance(TimerInterval::Blink);
+    EXPECT_EQ(middle(1, 0), cursorLit);
+    EXPECT_EQ(middle(0, 0), textLit);
+    host.Advance(TimerInterval::Blink);
+    Receive("\x1b[C\x1b[D"); // there and back
+    EXPECT_EQ(middle(1, 0), cursorLit) << "the host's output shows the cursor at once";
+    // A steady cursor (DECSCUSR 2) does not blink; the text goes on blinking.
+    Receive("\x1b[2 q");
+    host.Advance(TimerInterval::Blink);
+    EXPECT_EQ(middle(1, 0), cursorLit);
 }
 
 } // namespace

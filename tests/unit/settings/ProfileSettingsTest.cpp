@@ -524,7 +524,7 @@ TEST_F(ProfileSettingsTest, SavingWritesAnsiKeysOnlyWhenTheFileMeansOtherwise) {
     }
 }
 
-TEST_F(ProfileSettingsTest, TheTerminalKindCharacterSetAndBackspace) {
+TEST_F(ProfileSettingsTest, TheTerminalKindCharacterSetBackspaceFontAndClipboard) {
     using Kind = TerminalOptions::Emulation;
     using Set = TerminalOptions::CharacterSet;
     struct Case {
@@ -532,12 +532,17 @@ TEST_F(ProfileSettingsTest, TheTerminalKindCharacterSetAndBackspace) {
         Kind kind;
         Set characters;
         bool backspaceDelete;
+        int fontSize;
+        bool hostClipboard;
     };
     const Case cases[] = {
-        {"", Kind::Ansi, Set::Utf8, true},
-        {"Emulation=VT\nCharacterSet=latin-1\nBackspace=bs\n", Kind::Vt, Set::Latin1, false},
-        {"Emulation=vt\nCharacterSet=CP437\n", Kind::Vt, Set::Cp437, true},
-        {"Emulation=xterm\nCharacterSet=EBCDIC\nBackspace=?\n", Kind::Ansi, Set::Utf8, true},
+        {"", Kind::Ansi, Set::Utf8, true, 16, false},
+        {"Emulation=VT\nCharacterSet=latin-1\nBackspace=bs\nFontSize=20\nHostClipboard=yes\n",
+         Kind::Vt, Set::Latin1, false, 20, true},
+        {"Emulation=vt\nCharacterSet=CP437\nFontSize=2\n", Kind::Vt, Set::Cp437, true, 6, false},
+        {"Emulation=xterm\nCharacterSet=EBCDIC\nBackspace=?\nFontSize=big\nHostClipboard=?\n",
+         Kind::Ansi, Set::Utf8, true, 16, false},
+        {"FontSize=1000\n", Kind::Ansi, Set::Utf8, true, 72, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.terminal);
@@ -546,6 +551,8 @@ TEST_F(ProfileSettingsTest, TheTerminalKindCharacterSetAndBackspace) {
         EXPECT_EQ(settings.Terminal.Kind, c.kind);
         EXPECT_EQ(settings.Terminal.Characters, c.characters);
         EXPECT_EQ(settings.Terminal.BackspaceDelete, c.backspaceDelete);
+        EXPECT_EQ(settings.Terminal.FontSize, c.fontSize);
+        EXPECT_EQ(settings.Terminal.HostClipboard, c.hostClipboard);
     }
     // Defaults add nothing; what differs is written and read back.
     Profile("");
@@ -554,12 +561,17 @@ TEST_F(ProfileSettingsTest, TheTerminalKindCharacterSetAndBackspace) {
     settings.Terminal.Kind = Kind::Vt;
     settings.Terminal.Characters = Set::Cp437;
     settings.Terminal.BackspaceDelete = false;
-    SaveAndExpectTerminalSection("[TERMINAL]\nEmulation=VT\nCharacterSet=CP437\nBackspace=BS\n");
+    settings.Terminal.FontSize = 24;
+    settings.Terminal.HostClipboard = true;
+    SaveAndExpectTerminalSection("[TERMINAL]\nEmulation=VT\nCharacterSet=CP437\nBackspace=BS\n"
+                                 "FontSize=24\nHostClipboard=Y\n");
     SettingsRecords reread;
     LoadSettings(LoadedProfile(files / "kvtw.INI"), reread);
     EXPECT_EQ(reread.Terminal.Kind, Kind::Vt);
     EXPECT_EQ(reread.Terminal.Characters, Set::Cp437);
     EXPECT_FALSE(reread.Terminal.BackspaceDelete);
+    EXPECT_EQ(reread.Terminal.FontSize, 24);
+    EXPECT_TRUE(reread.Terminal.HostClipboard);
 }
 
 } // namespace

@@ -18,8 +18,18 @@ struct Replies : ReplySink {
 struct Events : VtEvents {
     void Bell() override { ++bells; }
     void Title(const std::u32string& t) override { title = t; }
+    void ClipboardText(const std::u32string& text, bool toClipboard, bool toPrimary) override {
+        clipboard = text;
+        clipboardNamed = toClipboard;
+        primaryNamed = toPrimary;
+        ++clipboardCalls;
+    }
     int bells = 0;
     std::u32string title;
+    std::u32string clipboard;
+    bool clipboardNamed = false;
+    bool primaryNamed = false;
+    int clipboardCalls = 0;
 };
 
 // The rows as UTF-8 text with their trailing blanks cut, '|' after each, then the cursor.
@@ -208,6 +218,36 @@ TEST(VtEmulationTest, ModesTitleBellAndReset) {
     // The alternate screen comes and goes with the main one kept.
     run.Feed("main\x1b[?1049halt\x1b[?1049l");
     EXPECT_EQ(Picture(run.vt.Screen()), "main|||@0,4");
+}
+
+TEST(VtEmulationTest, TheHostsClipboardTextIsDecodedAndNeverAnswered) {
+    struct Case {
+        const char* osc; // after OSC, before ST
+        const char32_t* text;
+        bool clipboard, primary;
+        int calls;
+    };
+    const Case cases[] = {
+        {"52;c;aGVsbG8=", U"hello", true, false, 1},
+        {"52;;w6nkuK0=", U"\u00e9\u4e2d", false, true, 1},         // no selection: the primary
+        {"52;pc;aGkbWzJKCW9rCg==", U"hi[2J\tok\n", true, true, 1}, // no controls but tab, LF
+        {"52;c;eP8=", U"x\uFFFD", true, false, 1},                 // ends inside a character
+        {"52;c;?", U"", false, false, 0},                          // a query: no answer
+        {"52;c;a*b=", U"", false, false, 0},                       // not base64
+        {"52;c", U"", false, false, 0},
+        {"52;c;", U"", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.osc);
+        Terminal run;
+        run.Feed(std::string("\x1b]") + c.osc + "\x1b\\");
+        EXPECT_EQ(run.events.clipboardCalls, c.calls);
+        EXPECT_EQ(run.events.clipboard, c.text);
+        EXPECT_EQ(run.events.clipboardNamed, c.clipboard);
+        EXPECT_EQ(run.events.primaryNamed, c.primary);
+        EXPECT_EQ(run.replies.text, "") << "nothing of the clipboard goes to the host";
+        EXPECT_EQ(Picture(run.vt.Screen()), "|||@0,0");
+    }
 }
 
 } // namespace

@@ -124,8 +124,9 @@ TEST_F(MainMenuTest, WindowIsTitledWithTheProgramCaption) {
     EXPECT_EQ(host.Window().windowTitle().toStdString(), "KVTW 1.01");
 }
 
-// A note (a log running) stays after the caption, whatever the caption becomes.
-TEST_F(MainMenuTest, ATitleNoteFollowsEveryCaption) {
+// A note (a log running) and the far end's title stay after the caption, whatever the caption
+// becomes.
+TEST_F(MainMenuTest, ATitleNoteAndTheHostsTitleFollowEveryCaption) {
     host.SetTitleNote(" - logging to /tmp/x.log");
     EXPECT_EQ(host.Window().windowTitle().toStdString(), "KVTW 1.01 - logging to /tmp/x.log");
     host.SetWindowText("Downloading: a.bin");
@@ -133,6 +134,14 @@ TEST_F(MainMenuTest, ATitleNoteFollowsEveryCaption) {
               "Downloading: a.bin - logging to /tmp/x.log");
     host.SetTitleNote("");
     EXPECT_EQ(host.Window().windowTitle().toStdString(), "Downloading: a.bin");
+    // The far end's title sits between the two.
+    host.SetHostTitle("root@board: ~");
+    host.SetTitleNote(" - logging to /tmp/x.log");
+    EXPECT_EQ(host.Window().windowTitle().toStdString(),
+              "Downloading: a.bin - root@board: ~ - logging to /tmp/x.log");
+    host.SetHostTitle(nullptr);
+    EXPECT_EQ(host.Window().windowTitle().toStdString(),
+              "Downloading: a.bin - logging to /tmp/x.log");
 }
 
 TEST_F(MainMenuTest, MouseCommandFromTheMenuChangesItsText) {

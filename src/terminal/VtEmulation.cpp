@@ -2,6 +2,7 @@
 #include "terminal/CharWidth.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 // The one intermediate of a sequence, 0 for none, 0xFF for more than one.
@@ -54,6 +55,16 @@ void VtEmulation::Print(const std::uint8_t* bytes, std::size_t n) {
     while (i < n) {
         if (bytes[i] < 0x80 && !decoder_.HasPending()) {
             std::size_t end = i + 1;
+            // Eight bytes at a time while none has its high bit set.
+            while (n - end >= 8) {
+                std::uint64_t x;
+                std::memcpy(&x, bytes + end, 8);
+                if (const std::uint64_t high = x & 0x8080808080808080ull; high != 0) {
+                    end += std::size_t(__builtin_ctzll(high) / 8);
+                    break;
+                }
+                end += 8;
+            }
             while (end < n && bytes[end] < 0x80)
                 ++end;
             screen_.PrintAscii(bytes + i, end - i);

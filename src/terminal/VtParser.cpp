@@ -16,12 +16,34 @@ constexpr std::uint64_t AnyBelow(std::uint64_t x, std::uint8_t n) {
     return (x - kOnes * n) & ~x & kHighs;
 }
 
-// Whether eight bytes are all text: none is a C0 control or DEL, and with 8-bit controls none
-// is a C1 control (x ^ kHighs moves 0x80..0x9F down to 0x00..0x1F).
-inline bool AllText(std::uint64_t x, bool eightBit) {
+// The bytes of eight (in memory order, the first in the low byte) that are not text: a C0
+// control or DEL, and with 8-bit controls a C1 control (x ^ kHighs moves 0x80..0x9F down to
+// 0x00..0x1F). The lowest byte marked is the first that is not text: AnyBelow marks no byte
+// wrongly below the first it marks rightly.
+inline std::uint64_t NotText(std::uint64_t x, bool eightBit) {
     std::uint64_t stop = AnyBelow(x, 0x20) | AnyBelow(x ^ (kOnes * kDel), 1);
     if (eightBit) stop |= AnyBelow(x ^ kHighs, 0x20);
-    return stop == 0;
+    return stop;
+}
+
+// The number of decimal digits eight bytes start with (8: all of them are).
+inline int LeadingDigits(std::uint64_t x) {
+    const std::uint64_t y = x ^ (kOnes * '0'); // a digit's byte becomes 0..9
+    // Marked: a byte with a high nibble, or a low nibble above 9 (adding 6 carries into bit 4).
+    const std::uint64_t marked =
+        (y & (kOnes * 0xF0)) | (((y & (kOnes * 0x0F)) + kOnes * 6) & (kOnes * 0x10));
+    return marked == 0 ? 8 : __builtin_ctzll(marked) / 8;
+}
+
+// The value of the first count (1..8) bytes of x, all digits.
+inline std::uint32_t DigitsValue(std::uint64_t x, int count) {
+    // The digits moved to the top bytes behind zeros, which are leading zeros, then pairs,
+    // quads and the eight combined.
+    std::uint64_t v = ((x & (kOnes * 0x0F)) << (8 * (8 - count)));
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+    return std::uint32_t(v);
 }
 
 // Text bytes by mode: bit 0 with 8-bit controls off, bit 1 with them on.
@@ -65,7 +87,8 @@ KVTW_HOT_PATH const std::uint8_t* VtParser::ScanText(const std::uint8_t* p,
     while (end - p >= 8) {
         std::uint64_t x;
         std::memcpy(&x, p, 8);
-        if (!AllText(x, eightBit)) break;
+        if (const std::uint64_t stop = NotText(x, eightBit); stop != 0)
+            return p + __builtin_ctzll(stop) / 8;
         p += 8;
     }
     const std::uint8_t mask = eightBit ? 2 : 1;
@@ -183,6 +206,18 @@ KVTW_HOT_PATH const std::uint8_t* VtParser::ScanParams(const std::uint8_t* p,
     }
     for (;;) {
         const std::uint8_t* const digits = p;
+        // Eight bytes at once while they are there and the entry has no digits yet: the
+        // length of the number from their mask, its value without a branch a digit.
+        if (end - p >= 8 && value == 0) {
+            std::uint64_t x;
+            std::memcpy(&x, p, 8);
+            const int count = LeadingDigits(x);
+            if (count < 8) {
+                value = count == 0 ? 0 : DigitsValue(x, count);
+                if (value > VtParams::kMaxValue) value = VtParams::kMaxValue;
+                p += count;
+            }
+        }
         for (unsigned digit; p < end && (digit = unsigned(*p) - '0') <= 9; ++p) {
             value = value * 10 + digit; // at most 65535 * 10 + 9: no overflow
             if (value > VtParams::kMaxValue) value = VtParams::kMaxValue;

@@ -209,13 +209,25 @@ void VtScreen::PrintAscii(const std::uint8_t* bytes, std::size_t n) {
         ScreenCell cell = pen_;
         cell.mark = 0;
         cell.attrs = std::uint16_t(pen_.attrs & ~(ScreenCell::kWide | ScreenCell::kWideTail));
-        for (int c = first; c <= last; ++c) {
-            // As Print does, cell by cell: a half of a wide character written over blanks the
-            // other half, even one the run has just written (a right half left alone by an
-            // earlier edit blanks the character before it).
-            BreakWide(cells, c);
-            cells[c] = cell;
-            cells[c].ch = bytes[i++];
+        // Halves of wide characters under the run are rare: without them the cells are stored
+        // straight.
+        std::uint16_t halves = 0;
+        for (int c = first; c <= last; ++c)
+            halves |= cells[c].attrs;
+        if ((halves & (ScreenCell::kWide | ScreenCell::kWideTail)) == 0) {
+            for (int c = first; c <= last; ++c) {
+                cell.ch = bytes[i++];
+                cells[c] = cell;
+            }
+        } else {
+            for (int c = first; c <= last; ++c) {
+                // As Print does, cell by cell: a half of a wide character written over blanks
+                // the other half, even one the run has just written (a right half left alone
+                // by an earlier edit blanks the character before it).
+                BreakWide(cells, c);
+                cell.ch = bytes[i++];
+                cells[c] = cell;
+            }
         }
         Touch(row_);
         last_ = cells[last].ch;

@@ -85,7 +85,7 @@ TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
       Upload(*this, host, comm, records.State, Transfer),
       Transfers(*this, host, comm, records.State, Transfer),
       SettingsDialogs(host, comm, records.State, records.Settings, Link, Dialing),
-      Log(host, records.State), comm_(comm), state_(records.State), records_(records) {
+      Log(host, host, records.State), comm_(comm), state_(records.State), records_(records) {
     Poller.LogTo(&Log);
 }
 
@@ -417,7 +417,8 @@ void TTermWindow::UseEmulation(TerminalOptions::Emulation kind) {
                                    "The VT terminal needs a scalable font, and none was found.");
                 kind = TerminalOptions::Emulation::Ansi;
             } else {
-                vt_ = std::make_unique<VtTerminal>(host_, *glyphs, *this, kVtColumns, kVtRows);
+                vt_ =
+                    std::make_unique<VtTerminal>(host_, host_, *glyphs, *this, kVtColumns, kVtRows);
                 vt_->SetCharset(CharsetOf(records_.Settings.Terminal.Characters));
                 host_.DestroyCaret(); // the VT screen draws its own cursor
                 vt_->SetHistoryLimit(records_.Settings.Terminal.Scrollback);

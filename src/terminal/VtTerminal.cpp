@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
-VtTerminal::VtTerminal(Host& host, GlyphSource& glyphs, ReplySink& replies, int columns, int rows)
-    : host_(host), glyphs_(glyphs), emulation_(columns, rows, replies, this, &history_) {}
+VtTerminal::VtTerminal(PaintHost& paint, DesktopHost& desktop, GlyphSource& glyphs,
+                       ReplySink& replies, int columns, int rows)
+    : paint_(paint), desktop_(desktop), glyphs_(glyphs),
+      emulation_(columns, rows, replies, this, &history_) {}
 
 void VtTerminal::SetHistoryLimit(int rows) {
     history_.SetLimit(rows);
     viewOffset_ = std::min(viewOffset_, history_.Count());
     UpdateScrollBar();
-    host_.InvalidateRect(nullptr, false);
+    paint_.InvalidateRect(nullptr, false);
 }
 
 void VtTerminal::UpdateScrollBar() {
@@ -18,7 +20,7 @@ void VtTerminal::UpdateScrollBar() {
         shown = {history_.Count(), history_.Count() - viewOffset_, Screen().Rows()};
     if (shown == bar_) return;
     bar_ = shown;
-    host_.SetScrollBar(shown.maximum, shown.position, shown.page);
+    desktop_.SetScrollBar(shown.maximum, shown.position, shown.page);
 }
 
 void VtTerminal::Scroll(ScrollRequest request, int position) {
@@ -27,7 +29,7 @@ void VtTerminal::Scroll(ScrollRequest request, int position) {
     if (offset == viewOffset_) return;
     viewOffset_ = offset;
     UpdateScrollBar();
-    host_.InvalidateRect(nullptr, false);
+    paint_.InvalidateRect(nullptr, false);
 }
 
 void VtTerminal::Select(TPoint from, TPoint to) {
@@ -36,13 +38,13 @@ void VtTerminal::Select(TPoint from, TPoint to) {
     CellAt(to, toRow, toColumn);
     const std::int64_t top = history_.EndNumber() - viewOffset_;
     selection_ = {true, top + fromRow, fromColumn, top + toRow, toColumn};
-    host_.InvalidateRect(nullptr, false);
+    paint_.InvalidateRect(nullptr, false);
 }
 
 void VtTerminal::ClearSelection() {
     if (!selection_.active) return;
     selection_.active = false;
-    host_.InvalidateRect(nullptr, false);
+    paint_.InvalidateRect(nullptr, false);
 }
 
 std::u32string VtTerminal::SelectedText() const {
@@ -90,16 +92,16 @@ void VtTerminal::InvalidateChanges() {
     if (reverseVideo_ != emulation_.ReverseVideo()) {
         // Every cell shows its colours the other way round.
         reverseVideo_ = emulation_.ReverseVideo();
-        host_.InvalidateRect(nullptr, false);
+        paint_.InvalidateRect(nullptr, false);
     }
     // The cursor is drawn with its row: the row it left shows it no more.
     if (cursorRow_ != cursor.row || cursorShown_ != cursor.visible) {
         if (cursorRow_ < screen.Rows()) {
             const TRect old = RowPixels(cursorRow_);
-            host_.InvalidateRect(&old, false);
+            paint_.InvalidateRect(&old, false);
         }
         const TRect now = RowPixels(cursor.row);
-        host_.InvalidateRect(&now, false);
+        paint_.InvalidateRect(&now, false);
         cursorRow_ = cursor.row;
         cursorShown_ = cursor.visible;
     }
@@ -111,12 +113,12 @@ void VtTerminal::InvalidateChanges() {
             ++end;
         TRect rect = RowPixels(row);
         rect.bottom = RowPixels(end - 1).bottom;
-        host_.InvalidateRect(&rect, false);
+        paint_.InvalidateRect(&rect, false);
         row = end;
     }
     // The cursor's own row, where the cursor moved along it.
     const TRect cursorRow = RowPixels(cursor.row);
-    host_.InvalidateRect(&cursorRow, false);
+    paint_.InvalidateRect(&cursorRow, false);
     screen.TakeDamage();
 }
 
@@ -131,7 +133,7 @@ bool VtTerminal::Fit(const TRect& client) {
     screen.TakeDamage();
     UpdateScrollBar();
     cursorRow_ = screen.CursorRow();
-    host_.InvalidateRect(nullptr, true);
+    paint_.InvalidateRect(nullptr, true);
     return true;
 }
 
@@ -142,7 +144,7 @@ void VtTerminal::CellAt(TPoint point, int& row, int& column) const {
 }
 
 void VtTerminal::Bell() {
-    host_.MessageBeep(0);
+    desktop_.MessageBeep(0);
 }
 
 void VtTerminal::Paint(DeviceContext& dc, const TRect& rect) {

@@ -1,6 +1,6 @@
 #include "app/AboutResource.h"
 #include "app/IconResource.h"
-#include "platform/Host.h"
+#include "platform/DialogHost.h"
 
 const DialogResource& AboutDialog() {
     using Kind = DialogControl::Kind;

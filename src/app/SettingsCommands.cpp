@@ -20,13 +20,14 @@ void TrimBlanks(char* text) {
 }
 } // namespace
 
-SettingsCommands::SettingsCommands(Host& host, CommDriver& comm, TermState& state,
+SettingsCommands::SettingsCommands(DialogHost& dialogs, CommDriver& comm, TermState& state,
                                    SettingsRecords& settings, SerialLink& link, Dialer& dialer)
-    : host_(host), comm_(comm), state_(state), settings_(settings), link_(link), dialer_(dialer) {}
+    : dialogs_(dialogs), comm_(comm), state_(state), settings_(settings), link_(link),
+      dialer_(dialer) {}
 
 void SettingsCommands::CmCommunications() {
     const ModalScope modal(state_);
-    if (host_.RunDialog(CommunicationsDialog(), &settings_.Comm, sizeof settings_.Comm) == IDOK)
+    if (dialogs_.RunDialog(CommunicationsDialog(), &settings_.Comm, sizeof settings_.Comm) == IDOK)
         link_.OpenPort(); // its failure message shows while ModalActive is still set
 }
 
@@ -34,25 +35,25 @@ void SettingsCommands::CmCurrentDirectory() {
     // The whole path is remembered: a cut one would name another directory.
     const std::string remembered = GetCurrentDirectory();
     const ModalScope modal(state_);
-    if (host_.DirDialog(kDirectoryCaption, kDirectoryPattern) != IDOK)
+    if (dialogs_.DirDialog(kDirectoryCaption, kDirectoryPattern) != IDOK)
         SetCurrentDirectory(remembered.c_str()); // a failure here is not reported
 }
 
 void SettingsCommands::CmKeys() {
     const ModalScope modal(state_);
-    host_.RunDialog(KeysDialog(), &settings_.Keys, sizeof settings_.Keys);
+    dialogs_.RunDialog(KeysDialog(), &settings_.Keys, sizeof settings_.Keys);
 }
 
 void SettingsCommands::CmModem() {
     const ModalScope modal(state_);
-    host_.RunDialog(ModemDialog(), &settings_.Modem, sizeof settings_.Modem);
+    dialogs_.RunDialog(ModemDialog(), &settings_.Modem, sizeof settings_.Modem);
 }
 
 void SettingsCommands::CmPorts() {
     const ModalScope modal(state_);
     const std::vector<SerialDevice> devices = comm_.ListDevices();
     const PortsDialogResource dialog(devices);
-    if (host_.RunDialog(dialog.Resource(), &settings_.Ports, sizeof settings_.Ports) != IDOK)
+    if (dialogs_.RunDialog(dialog.Resource(), &settings_.Ports, sizeof settings_.Ports) != IDOK)
         return;
     for (int i = 0; i < kComPorts; ++i) {
         // A blank at either end is never part of a device's path, but easily pasted with it.
@@ -66,6 +67,6 @@ void SettingsCommands::CmPorts() {
 void SettingsCommands::CmDial() {
     const ModalScope modal(state_);
     const int result =
-        host_.RunDialog(DialDirectoryDialog(), &settings_.Directory, sizeof settings_.Directory);
+        dialogs_.RunDialog(DialDirectoryDialog(), &settings_.Directory, sizeof settings_.Directory);
     dialer_.StartDialing(result);
 }

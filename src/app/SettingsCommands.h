@@ -4,7 +4,7 @@
 #include "link/Dialer.h"
 #include "link/SerialLink.h"
 #include "platform/CommDriver.h"
-#include "platform/Host.h"
+#include "platform/DialogHost.h"
 
 // The menu commands that edit the settings in modal dialogs: OK keeps what the user entered,
 // Cancel leaves everything as it was. While a dialog is open ModalActive is set, so the receive
@@ -13,8 +13,8 @@
 // the profile here.
 class SettingsCommands {
 public:
-    SettingsCommands(Host& host, CommDriver& comm, TermState& state, SettingsRecords& settings,
-                     SerialLink& link, Dialer& dialer);
+    SettingsCommands(DialogHost& dialogs, CommDriver& comm, TermState& state,
+                     SettingsRecords& settings, SerialLink& link, Dialer& dialer);
 
     // The port and its line settings (CommSettings). OK reopens the port with them, whether or
     // not anything changed; a failed open is reported and the new settings stay.
@@ -38,7 +38,7 @@ public:
     static constexpr const char* kDirectoryPattern = "*.*";
 
 private:
-    Host& host_;
+    DialogHost& dialogs_;
     CommDriver& comm_;
     TermState& state_;
     SettingsRecords& settings_;

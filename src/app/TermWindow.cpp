@@ -87,7 +87,7 @@ TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
       Upload(*this, host, comm, records.State, Transfer),
       Transfers(*this, host, comm, records.State, Transfer),
       SettingsDialogs(host, comm, records.State, records.Settings, Link, Dialing),
-      Log(host, records.State), comm_(comm), state_(records.State), records_(records) {
+      Log(host, host, records.State), comm_(comm), state_(records.State), records_(records) {
     Poller.LogTo(&Log);
 }
 
@@ -424,7 +424,8 @@ void TTermWindow::UseEmulation(TerminalOptions::Emulation kind) {
                 kind = TerminalOptions::Emulation::Ansi;
             } else {
                 glyphs->SetPixelSize(records_.Settings.Terminal.FontSize);
-                vt_ = std::make_unique<VtTerminal>(host_, *glyphs, *this, kVtColumns, kVtRows);
+                vt_ =
+                    std::make_unique<VtTerminal>(host_, host_, *glyphs, *this, kVtColumns, kVtRows);
                 vt_->SetCharset(CharsetOf(records_.Settings.Terminal.Characters));
                 vt_->AllowHostClipboard(records_.Settings.Terminal.HostClipboard);
                 host_.SetTimer(TimerId::Blink, TimerInterval::Blink);

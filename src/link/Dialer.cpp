@@ -1,10 +1,12 @@
 #include "link/Dialer.h"
 #include "link/LineText.h"
+#include "platform/DialogHost.h" // IDOK
 #include <cstdio>
 #include <cstring>
 
-Dialer::Dialer(Host& host, CommDriver& comm, TermState& state, const SettingsRecords& settings)
-    : host_(host), comm_(comm), state_(state), settings_(settings) {}
+Dialer::Dialer(TimerHost& timers, CommDriver& comm, TermState& state,
+               const SettingsRecords& settings)
+    : timers_(timers), comm_(comm), state_(state), settings_(settings) {}
 
 void Dialer::MatchAnswers(const std::uint8_t* bytes, int count) {
     // A zero byte ends the matching for the rest of the read, as the end of the text would.
@@ -15,7 +17,7 @@ void Dialer::MatchAnswers(const std::uint8_t* bytes, int count) {
         }
         if (std::strcmp(ModemAnswer, "BUSY\r\n") == 0 ||
             std::strcmp(ModemAnswer, "NO ANSWER\r\n") == 0)
-            host_.SetTimer(TimerId::Redial, kRedialDelayMs);
+            timers_.SetTimer(TimerId::Redial, kRedialDelayMs);
         else if (std::strcmp(ModemAnswer, "CONNECT") == 0)
             state_.Dialing = false;
         if (bytes[i] == '\n') {
@@ -26,7 +28,7 @@ void Dialer::MatchAnswers(const std::uint8_t* bytes, int count) {
 }
 
 void Dialer::RedialStep() {
-    host_.KillTimer(TimerId::Redial);
+    timers_.KillTimer(TimerId::Redial);
     const DialDirectory& directory = settings_.Directory;
     bool found = false;
     for (int tries = 0; tries < kDirectoryEntries && !found; ++tries) {
@@ -52,7 +54,7 @@ void Dialer::StartDialing(int result) {
     answerLength_ = 0;
     ModemAnswer[0] = 0;
     state_.Dialing = true;
-    host_.SetTimer(TimerId::Redial, kRedialDelayMs);
+    timers_.SetTimer(TimerId::Redial, kRedialDelayMs);
 }
 
 void Dialer::StopDialing() {

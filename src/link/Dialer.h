@@ -3,7 +3,7 @@
 #include "common/TermState.h"
 #include "common/Timers.h"
 #include "platform/CommDriver.h"
-#include "platform/Host.h"
+#include "platform/TimerHost.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -16,7 +16,7 @@ public:
     // ModemAnswer and DialCommand hold at most this many characters.
     static constexpr std::size_t kTextCapacity = 81;
 
-    Dialer(Host& host, CommDriver& comm, TermState& state, const SettingsRecords& settings);
+    Dialer(TimerHost& timers, CommDriver& comm, TermState& state, const SettingsRecords& settings);
 
     // After the dialing-directory dialog ended with result: starts a dialing when it ended with
     // OK, a port is open and no dialing runs.
@@ -38,7 +38,7 @@ public:
     std::uint16_t RedialIndex = 0;
 
 private:
-    Host& host_;
+    TimerHost& timers_;
     CommDriver& comm_;
     TermState& state_;
     const SettingsRecords& settings_;

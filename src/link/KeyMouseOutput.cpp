@@ -45,7 +45,7 @@ const char* AnsiKeySequence(unsigned virtualKey) {
 }
 
 KeyMouseOutput::KeyMouseOutput(TAnsiWindow& terminal, Dialer& dialer, const SerialLink& link,
-                               Host& host, CommDriver& comm, const TermState& state,
+                               HostParts host, CommDriver& comm, const TermState& state,
                                const SettingsRecords& settings)
     : terminal_(terminal), dialer_(dialer), link_(link), host_(host), comm_(comm), state_(state),
       settings_(settings) {}
@@ -100,13 +100,13 @@ void KeyMouseOutput::WMLButtonDown(TPoint point) {
     // A click outside the 80 x 25 cells (the window may be larger than its limit allows on
     // some desktops) finds no character there.
     if (point.x < 0 || point.y < 0 || column >= kScreenColumns || row >= kScreenRows) {
-        host_.MessageBeep(0);
+        host_.desktop.MessageBeep(0);
         return;
     }
     const std::uint8_t* chars = terminal_.ShownChars(row);
     const PickedWord word = PickWord(chars, column);
     if (word.beep) {
-        host_.MessageBeep(0);
+        host_.desktop.MessageBeep(0);
         return;
     }
     dialer_.StopDialing();
@@ -136,22 +136,22 @@ void KeyMouseOutput::Paste(const std::u32string& text) {
 
 void KeyMouseOutput::PasteBytes(const std::string& bytes) {
     if (state_.TransferActive || state_.PortId < 0) {
-        host_.MessageBeep(0);
+        host_.desktop.MessageBeep(0);
         return;
     }
     const bool wasIdle = paste_.empty();
     paste_.insert(paste_.end(), bytes.begin(), bytes.end());
     if (wasIdle && !paste_.empty()) {
-        host_.SetTimer(TimerId::Paste, TimerInterval::Paste);
-        host_.EnableMenuItem(MenuId::CancelPaste, true);
+        host_.timers.SetTimer(TimerId::Paste, TimerInterval::Paste);
+        host_.desktop.EnableMenuItem(MenuId::CancelPaste, true);
         PasteStep(); // the first bytes go at once
     }
 }
 
 void KeyMouseOutput::DropPaste() {
     paste_.clear();
-    host_.KillTimer(TimerId::Paste);
-    host_.EnableMenuItem(MenuId::CancelPaste, false);
+    host_.timers.KillTimer(TimerId::Paste);
+    host_.desktop.EnableMenuItem(MenuId::CancelPaste, false);
 }
 
 void KeyMouseOutput::CancelPaste() {
@@ -166,9 +166,10 @@ void KeyMouseOutput::PasteStep() {
         const bool lost = unsent > 0 && state_.PortId < 0 && link_.Lost();
         DropPaste();
         if (lost)
-            ShowProgramMessage(host_, std::string("The paste was stopped: ") + link_.DeviceName +
-                                          " was lost, and " + std::to_string(unsent) +
-                                          " characters of it were not sent.");
+            ShowProgramMessage(host_.dialogs, std::string("The paste was stopped: ") +
+                                                  link_.DeviceName + " was lost, and " +
+                                                  std::to_string(unsent) +
+                                                  " characters of it were not sent.");
         return;
     }
     // As many bytes as the line carries in a step (ten bits a byte), at least one; none while

@@ -24,7 +24,16 @@ const char* AnsiKeySequence(unsigned virtualKey);
 // keys and F9..F12 send their ANSI sequences (AnsiKeySequence), not echoed.
 class KeyMouseOutput {
 public:
-    KeyMouseOutput(TAnsiWindow& terminal, Dialer& dialer, const SerialLink& link, Host& host,
+    // The parts of the host the output uses: the paste's timer, the message box that says a
+    // paste was stopped, and the beep and the Cancel Paste menu item. Made from the whole host.
+    struct HostParts {
+        HostParts(Host& host) : timers(host), dialogs(host), desktop(host) {}
+        TimerHost& timers;
+        DialogHost& dialogs;
+        DesktopHost& desktop;
+    };
+
+    KeyMouseOutput(TAnsiWindow& terminal, Dialer& dialer, const SerialLink& link, HostParts host,
                    CommDriver& comm, const TermState& state, const SettingsRecords& settings);
 
     // A typed character goes out (and is echoed with local echo on). Esc while a paste runs
@@ -70,7 +79,7 @@ private:
     TAnsiWindow& terminal_;
     Dialer& dialer_;
     const SerialLink& link_;
-    Host& host_;
+    HostParts host_;
     CommDriver& comm_;
     const TermState& state_;
     const SettingsRecords& settings_;

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 ReceivePoller::ReceivePoller(TerminalInput& terminal, CaretOwner& caret, Dialer& dialer,
-                             SerialLink& link, Host& host, CommDriver& comm, const TermState& state)
+                             SerialLink& link, HostParts host, CommDriver& comm,
+                             const TermState& state)
     : terminal_(terminal), caret_(caret), dialer_(dialer), link_(link), host_(host), comm_(comm),
       state_(state) {}
 
 bool ReceivePoller::RecentLastByte(std::uint8_t& byte) const {
     byte = lastByte_;
-    return anyByte_ && std::uint32_t(host_.GetTickCount() - lastByteTick_) < kRecentMs;
+    return anyByte_ && std::uint32_t(host_.timers.GetTickCount() - lastByteTick_) < kRecentMs;
 }
 
 // Once until the line has taken everything again: a host that floods requests and reads
@@ -19,8 +20,8 @@ void ReceivePoller::ReportLostOutput() {
     outputRefused_ = false;
     if (lostOutputReported_) return;
     lostOutputReported_ = true;
-    ShowProgramMessage(host_, "Data to send was lost: the line is not taking it (the other "
-                              "side reads nothing, or flow control holds the line).");
+    ShowProgramMessage(host_.dialogs, "Data to send was lost: the line is not taking it (the other "
+                                      "side reads nothing, or flow control holds the line).");
 }
 
 int ReceivePoller::LineErrors(COMSTAT& stat) {
@@ -40,11 +41,11 @@ int ReceivePoller::LineErrors(COMSTAT& stat) {
 void ReceivePoller::NextPoll(bool trickle) {
     flowing_ = trickle;
     if (trickle) {
-        host_.SetTimer(TimerId::ReceivePoll, kFlowingPollMs);
+        host_.timers.SetTimer(TimerId::ReceivePoll, kFlowingPollMs);
         return;
     }
-    host_.SetTimer(TimerId::ReceivePoll, kPollIntervalMs);
-    host_.WakeTimerOnInput(TimerId::ReceivePoll, comm_.GetCommHandle(state_.PortId));
+    host_.timers.SetTimer(TimerId::ReceivePoll, kPollIntervalMs);
+    host_.timers.WakeTimerOnInput(TimerId::ReceivePoll, comm_.GetCommHandle(state_.PortId));
 }
 
 void ReceivePoller::ShowBatch(const std::uint8_t* bytes, int count) {
@@ -53,7 +54,7 @@ void ReceivePoller::ShowBatch(const std::uint8_t* bytes, int count) {
     if (count > 0) {
         lastByte_ = bytes[count - 1];
         anyByte_ = true;
-        lastByteTick_ = host_.GetTickCount();
+        lastByteTick_ = host_.timers.GetTickCount();
     }
     if (state_.Dialing) dialer_.MatchAnswers(bytes, count);
 }
@@ -71,18 +72,18 @@ void ReceivePoller::ReceivePoll() {
     if ((errors & ~CE_IOE) != 0 || stat.cbInQue == 0) {
         if (flowing_) { // the stream has stopped: back to the interval
             flowing_ = false;
-            host_.SetTimer(TimerId::ReceivePoll, kPollIntervalMs);
+            host_.timers.SetTimer(TimerId::ReceivePoll, kPollIntervalMs);
         }
-        host_.WakeTimerOnInput(TimerId::ReceivePoll, comm_.GetCommHandle(state_.PortId));
+        host_.timers.WakeTimerOnInput(TimerId::ReceivePoll, comm_.GetCommHandle(state_.PortId));
         ReportLostOutput();
         return;
     }
-    host_.KillTimer(TimerId::ReceivePoll);
-    if (!state_.ModalActive) host_.DestroyCaret();
+    host_.timers.KillTimer(TimerId::ReceivePoll);
+    if (!state_.ModalActive) host_.paint.DestroyCaret();
 
     bool trickle = false;
     int taken = 0;
-    const std::uint32_t started = host_.GetTickCount();
+    const std::uint32_t started = host_.timers.GetTickCount();
     // While the poll is young, a read asks for several batches at once (each read costs the
     // driver more than its bytes do); each batch still goes on its own to the terminal, the log
     // and the dialer, as it would read alone. A read short of what it asked for took what there
@@ -112,7 +113,7 @@ void ReceivePoller::ReceivePoll() {
             trickle = first && count < kMaxRead && !flooded_;
             break;
         }
-        elapsed = host_.GetTickCount() - started;
+        elapsed = host_.timers.GetTickCount() - started;
         if (elapsed >= kPollBudgetMs) break;
     }
     flooded_ = taken >= kMaxRead;

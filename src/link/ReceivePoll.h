@@ -31,8 +31,18 @@ public:
     // longer than that.
     static constexpr unsigned kFlowingPollMs = 5;
 
+    // The parts of the host the poll uses: the timers and the clock it runs by, the caret it
+    // takes away while it shows what came, and the message box that says output was lost. Made
+    // from the whole host.
+    struct HostParts {
+        HostParts(Host& host) : timers(host), paint(host), dialogs(host) {}
+        TimerHost& timers;
+        PaintHost& paint;
+        DialogHost& dialogs;
+    };
+
     ReceivePoller(TerminalInput& terminal, CaretOwner& caret, Dialer& dialer, SerialLink& link,
-                  Host& host, CommDriver& comm, const TermState& state);
+                  HostParts host, CommDriver& comm, const TermState& state);
 
     // Timer 1: reads what the port holds, shows it, and hands it to the dialer while dialing.
     // A port whose device failed is handed to the link, which tries it again.
@@ -60,7 +70,7 @@ private:
     CaretOwner& caret_;
     Dialer& dialer_;
     SerialLink& link_;
-    Host& host_;
+    HostParts host_;
     CommDriver& comm_;
     const TermState& state_;
     std::uint8_t lastByte_ = 0;

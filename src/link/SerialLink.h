@@ -14,6 +14,9 @@ public:
     static constexpr std::uint16_t kReceiveQueueSize = 2048;
     static constexpr std::uint16_t kTransmitQueueSize = 1024;
 
+    // The link uses every part of the host: the caret (taken away with a port that closes or
+    // will not open), the clock (a lost port's retries), the message box (a port that will not
+    // open), and the caption, the Port menu and the wait cursor. It is handed the whole.
     SerialLink(CaretOwner& caret, Host& host, CommDriver& comm, TermState& state,
                const CommSettings& settings);
 

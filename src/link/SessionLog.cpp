@@ -58,8 +58,8 @@ const DialogResource& LogDialog() {
     return dialog;
 }
 
-SessionLog::SessionLog(Host& host, TermState& state, Clock clock)
-    : host_(host), state_(state), clock_(std::move(clock)) {}
+SessionLog::SessionLog(DialogHost& dialogs, DesktopHost& desktop, TermState& state, Clock clock)
+    : dialogs_(dialogs), desktop_(desktop), state_(state), clock_(std::move(clock)) {}
 
 SessionLog::~SessionLog() {
     Stop();
@@ -86,12 +86,12 @@ void SessionLog::CmLog() {
     }
     const ModalScope modal(state_);
     std::string path = path_.empty() ? "kvtw.log" : path_;
-    if (!host_.FileDialog("Log File", path)) return;
+    if (!dialogs_.FileDialog("Log File", path)) return;
     LogOptions options = options_;
-    if (host_.RunDialog(LogDialog(), &options, sizeof options) != IDOK) return;
+    if (dialogs_.RunDialog(LogDialog(), &options, sizeof options) != IDOK) return;
     std::string error;
     if (!Start(path, options, error))
-        ShowProgramMessage(host_, "The log will not open: " + path + ": " + error);
+        ShowProgramMessage(dialogs_, "The log will not open: " + path + ": " + error);
 }
 
 bool SessionLog::Start(const std::string& path, const LogOptions& options, std::string& error) {
@@ -119,9 +119,9 @@ void SessionLog::Stop() {
 
 void SessionLog::ShowState() {
     const bool running = file_.IsOpen();
-    host_.ModifyMenu(MenuId::Log, running ? "Stop &Log" : "Start &Log...");
+    desktop_.ModifyMenu(MenuId::Log, running ? "Stop &Log" : "Start &Log...");
     const std::string note = running ? " - logging to " + path_ : std::string();
-    host_.SetTitleNote(note.c_str());
+    desktop_.SetTitleNote(note.c_str());
 }
 
 void SessionLog::Received(const std::uint8_t* bytes, int count) {
@@ -221,5 +221,5 @@ void SessionLog::Flush() {
     const std::string error = file_.Error();
     file_.Close();
     ShowState();
-    ShowProgramMessage(host_, "The log stopped: " + path_ + ": " + error);
+    ShowProgramMessage(dialogs_, "The log stopped: " + path_ + ": " + error);
 }

@@ -2,8 +2,9 @@
 #include "common/PString.h"
 #include "common/TermState.h"
 #include "platform/BinaryFile.h"
+#include "platform/DesktopHost.h"
+#include "platform/DialogHost.h"
 #include "platform/DialogResource.h"
-#include "platform/Host.h"
 #include "terminal/CharsetDecoder.h"
 #include "terminal/VtParser.h"
 #include <cstddef>
@@ -32,7 +33,8 @@ public:
     // The time a text line began, as written before it ("2026-12-20 23:59:01.123 ").
     using Clock = std::function<std::string()>;
 
-    SessionLog(Host& host, TermState& state, Clock clock = LocalTime);
+    SessionLog(DialogHost& dialogs, DesktopHost& desktop, TermState& state,
+               Clock clock = LocalTime);
     ~SessionLog();
     SessionLog(const SessionLog&) = delete;
     SessionLog& operator=(const SessionLog&) = delete;
@@ -84,7 +86,8 @@ private:
     void Flush();
     void ShowState();
 
-    Host& host_;
+    DialogHost& dialogs_;
+    DesktopHost& desktop_;
     TermState& state_;
     Clock clock_;
     BinaryFile file_;

@@ -1,7 +1,7 @@
 #include "settings/SettingsDialogResources.h"
 #include "common/SettingsRecords.h"
 #include "platform/DialogControls.h"
-#include "platform/Host.h"
+#include "platform/DialogHost.h"
 #include <algorithm>
 #include <array>
 #include <string_view>

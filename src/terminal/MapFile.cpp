@@ -91,7 +91,7 @@ bool ReadMapFile(const std::string& path, MapScreens& maps, std::string& error) 
     return true;
 }
 
-void LoadMapScreens(Host& host, const ProfileFile& profile, const char* searchPath,
+void LoadMapScreens(DialogHost& host, const ProfileFile& profile, const char* searchPath,
                     const std::string& programDirectory, MapScreens& maps) {
     char name[kMapNameCapacity];
     GetProfileString(profile, "KV", "MapFile", "quv.clr", name, sizeof name);

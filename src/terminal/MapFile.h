@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Host.h"
+#include "platform/DialogHost.h"
 #include "platform/Profile.h"
 #include "terminal/MapScreens.h"
 #include <string>
@@ -25,5 +25,5 @@ bool ReadMapFile(const std::string& path, MapScreens& maps, std::string& error);
 // Loads the screens named by the profile's MapFile (default "quv.clr"), from the profile as
 // read at start. A file found nowhere, a name that is no regular file (a directory, a device),
 // or a file that cannot be read, is reported in a message box and leaves blank screens.
-void LoadMapScreens(Host& host, const ProfileFile& profile, const char* searchPath,
+void LoadMapScreens(DialogHost& host, const ProfileFile& profile, const char* searchPath,
                     const std::string& programDirectory, MapScreens& maps);

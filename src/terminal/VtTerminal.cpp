@@ -2,18 +2,20 @@
 
 #include <algorithm>
 
-VtTerminal::VtTerminal(Host& host, GlyphSource& glyphs, ReplySink& replies, int columns, int rows)
-    : host_(host), glyphs_(glyphs), emulation_(columns, rows, replies, this, &history_) {}
+VtTerminal::VtTerminal(PaintHost& paint, DesktopHost& desktop, GlyphSource& glyphs,
+                       ReplySink& replies, int columns, int rows)
+    : paint_(paint), desktop_(desktop), glyphs_(glyphs),
+      emulation_(columns, rows, replies, this, &history_) {}
 
 VtTerminal::~VtTerminal() {
-    host_.SetHostTitle(nullptr);
+    desktop_.SetHostTitle(nullptr);
 }
 
 void VtTerminal::SetHistoryLimit(int rows) {
     history_.SetLimit(rows);
     viewOffset_ = std::min(viewOffset_, history_.Count());
     UpdateScrollBar();
-    host_.InvalidateRect(nullptr, false);
+    paint_.InvalidateRect(nullptr, false);
 }
 
 void VtTerminal::UpdateScrollBar() {
@@ -22,7 +24,7 @@ void VtTerminal::UpdateScrollBar() {
         shown = {history_.Count(), history_.Count() - viewOffset_, Screen().Rows()};
     if (shown == bar_) return;
     bar_ = shown;
-    host_.SetScrollBar(shown.maximum, shown.position, shown.page);
+    desktop_.SetScrollBar(shown.maximum, shown.position, shown.page);
 }
 
 void VtTerminal::Scroll(ScrollRequest request, int position) {
@@ -31,7 +33,7 @@ void VtTerminal::Scroll(ScrollRequest request, int position) {
     if (offset == viewOffset_) return;
     viewOffset_ = offset;
     UpdateScrollBar();
-    host_.InvalidateRect(nullptr, false);
+    paint_.InvalidateRect(nullptr, false);
 }
 
 void VtTerminal::Select(TPoint from, TPoint to) {
@@ -40,13 +42,13 @@ void VtTerminal::Select(TPoint from, TPoint to) {
     CellAt(to, toRow, toColumn);
     const std::int64_t top = history_.EndNumber() - viewOffset_;
     selection_ = {true, top + fromRow, fromColumn, top + toRow, toColumn};
-    host_.InvalidateRect(nullptr, false);
+    paint_.InvalidateRect(nullptr, false);
 }
 
 void VtTerminal::ClearSelection() {
     if (!selection_.active) return;
     selection_.active = false;
-    host_.InvalidateRect(nullptr, false);
+    paint_.InvalidateRect(nullptr, false);
 }
 
 std::u32string VtTerminal::SelectedText() const {
@@ -95,16 +97,16 @@ void VtTerminal::InvalidateChanges() {
     if (reverseVideo_ != emulation_.ReverseVideo()) {
         // Every cell shows its colours the other way round.
         reverseVideo_ = emulation_.ReverseVideo();
-        host_.InvalidateRect(nullptr, false);
+        paint_.InvalidateRect(nullptr, false);
     }
     // The cursor is drawn with its row: the row it left shows it no more.
     if (cursorRow_ != cursor.row || cursorShown_ != cursor.visible) {
         if (cursorRow_ < screen.Rows()) {
             const TRect old = RowPixels(cursorRow_);
-            host_.InvalidateRect(&old, false);
+            paint_.InvalidateRect(&old, false);
         }
         const TRect now = RowPixels(cursor.row);
-        host_.InvalidateRect(&now, false);
+        paint_.InvalidateRect(&now, false);
         cursorRow_ = cursor.row;
         cursorShown_ = cursor.visible;
     }
@@ -116,12 +118,12 @@ void VtTerminal::InvalidateChanges() {
             ++end;
         TRect rect = RowPixels(row);
         rect.bottom = RowPixels(end - 1).bottom;
-        host_.InvalidateRect(&rect, false);
+        paint_.InvalidateRect(&rect, false);
         row = end;
     }
     // The cursor's own row, where the cursor moved along it.
     const TRect cursorRow = RowPixels(cursor.row);
-    host_.InvalidateRect(&cursorRow, false);
+    paint_.InvalidateRect(&cursorRow, false);
     screen.TakeDamage();
 }
 
@@ -136,7 +138,7 @@ bool VtTerminal::Fit(const TRect& client) {
     screen.TakeDamage();
     UpdateScrollBar();
     cursorRow_ = screen.CursorRow();
-    host_.InvalidateRect(nullptr, true);
+    paint_.InvalidateRect(nullptr, true);
     return true;
 }
 
@@ -147,7 +149,7 @@ void VtTerminal::CellAt(TPoint point, int& row, int& column) const {
 }
 
 void VtTerminal::Bell() {
-    host_.MessageBeep(0);
+    desktop_.MessageBeep(0);
 }
 
 void VtTerminal::Title(const std::u32string& title) {
@@ -156,13 +158,13 @@ void VtTerminal::Title(const std::u32string& title) {
     for (char32_t point : title)
         text.append(reinterpret_cast<const char*>(bytes),
                     EncodeCodePoint(point, Charset::Utf8, bytes));
-    host_.SetHostTitle(text.c_str());
+    desktop_.SetHostTitle(text.c_str());
 }
 
 void VtTerminal::ClipboardText(const std::u32string& text, bool clipboard, bool primary) {
     if (!hostClipboard_) return;
-    if (clipboard) host_.SetClipboardText(text, false);
-    if (primary) host_.SetClipboardText(text, true);
+    if (clipboard) desktop_.SetClipboardText(text, false);
+    if (primary) desktop_.SetClipboardText(text, true);
 }
 
 void VtTerminal::Blink() {
@@ -172,7 +174,7 @@ void VtTerminal::Blink() {
     cursorPhase_ = cursorBlinks ? !cursorPhase_ : true;
     if (cursorBlinks && viewOffset_ == 0) {
         const TRect rect = RowPixels(cursor.row);
-        host_.InvalidateRect(&rect, false);
+        paint_.InvalidateRect(&rect, false);
     }
     // The rows of the view with blinking cells in them.
     const HistoryView view(Screen(), history_, viewOffset_);
@@ -181,7 +183,7 @@ void VtTerminal::Blink() {
         for (int c = 0; c < Screen().Columns(); ++c)
             if (cells[c].attrs & ScreenCell::kBlink) {
                 const TRect rect = RowPixels(row);
-                host_.InvalidateRect(&rect, false);
+                paint_.InvalidateRect(&rect, false);
                 break;
             }
     }

@@ -1,7 +1,8 @@
 #pragma once
+#include "platform/DesktopHost.h"
 #include "platform/DeviceContext.h"
 #include "platform/GlyphSource.h"
-#include "platform/Host.h"
+#include "platform/PaintHost.h"
 #include "terminal/CellHistory.h"
 #include "terminal/VtEmulation.h"
 #include "terminal/VtPainter.h"
@@ -17,7 +18,9 @@ public:
     static constexpr int kMinColumns = 20;
     static constexpr int kMinRows = 5;
 
-    VtTerminal(Host& host, GlyphSource& glyphs, ReplySink& replies, int columns, int rows);
+    // Paints through paint; the bell and the scroll bar are the desktop's.
+    VtTerminal(PaintHost& paint, DesktopHost& desktop, GlyphSource& glyphs, ReplySink& replies,
+               int columns, int rows);
     // The host's title leaves the caption with the terminal.
     ~VtTerminal();
     VtTerminal(const VtTerminal&) = delete;
@@ -83,7 +86,8 @@ private:
     // Shows the history's size and the view's place on the scroll bar, when it changed.
     void UpdateScrollBar();
 
-    Host& host_;
+    PaintHost& paint_;
+    DesktopHost& desktop_;
     GlyphSource& glyphs_;
     CellHistory history_; // before the emulation, which hands it rows
     int viewOffset_ = 0;

@@ -30,7 +30,7 @@ public:
         }
         return t_.TransferFile.Close();
     }
-    void ShowFile() override { ShowTransferCaption(port_.host, t_, "Downloading: "); }
+    void ShowFile() override { ShowTransferCaption(port_.host.desktop, t_, "Downloading: "); }
     void ShowProgress() override { port_.ShowProgress(); }
     void Finish() override { port_.end.EndTransfer(); }
     void Abort(const std::string& message, bool discardInput) override {
@@ -47,8 +47,8 @@ private:
 constexpr int kReadChunk = 2048;
 } // namespace
 
-Receiver::Receiver(TransferEndSink& end, Host& host, CommDriver& comm, const TermState& state,
-                   TransferState& transfer)
+Receiver::Receiver(TransferEndSink& end, TransferHost host, CommDriver& comm,
+                   const TermState& state, TransferState& transfer)
     : port_{end, host, comm, state, transfer} {}
 
 void Receiver::DownloadStep() {

@@ -2,8 +2,8 @@
 #include "common/TermState.h"
 #include "common/Timers.h"
 #include "platform/CommDriver.h"
-#include "platform/Host.h"
 #include "transfer/ReceiverCore.h"
+#include "transfer/TransferHost.h"
 #include "transfer/TransferOwner.h"
 #include "transfer/TransferPort.h"
 #include "transfer/TransferState.h"
@@ -18,7 +18,7 @@ public:
     // The quiet steps after which the transfer ends.
     static constexpr std::uint16_t kGiveUp = ReceiverCore::kGiveUp;
 
-    Receiver(TransferEndSink& end, Host& host, CommDriver& comm, const TermState& state,
+    Receiver(TransferEndSink& end, TransferHost host, CommDriver& comm, const TermState& state,
              TransferState& transfer);
 
     void DownloadStep();

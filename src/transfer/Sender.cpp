@@ -20,7 +20,7 @@ public:
     void ShowProgress() override { port_.ShowProgress(); }
     void Finish(const std::string& message) override {
         port_.end.EndTransfer();
-        if (!message.empty()) ShowTransferMessage(port_.host, message);
+        if (!message.empty()) ShowTransferMessage(port_.host.dialogs, message);
     }
     void Abort(const std::string& message) override { port_.Abort(message, false); }
     void FileFailed(const char* operation) override { port_.FileFailed(operation); }
@@ -47,7 +47,7 @@ private:
 constexpr int kReadChunk = 256;
 } // namespace
 
-Sender::Sender(TransferEndSink& end, Host& host, CommDriver& comm, const TermState& state,
+Sender::Sender(TransferEndSink& end, TransferHost host, CommDriver& comm, const TermState& state,
                TransferState& transfer)
     : port_{end, host, comm, state, transfer} {}
 

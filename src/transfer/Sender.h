@@ -2,8 +2,8 @@
 #include "common/TermState.h"
 #include "common/Timers.h"
 #include "platform/CommDriver.h"
-#include "platform/Host.h"
 #include "transfer/SenderCore.h"
+#include "transfer/TransferHost.h"
 #include "transfer/TransferOwner.h"
 #include "transfer/TransferPort.h"
 #include "transfer/TransferState.h"
@@ -16,7 +16,7 @@ public:
     static constexpr unsigned kStepIntervalMs = TimerInterval::Upload;
     static constexpr std::uint16_t kDataFieldSize = SenderCore::kDataFieldSize;
 
-    Sender(TransferEndSink& end, Host& host, CommDriver& comm, const TermState& state,
+    Sender(TransferEndSink& end, TransferHost host, CommDriver& comm, const TermState& state,
            TransferState& transfer);
 
     void UploadStep();

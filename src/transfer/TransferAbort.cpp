@@ -22,22 +22,23 @@ void SendAbortSequence(CommDriver& comm, const TermState& state) {
 }
 } // namespace
 
-void ShowTransferMessage(Host& host, const std::string& message) {
-    ShowProgramMessage(host, message);
+void ShowTransferMessage(DialogHost& dialogs, const std::string& message) {
+    ShowProgramMessage(dialogs, message);
 }
 
-void AbortTransfer(TransferEndSink& end, Host& host, CommDriver& comm, const TermState& state,
-                   TransferState& transfer, const std::string& message, bool flushReceiveQueue) {
+void AbortTransfer(TransferEndSink& end, DialogHost& dialogs, CommDriver& comm,
+                   const TermState& state, TransferState& transfer, const std::string& message,
+                   bool flushReceiveQueue) {
     transfer.TransferFile.Close();
     if (flushReceiveQueue) comm.FlushComm(state.PortId, kReceiveQueue);
     SendAbortSequence(comm, state);
     end.EndTransfer();
-    ShowTransferMessage(host, message);
+    ShowTransferMessage(dialogs, message);
 }
 
-void AbortOnFileFailure(TransferEndSink& end, Host& host, CommDriver& comm, const TermState& state,
-                        TransferState& transfer, const char* operation) {
-    AbortTransfer(end, host, comm, state, transfer,
+void AbortOnFileFailure(TransferEndSink& end, DialogHost& dialogs, CommDriver& comm,
+                        const TermState& state, TransferState& transfer, const char* operation) {
+    AbortTransfer(end, dialogs, comm, state, transfer,
                   FileFailureText(operation, transfer.FileName, transfer.TransferFile.Error()),
                   false);
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include "common/TermState.h"
 #include "platform/CommDriver.h"
-#include "platform/Host.h"
+#include "platform/DialogHost.h"
 #include "transfer/TransferOwner.h"
 #include "transfer/TransferState.h"
 #include <string>
@@ -23,13 +23,14 @@ std::string FileFailureText(const char* operation, const std::string& fileName,
 // Ends a transfer as an abort: closes the file if one is open (a failure to close is not
 // reported again), flushes the receive queue when asked, writes CAN CAN, calls EndTransfer and
 // then shows message (caption "KVTW 1.01", exclamation icon).
-void AbortTransfer(TransferEndSink& end, Host& host, CommDriver& comm, const TermState& state,
-                   TransferState& transfer, const std::string& message, bool flushReceiveQueue);
+void AbortTransfer(TransferEndSink& end, DialogHost& dialogs, CommDriver& comm,
+                   const TermState& state, TransferState& transfer, const std::string& message,
+                   bool flushReceiveQueue);
 
 // The transfer file failed in operation ("write", "close", ...): the transfer ends as an abort
 // whose message names the file and the system's reason.
-void AbortOnFileFailure(TransferEndSink& end, Host& host, CommDriver& comm, const TermState& state,
-                        TransferState& transfer, const char* operation);
+void AbortOnFileFailure(TransferEndSink& end, DialogHost& dialogs, CommDriver& comm,
+                        const TermState& state, TransferState& transfer, const char* operation);
 
 // Shows a transfer's message box: after EndTransfer, so the receive poll already runs.
-void ShowTransferMessage(Host& host, const std::string& message);
+void ShowTransferMessage(DialogHost& dialogs, const std::string& message);

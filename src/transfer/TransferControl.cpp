@@ -13,14 +13,15 @@ namespace {
 constexpr const char* kAllFiles = "*.*";
 
 // Asks whether the existing file at path may be replaced by the download; true for Yes.
-bool ConfirmReplace(Host& host, TermState& state, const std::string& path) {
+bool ConfirmReplace(DialogHost& dialogs, TermState& state, const std::string& path) {
     const ModalScope modal(state); // only while the box is open
     const std::string question = path + " exists. Replace it?";
-    return host.MessageBox(question.c_str(), kProgramCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return dialogs.MessageBox(question.c_str(), kProgramCaption, MB_YESNO | MB_ICONQUESTION) ==
+           IDYES;
 }
 } // namespace
 
-TransferControl::TransferControl(TransferOwner& owner, Host& host, CommDriver& comm,
+TransferControl::TransferControl(TransferOwner& owner, TransferHost host, CommDriver& comm,
                                  TermState& state, TransferState& transfer)
     : owner_(owner), host_(host), comm_(comm), state_(state), transfer_(transfer) {}
 
@@ -30,14 +31,14 @@ void TransferControl::CmAbort() {
 
 void TransferControl::CmXmodem() {
     state_.ProtocolXmodem = true;
-    host_.CheckMenuItem(MenuId::Xmodem, true);
-    host_.CheckMenuItem(MenuId::Ymodem, false);
+    host_.desktop.CheckMenuItem(MenuId::Xmodem, true);
+    host_.desktop.CheckMenuItem(MenuId::Ymodem, false);
 }
 
 void TransferControl::CmYmodem() {
     state_.ProtocolXmodem = false;
-    host_.CheckMenuItem(MenuId::Xmodem, false);
-    host_.CheckMenuItem(MenuId::Ymodem, true);
+    host_.desktop.CheckMenuItem(MenuId::Xmodem, false);
+    host_.desktop.CheckMenuItem(MenuId::Ymodem, true);
 }
 
 void TransferControl::CmDownload() {
@@ -48,7 +49,7 @@ void TransferControl::CmDownload() {
         bool chosen = false;
         {
             const ModalScope modal(state_); // only while the dialog is open
-            chosen = host_.FileDialog("Download File", path);
+            chosen = host_.dialogs.FileDialog("Download File", path);
         }
         if (!chosen) {
             SetCurrentDirectory(before.c_str());
@@ -56,13 +57,13 @@ void TransferControl::CmDownload() {
         }
         // The user named this file; an existing one is emptied only when the user says so. A
         // link, a pipe or a device of that name is refused by Create.
-        if (PlainFileExists(path.c_str()) && !ConfirmReplace(host_, state_, path)) return;
+        if (PlainFileExists(path.c_str()) && !ConfirmReplace(host_.dialogs, state_, path)) return;
         transfer_.FileName = path;
         if (!transfer_.TransferFile.Create(transfer_.FileName)) {
-            ShowTransferMessage(host_, WillNotOpenText(transfer_.FileName));
+            ShowTransferMessage(host_.dialogs, WillNotOpenText(transfer_.FileName));
             return;
         }
-        ShowTransferCaption(host_, transfer_, "Downloading: ");
+        ShowTransferCaption(host_.desktop, transfer_, "Downloading: ");
         transfer_.BlockNumber = 1;
         transfer_.HeaderPending = false;
     } else {
@@ -70,7 +71,7 @@ void TransferControl::CmDownload() {
         transfer_.HeaderPending = true;
     }
     owner_.PrepareLineForTransfer();
-    host_.KillTimer(TimerId::ReceivePoll);
+    host_.timers.KillTimer(TimerId::ReceivePoll);
     const std::uint8_t request = Control::CRC_REQUEST;
     comm_.WriteComm(state_.PortId, &request, 1);
     state_.AbortRequested = false;
@@ -89,7 +90,7 @@ void TransferControl::CmDownload() {
     transfer_.HeaderSize = 0;
     transfer_.HeaderHasLength = false;
     transfer_.TotalBytes = 0; // a YMODEM header may tell it
-    ShowTransferWaiting(host_, "waiting for the sender");
+    ShowTransferWaiting(host_.desktop, "waiting for the sender");
     SetTransferRunning(true);
     StartSteps(TimerId::Download, TimerInterval::Download);
 }
@@ -99,19 +100,19 @@ void TransferControl::CmUpload() {
     std::string path = kAllFiles;
     // The dialog and everything after it, the "will not open" message included.
     const ModalScope modal(state_);
-    if (!host_.FileDialog("Upload File", path)) {
+    if (!host_.dialogs.FileDialog("Upload File", path)) {
         SetCurrentDirectory(before.c_str());
         return;
     }
     if (state_.PortId < 0 || state_.Dialing) return;
     transfer_.FileName = path;
     if (!transfer_.TransferFile.OpenForReading(transfer_.FileName)) {
-        ShowTransferMessage(host_, WillNotOpenText(transfer_.FileName));
+        ShowTransferMessage(host_.dialogs, WillNotOpenText(transfer_.FileName));
         return;
     }
     owner_.PrepareLineForTransfer();
-    host_.KillTimer(TimerId::ReceivePoll);
-    ShowTransferCaption(host_, transfer_, "Uploading: ");
+    host_.timers.KillTimer(TimerId::ReceivePoll);
+    ShowTransferCaption(host_.desktop, transfer_, "Uploading: ");
     transfer_.HeaderPending = !state_.ProtocolXmodem;
     state_.AbortRequested = false;
     transfer_.BlockNumber = 0;
@@ -132,30 +133,30 @@ void TransferControl::CmUpload() {
         owner_.RecentLastByte(last) && (last == Control::CRC_REQUEST || last == Control::NAK);
     const long long length = transfer_.TransferFile.Length();
     transfer_.TotalBytes = length > 0 ? std::uint64_t(length) : 0;
-    ShowTransferWaiting(host_, "waiting for the receiver");
+    ShowTransferWaiting(host_.desktop, "waiting for the receiver");
     SetTransferRunning(true);
     StartSteps(TimerId::Upload, TimerInterval::Upload);
 }
 
 // Steps come every interval, and at once when the other side's bytes arrive.
 void TransferControl::StartSteps(unsigned timerId, unsigned intervalMs) {
-    transfer_.StartTick = host_.GetTickCount();
+    transfer_.StartTick = host_.timers.GetTickCount();
     transfer_.ElapsedMs = 0;
-    host_.SetTimer(timerId, intervalMs);
-    host_.WakeTimerOnInput(timerId, comm_.GetCommHandle(state_.PortId));
+    host_.timers.SetTimer(timerId, intervalMs);
+    host_.timers.WakeTimerOnInput(timerId, comm_.GetCommHandle(state_.PortId));
 }
 
 void TransferControl::EndTransfer() {
     SetTransferRunning(false);
-    host_.ShowProgress(-1, nullptr);
-    host_.SetWindowText(kProgramCaption);
-    host_.SetTimer(TimerId::ReceivePoll, TimerInterval::ReceivePoll);
+    host_.desktop.ShowProgress(-1, nullptr);
+    host_.desktop.SetWindowText(kProgramCaption);
+    host_.timers.SetTimer(TimerId::ReceivePoll, TimerInterval::ReceivePoll);
 }
 
 void TransferControl::SetTransferRunning(bool running) {
     state_.TransferActive = running;
     // Download and Upload are grayed exactly while a transfer runs.
-    host_.EnableMenuItem(MenuId::Download, !running);
-    host_.EnableMenuItem(MenuId::Upload, !running);
-    host_.EnableMenuItem(MenuId::SendBreak, !running && state_.PortId >= 0);
+    host_.desktop.EnableMenuItem(MenuId::Download, !running);
+    host_.desktop.EnableMenuItem(MenuId::Upload, !running);
+    host_.desktop.EnableMenuItem(MenuId::SendBreak, !running && state_.PortId >= 0);
 }

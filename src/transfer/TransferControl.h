@@ -1,7 +1,7 @@
 #pragma once
 #include "common/TermState.h"
 #include "platform/CommDriver.h"
-#include "platform/Host.h"
+#include "transfer/TransferHost.h"
 #include "transfer/TransferOwner.h"
 #include "transfer/TransferState.h"
 
@@ -9,7 +9,7 @@
 // or upload, and its end. It alone sets TransferActive, AbortRequested and ProtocolXmodem.
 class TransferControl {
 public:
-    TransferControl(TransferOwner& owner, Host& host, CommDriver& comm, TermState& state,
+    TransferControl(TransferOwner& owner, TransferHost host, CommDriver& comm, TermState& state,
                     TransferState& transfer);
 
     void CmAbort();
@@ -26,7 +26,7 @@ private:
     void StartSteps(unsigned timerId, unsigned intervalMs);
 
     TransferOwner& owner_;
-    Host& host_;
+    TransferHost host_;
     CommDriver& comm_;
     TermState& state_;
     TransferState& transfer_;

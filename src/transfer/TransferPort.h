@@ -1,9 +1,9 @@
 #pragma once
 #include "common/TermState.h"
 #include "platform/CommDriver.h"
-#include "platform/Host.h"
 #include "transfer/TransferAbort.h"
 #include "transfer/TransferCaption.h"
+#include "transfer/TransferHost.h"
 #include "transfer/TransferOwner.h"
 #include "transfer/TransferState.h"
 #include <cstdint>
@@ -13,7 +13,7 @@
 // transfer's record with its file. The operations both sides have in common are here.
 struct TransferPort {
     TransferEndSink& end;
-    Host& host;
+    TransferHost host;
     CommDriver& comm;
     const TermState& state;
     TransferState& transfer;
@@ -21,8 +21,8 @@ struct TransferPort {
     void Send(const std::uint8_t* bytes, int count) const {
         comm.WriteComm(state.PortId, bytes, count);
     }
-    void Beep() const { host.MessageBeep(0); }
-    void ShowProgress() const { ShowTransferProgress(host, transfer); }
+    void Beep() const { host.desktop.MessageBeep(0); }
+    void ShowProgress() const { ShowTransferProgress(host.desktop, transfer); }
     // The start of a step on timer timerId: false when there is nothing to do on the port. The
     // Abort command ends the transfer (core.Stop()) at the next step, whatever the line does,
     // also while no port is open; without a port the timer stays set and the transfer waits.
@@ -30,22 +30,22 @@ struct TransferPort {
     // transfer began is taken.
     template <class Core> bool BeginStep(unsigned timerId, Core& core) const {
         if (state.AbortRequested) {
-            host.KillTimer(timerId);
+            host.timers.KillTimer(timerId);
             core.Stop();
             return false;
         }
         if (state.PortId < 0) return false;
-        host.KillTimer(timerId);
-        transfer.ElapsedMs = host.GetTickCount() - transfer.StartTick;
+        host.timers.KillTimer(timerId);
+        transfer.ElapsedMs = host.timers.GetTickCount() - transfer.StartTick;
         return true;
     }
     // The next step comes after intervalMs, or as soon as the other side's bytes arrive.
     void NextStep(unsigned timerId, unsigned intervalMs) const {
-        host.SetTimer(timerId, intervalMs);
-        host.WakeTimerOnInput(timerId, comm.GetCommHandle(state.PortId));
+        host.timers.SetTimer(timerId, intervalMs);
+        host.timers.WakeTimerOnInput(timerId, comm.GetCommHandle(state.PortId));
     }
     void Abort(const std::string& message, bool discardInput) const {
-        AbortTransfer(end, host, comm, state, transfer, message, discardInput);
+        AbortTransfer(end, host.dialogs, comm, state, transfer, message, discardInput);
     }
     // The port's device failed (unplugged, hung up): the transfer ends as an abort saying so.
     // True when it did.
@@ -57,6 +57,6 @@ struct TransferPort {
         return true;
     }
     void FileFailed(const char* operation) const {
-        AbortOnFileFailure(end, host, comm, state, transfer, operation);
+        AbortOnFileFailure(end, host.dialogs, comm, state, transfer, operation);
     }
 };

@@ -1,5 +1,5 @@
 #include "platform/qt/DialogBuilder.h"
-#include "platform/Host.h"
+#include "platform/DialogHost.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>

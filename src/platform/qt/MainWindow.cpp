@@ -1,7 +1,7 @@
 #include "platform/qt/MainWindow.h"
 #include "platform/qt/DialogBuilder.h"
-#include "platform/qt/QtHost.h"
 #include "platform/qt/TerminalWidget.h"
+#include "platform/qt/WidgetClient.h"
 #include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -13,15 +13,16 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
-MainWindow::MainWindow(QtHost& host, std::span<const MenuEntry> menu)
-    : host_(host), terminal_(new TerminalWidget(host)), scrollBar_(new QScrollBar(Qt::Vertical)) {
+MainWindow::MainWindow(WidgetClient& client, std::span<const MenuEntry> menu)
+    : client_(client), terminal_(new TerminalWidget(client)),
+      scrollBar_(new QScrollBar(Qt::Vertical)) {
     // The menu stays in the window (not a desktop-wide menu), where the size limits count it.
     menuBar()->setNativeMenuBar(false);
     AddEntries(menuBar(), menu);
     // The terminal at the left, the scroll bar beside it; what a larger window adds stays
     // empty (black) at the right.
-    auto* client = new QWidget(this);
-    auto* row = new QHBoxLayout(client);
+    auto* central = new QWidget(this);
+    auto* row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(terminal_, 0, Qt::AlignLeft | Qt::AlignTop);
@@ -30,10 +31,10 @@ MainWindow::MainWindow(QtHost& host, std::span<const MenuEntry> menu)
     scrollBar_->setFocusPolicy(Qt::NoFocus); // the keys stay the terminal's
     scrollBar_->hide();
     connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int value) {
-        if (TWindow* window = host_.AttachedWindow())
+        if (TWindow* window = client_.EventWindow())
             window->WMVScroll(ScrollRequest::ToPosition, value);
     });
-    setCentralWidget(client);
+    setCentralWidget(central);
     terminal_->setFocus();
 }
 
@@ -77,7 +78,7 @@ QAction* MainWindow::AddCommand(QWidget* menu, const MenuEntry& entry) {
             const QSignalBlocker blocker(action);
             action->setChecked(!action->isChecked());
         }
-        if (TWindow* window = host_.AttachedWindow()) window->WMCommand(id);
+        if (TWindow* window = client_.EventWindow()) window->WMCommand(id);
     });
     menu->addAction(action);
     commands_[id] = action;
@@ -90,7 +91,7 @@ QAction* MainWindow::CommandAction(unsigned id) const {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    TWindow* window = host_.AttachedWindow();
+    TWindow* window = client_.EventWindow();
     if (!window || window->CanClose())
         event->accept();
     else
@@ -100,7 +101,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     // The menu bar may have wrapped or unwrapped: the window system asks the limits again.
-    host_.ApplySizeLimits();
+    client_.FrameResized();
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {

@@ -7,8 +7,8 @@
 class QAction;
 class QMenu;
 class QScrollBar;
-class QtHost;
 class TerminalWidget;
+class WidgetClient;
 
 // The program's top-level window: the menu bar built from the menu resource, the terminal
 // widget as its client area. Menu commands and the request to close go to the attached window.
@@ -16,7 +16,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    MainWindow(QtHost& host, std::span<const MenuEntry> menu);
+    MainWindow(WidgetClient& client, std::span<const MenuEntry> menu);
 
     TerminalWidget& Terminal() const { return *terminal_; }
     // The history's scroll bar, right of the terminal; hidden until the window asks for one.
@@ -33,7 +33,7 @@ private:
     void AddEntries(QWidget* menu, std::span<const MenuEntry> entries);
     QAction* AddCommand(QWidget* menu, const MenuEntry& entry);
 
-    QtHost& host_;
+    WidgetClient& client_;
     TerminalWidget* terminal_;
     QScrollBar* scrollBar_;
     std::map<unsigned, QAction*> commands_;

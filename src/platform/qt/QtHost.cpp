@@ -73,7 +73,8 @@ int AnswerFor(QMessageBox::StandardButton button, int answerOnClose) {
 
 QtHost::QtHost(TerminalFont font, std::span<const MenuEntry> menu, std::span<const NamedIcon> icons)
     : SurfaceHost(std::move(font)), timers_([this](unsigned id) { FireTimer(id); }),
-      mainWindow_(std::make_unique<MainWindow>(*this, menu)), icons_(icons) {
+      mainWindow_(std::make_unique<MainWindow>(static_cast<WidgetClient&>(*this), menu)),
+      icons_(icons) {
     barGrowth_.setSingleShot(true);
     QObject::connect(&barGrowth_, &QTimer::timeout, &barGrowth_, [this] { ApplyScrollBar(); });
 }

@@ -3,6 +3,7 @@
 #include "platform/SurfaceHost.h"
 #include "platform/qt/HelpViewer.h"
 #include "platform/qt/HostTimers.h"
+#include "platform/qt/WidgetClient.h"
 #include <QString>
 #include <QTimer>
 #include <memory>
@@ -16,12 +17,13 @@ class TerminalWidget;
 
 // The window services on Qt: one top-level window with the program's menu and the terminal
 // widget as its client area, timers on Qt's event loop, Qt message boxes. Painting goes into
-// the shared surface (SurfaceHost); the widget copies it to the screen.
+// the shared surface (SurfaceHost); the widget copies it to the screen. The main window and the
+// widget reach the host through WidgetClient alone.
 //
 // The window manager owns the frame and the caption, so those metrics are 0; the menu bar's
 // height is the menu metric. The size limits the window states are kept as the largest size of
 // the top-level window and of the terminal widget.
-class QtHost : public SurfaceHost {
+class QtHost : public SurfaceHost, private WidgetClient {
 public:
     // A main window with the given menu bar, showing the terminal in the given font.
     // The window gets the menu, and the icon its window class names, from these resources.
@@ -42,7 +44,7 @@ public:
     void ApplySizeLimits();
     void SizeLimitsChanged(TPoint preferredClient) override;
     // The terminal widget has a new size.
-    void ClientResized(int width, int height);
+    void ClientResized(int width, int height) override;
 
     void Attach(TWindow* window) override;
     void SetTimer(unsigned id, unsigned intervalMs) override;
@@ -101,6 +103,15 @@ private:
     void FireTimer(unsigned id);
     // The window's title: the caption, the far end's title, the note.
     void ShowTitle();
+
+    // What the main window and the terminal widget ask of the host.
+    TWindow* EventWindow() const override { return AttachedWindow(); }
+    const Surface& ShownSurface() const override { return GetSurface(); }
+    bool HasInvalid() const override { return !InvalidBounds().IsEmpty(); }
+    void PaintInvalid() override { UpdateWindow(); }
+    TRect ClientArea() override { return GetClientRect(); }
+    void FrameResized() override { ApplySizeLimits(); }
+    void PictureDue() override { ApplyScrollBar(true); }
 
     HostTimers timers_;
     std::unique_ptr<ScalableGlyphSource> scalableGlyphs_;

@@ -1,7 +1,8 @@
 #include "platform/qt/TerminalWidget.h"
+#include "platform/Surface.h"
 #include "platform/TerminalFont.h"
 #include "platform/qt/KeyMapping.h"
-#include "platform/qt/QtHost.h"
+#include "platform/qt/WidgetClient.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
@@ -66,7 +67,8 @@ int ByteOfTextlessKey(int key) {
 }
 } // namespace
 
-TerminalWidget::TerminalWidget(QtHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+TerminalWidget::TerminalWidget(WidgetClient& client, QWidget* parent)
+    : QWidget(parent), client_(client) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true); // a move after the window became active makes the next press a pick
     setAttribute(Qt::WA_OpaquePaintEvent); // every pixel comes from the surface or is filled
@@ -77,7 +79,7 @@ TerminalWidget::TerminalWidget(QtHost& host, QWidget* parent) : QWidget(parent),
 }
 
 TWindow* TerminalWidget::Window() const {
-    return host_.AttachedWindow();
+    return client_.EventWindow();
 }
 
 void TerminalWidget::SetLargestSize(QSize size) {
@@ -164,7 +166,7 @@ void TerminalWidget::timerEvent(QTimerEvent* event) {
 // Painted now rather than through update(): the flush already comes once per turn of the event
 // loop, where Qt's own paint request would wait for the next turn.
 void TerminalWidget::Flush() {
-    host_.ApplyScrollBar(true);
+    client_.PictureDue();
     const QRect gathered = gathered_;
     gathered_ = QRect();
     if (gathered.isEmpty()) return;
@@ -206,10 +208,10 @@ bool TerminalWidget::focusNextPrevChild(bool next) {
 
 void TerminalWidget::paintEvent(QPaintEvent* event) {
     // What the window has invalidated is painted into the surface first, as on a paint message.
-    if (!host_.InvalidBounds().IsEmpty()) {
+    if (client_.HasInvalid()) {
         painting_ = true;
         paintRegion_ = event->region();
-        host_.UpdateWindow();
+        client_.PaintInvalid();
         painting_ = false;
         paintRegion_ = {};
     }
@@ -219,7 +221,7 @@ void TerminalWidget::paintEvent(QPaintEvent* event) {
     // pixel takes the colour of one surface pixel, never a blend of neighbours, so the bitmap
     // glyphs stay sharp; at a whole ratio every surface pixel becomes an even block.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    const Surface& surface = host_.GetSurface();
+    const Surface& surface = client_.ShownSurface();
     const QRect bounds(0, 0, surface.Width(), surface.Height());
     const QRect shown = event->rect() & bounds;
     if (!shown.isEmpty()) DrawSurface(painter, surface, shown);
@@ -238,7 +240,7 @@ void TerminalWidget::paintEvent(QPaintEvent* event) {
 
 void TerminalWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    host_.ClientResized(width(), height());
+    client_.ClientResized(width(), height());
 }
 
 void TerminalWidget::focusInEvent(QFocusEvent* event) {
@@ -347,7 +349,7 @@ void TerminalWidget::mouseMoveEvent(QMouseEvent* event) {
             dragAt_ = at;
             window->WMLButtonDrag({pressedAt_.x(), pressedAt_.y()}, {at.x(), at.y()}, false);
             // Held past the top or the bottom, the drag goes on scrolling without moves.
-            const bool beyond = at.y() < 0 || at.y() >= host_.GetClientRect().Height();
+            const bool beyond = at.y() < 0 || at.y() >= client_.ClientArea().Height();
             if (beyond && !dragScroll_.isActive())
                 dragScroll_.start(kDragScrollMs, this);
             else if (!beyond)

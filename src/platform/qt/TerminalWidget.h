@@ -8,16 +8,16 @@
 #include <QWidget>
 
 class QPainter;
-class QtHost;
 class Surface;
+class WidgetClient;
 
-// The terminal's client area: shows the host's surface and the caret on top of it, and turns
+// The terminal's client area: shows its client's surface and the caret on top of it, and turns
 // keyboard, mouse and focus events into the attached window's messages.
 class TerminalWidget : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TerminalWidget(QtHost& host, QWidget* parent = nullptr);
+    explicit TerminalWidget(WidgetClient& client, QWidget* parent = nullptr);
 
     // The caret, kept as the window system keeps it: one, created hidden.
     struct Caret {
@@ -81,7 +81,7 @@ private:
     void DrawSurface(QPainter& painter, const Surface& surface, const QRect& shown);
     const QImage& InvertedPixels(const Surface& surface, const QRect& rect);
 
-    QtHost& host_;
+    WidgetClient& client_;
     Caret caret_;
     QSize largest_;
     QSize preferred_;

@@ -19,7 +19,8 @@ const std::uint8_t* Bytes(const std::string& text) {
 class SessionLogTest : public ::testing::Test {
 protected:
     // Each time stamp is the next of a count: "[1] ", "[2] ", ...
-    SessionLogTest() : log(host, state, [this] { return "[" + std::to_string(++stamps) + "] "; }) {}
+    SessionLogTest()
+        : log(host, host, state, [this] { return "[" + std::to_string(++stamps) + "] "; }) {}
 
     void Receive(const std::string& bytes) { log.Received(Bytes(bytes), int(bytes.size())); }
     std::string Logged() { return ReadAll(files / "session.log"); }
@@ -140,7 +141,7 @@ TEST_F(SessionLogTest, AFileThatWillNotOpenIsSaid) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         FakeHost shown{FakeHost::TestFont()};
-        SessionLog tried(shown, state);
+        SessionLog tried(shown, shown, state);
         shown.ScriptFileDialog([&](FakeHost&, std::string& chosen) {
             chosen = c.path;
             return true;

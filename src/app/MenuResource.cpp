@@ -12,7 +12,7 @@ constexpr MenuEntry kSettings[] = {
     {K::Separator, 0, "", {}},
     {K::Command, MenuId::SaveSettings, "&Save Settings", {}},
     {K::Separator, 0, "", {}},
-    {K::Command, MenuId::AnsiKeys, "ANSI &Keys", {}, false, true},
+    {K::Command, MenuId::AnsiKeys, "&ANSI Keys", {}, false, true},
     {K::Command, MenuId::HistorySize, "&History Size...", {}},
 };
 

@@ -60,7 +60,7 @@ TEST_F(MainMenuTest, MenuBarHoldsTheProgramsMenuInOrder) {
         "  -",
         "  &Save Settings 150",
         "  -",
-        "  ANSI &Keys 730",
+        "  &ANSI Keys 730",
         "  &History Size... 170",
         "&Directory",
         "  &Dial... 210",

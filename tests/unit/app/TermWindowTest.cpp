@@ -5,9 +5,13 @@
 #include "platform/fake/MemoryLine.h"
 #include "settings/SettingsDialogResources.h"
 #include "support/MainWindowTest.h"
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -258,6 +262,25 @@ TEST_F(TermWindowTest, APortLostGraysSendBreak) {
     host.Advance(1000);
     ASSERT_LT(state.PortId, 0);
     EXPECT_EQ(host.MenuEnabled(MenuId::SendBreak), false);
+}
+
+// Alt and a letter must reach one entry: on the bar and in every popup, no two entries share a
+// mnemonic (in any letter case).
+TEST(MainMenuResource, EveryMenusMnemonicsAreUnique) {
+    std::function<void(std::span<const MenuEntry>, const std::string&)> check =
+        [&](std::span<const MenuEntry> entries, const std::string& where) {
+            std::map<char, std::string> taken;
+            for (const MenuEntry& entry : entries) {
+                if (entry.kind == MenuEntry::Kind::Popup) check(entry.items, entry.text);
+                const char* amp = std::strchr(entry.text, '&');
+                if (amp == nullptr || amp[1] == '\0') continue;
+                const char letter = char(std::tolower(static_cast<unsigned char>(amp[1])));
+                const auto [place, fresh] = taken.emplace(letter, entry.text);
+                EXPECT_TRUE(fresh) << where << ": \"" << entry.text << "\" and \"" << place->second
+                                   << "\" share " << letter;
+            }
+        };
+    check(MainMenu(), "the bar");
 }
 
 TEST(MainMenuResource, BarInOrderWithCommandsAndPopups) {

@@ -3,57 +3,18 @@
 #include <algorithm>
 
 VtTerminal::VtTerminal(Host& host, GlyphSource& glyphs, ReplySink& replies, int columns, int rows)
-    : host_(host), glyphs_(glyphs), emulation_(columns, rows, replies, this, &history_) {}
-
-void VtTerminal::SetHistoryLimit(int rows) {
-    history_.SetLimit(rows);
-    viewOffset_ = std::min(viewOffset_, history_.Count());
-    UpdateScrollBar();
-    host_.InvalidateRect(nullptr, false);
+    : host_(host), glyphs_(glyphs), view_(host, *this),
+      emulation_(columns, rows, replies, this, &view_.History()) {
+    view_.SetScreen(emulation_.Screen());
 }
 
-void VtTerminal::UpdateScrollBar() {
-    BarShown shown{-1, 0, 0};
-    if (history_.Limit() > 0)
-        shown = {history_.Count(), history_.Count() - viewOffset_, Screen().Rows()};
-    if (shown == bar_) return;
-    bar_ = shown;
-    host_.SetScrollBar(shown.maximum, shown.position, shown.page);
-}
-
-void VtTerminal::Scroll(ScrollRequest request, int position) {
-    const int offset =
-        ScrolledOffset(request, position, viewOffset_, history_.Count(), Screen().Rows());
-    if (offset == viewOffset_) return;
-    viewOffset_ = offset;
-    UpdateScrollBar();
-    host_.InvalidateRect(nullptr, false);
-}
-
-void VtTerminal::Select(TPoint from, TPoint to) {
-    int fromRow = 0, fromColumn = 0, toRow = 0, toColumn = 0;
-    CellAt(from, fromRow, fromColumn);
-    CellAt(to, toRow, toColumn);
-    const std::int64_t top = history_.EndNumber() - viewOffset_;
-    selection_ = {true, top + fromRow, fromColumn, top + toRow, toColumn};
-    host_.InvalidateRect(nullptr, false);
-}
-
-void VtTerminal::ClearSelection() {
-    if (!selection_.active) return;
-    selection_.active = false;
-    host_.InvalidateRect(nullptr, false);
-}
-
-std::u32string VtTerminal::SelectedText() const {
-    std::vector<bool> wrapped(std::size_t(Screen().Rows()));
-    for (int r = 0; r < Screen().Rows(); ++r)
-        wrapped[std::size_t(r)] = Screen().Wrapped(r);
-    return ::SelectedText(Screen(), history_, selection_, wrapped);
+TPoint VtTerminal::CellPixels() const {
+    const CellMetrics cell = glyphs_.Cell();
+    return {cell.width, cell.height};
 }
 
 std::string VtTerminal::ShownAscii(int row) const {
-    const HistoryView view(Screen(), history_, viewOffset_);
+    const HistoryView view(Screen(), view_.History(), view_.Offset());
     const ScreenCell* cells = view.Row(std::clamp(row, 0, Screen().Rows() - 1));
     std::string bytes(std::size_t(Screen().Columns()), '\0');
     for (int c = 0; c < Screen().Columns(); ++c)
@@ -61,17 +22,13 @@ std::string VtTerminal::ShownAscii(int row) const {
     return bytes;
 }
 
-void VtTerminal::ReturnToLive() {
-    if (viewOffset_ != 0) Scroll(ScrollRequest::Bottom, 0);
-}
-
 void VtTerminal::HostBytes(const std::uint8_t* bytes, int count) {
     if (count <= 0) return;
-    ReturnToLive();
-    ClearSelection();
+    view_.ReturnToLive();
+    view_.ClearSelection();
     emulation_.Feed(bytes, std::size_t(count));
     InvalidateChanges();
-    UpdateScrollBar();
+    view_.UpdateScrollBar();
 }
 
 TRect VtTerminal::RowPixels(int row) const {
@@ -129,7 +86,7 @@ bool VtTerminal::Fit(const TRect& client) {
     if (columns == screen.Columns() && rows == screen.Rows()) return false;
     emulation_.Resize(columns, rows);
     screen.TakeDamage();
-    UpdateScrollBar();
+    view_.UpdateScrollBar();
     cursorRow_ = screen.CursorRow();
     host_.InvalidateRect(nullptr, true);
     return true;
@@ -147,10 +104,9 @@ void VtTerminal::Bell() {
 
 void VtTerminal::Paint(DeviceContext& dc, const TRect& rect) {
     painter_.Options().reverseVideo = emulation_.ReverseVideo();
-    if (viewOffset_ == 0 && !selection_.active) {
+    if (view_.Offset() == 0 && !view_.HasSelection()) {
         painter_.Paint(dc, Screen(), rect, glyphs_);
         return;
     }
-    const HistoryView view(Screen(), history_, viewOffset_, selection_);
-    painter_.Paint(dc, view, rect, glyphs_);
+    painter_.Paint(dc, view_.Shown(), rect, glyphs_);
 }

@@ -1,7 +1,8 @@
 // The history of rows that scrolled off the top, the view back into it, and the selection.
 #include "TerminalFixture.h"
 #include "support/FreshPicture.h"
-#include "terminal/ScreenHistory.h"
+#include "terminal/AnsiScreen.h"
+#include "terminal/CellHistory.h"
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,42 +17,50 @@ std::string RowOf(const std::uint8_t* chars) {
     return row;
 }
 
-std::vector<std::uint8_t> Filled(char c) {
-    return std::vector<std::uint8_t>(kScreenColumns, std::uint8_t(c));
+// A history row's characters, as the glyph codes they show.
+std::string RowOf(const std::vector<ScreenCell>& cells) {
+    std::string row;
+    for (const ScreenCell& cell : cells)
+        row += char(AnsiCell::Glyph(cell));
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
+// A row of the ANSI screen filled with c, in c's code as the attribute.
+std::vector<ScreenCell> Filled(char c) {
+    return std::vector<ScreenCell>(kScreenColumns, AnsiCell::Of(std::uint8_t(c), std::uint8_t(c)));
 }
 
 TEST(ScreenHistoryTest, KeepsTheNewestRowsUpToItsLimitEachWithItsOwnNumber) {
-    ScreenHistory history;
+    CellHistory history;
     history.SetLimit(3);
-    for (char c : std::string("abcde")) {
-        const auto row = Filled(c);
-        history.Push(row.data(), row.data());
-    }
+    for (char c : std::string("abcde"))
+        history.ScrolledOff(Filled(c).data(), kScreenColumns, false);
     ASSERT_EQ(history.Count(), 3);
     EXPECT_EQ(history.FirstNumber(), 2) << "a and b have gone";
     EXPECT_EQ(history.EndNumber(), 5);
-    EXPECT_EQ(history.Chars(0)[0], 'c');
-    EXPECT_EQ(history.Chars(2)[79], 'e');
+    EXPECT_EQ(AnsiCell::Glyph(history.Row(0)[0]), 'c');
+    EXPECT_EQ(AnsiCell::Glyph(history.Row(2)[79]), 'e');
+    EXPECT_EQ(AnsiCell::Attr(history.Row(2)[79]), 'e');
 
     history.SetLimit(2); // shrinking keeps the newest, in order
     EXPECT_EQ(history.Count(), 2);
-    EXPECT_EQ(history.Chars(0)[0], 'd');
+    EXPECT_EQ(AnsiCell::Glyph(history.Row(0)[0]), 'd');
     EXPECT_EQ(history.FirstNumber(), 3);
     history.SetLimit(4); // growing again keeps them and adds after them
-    const auto f = Filled('f');
-    history.Push(f.data(), f.data());
+    history.ScrolledOff(Filled('f').data(), kScreenColumns, false);
     EXPECT_EQ(history.Count(), 3);
-    EXPECT_EQ(history.Chars(0)[0], 'd');
-    EXPECT_EQ(history.Chars(2)[0], 'f');
+    EXPECT_EQ(AnsiCell::Glyph(history.Row(0)[0]), 'd');
+    EXPECT_EQ(AnsiCell::Glyph(history.Row(2)[0]), 'f');
 
     history.SetLimit(0); // none kept, the numbers still count on
-    history.Push(f.data(), f.data());
+    history.ScrolledOff(Filled('f').data(), kScreenColumns, false);
     EXPECT_EQ(history.Count(), 0);
     EXPECT_EQ(history.EndNumber(), 7);
     history.SetLimit(-5);
     EXPECT_EQ(history.Limit(), 0);
-    history.SetLimit(ScreenHistory::kLargestLimit + 1);
-    EXPECT_EQ(history.Limit(), ScreenHistory::kLargestLimit);
+    history.SetLimit(CellHistory::kLargestLimit + 1);
+    EXPECT_EQ(history.Limit(), CellHistory::kLargestLimit);
 }
 
 class ScrollbackTest : public TerminalFixture {
@@ -83,7 +92,7 @@ protected:
 TEST_F(ScrollbackTest, RowsScrolledOffTheTopAreKeptAndTheViewShowsThem) {
     FeedLines(40); // 16 rows scroll off: "line 0".."line 15"
     ASSERT_EQ(window.History().Count(), 16);
-    EXPECT_EQ(RowOf(window.History().Chars(0)), "line 0");
+    EXPECT_EQ(RowOf(window.History().Row(0)), "line 0");
     EXPECT_EQ(host.ScrollBar().maximum, 16);
     EXPECT_EQ(host.ScrollBar().position, 16) << "at the live screen";
     EXPECT_EQ(host.ScrollBar().page, kScreenRows);

@@ -37,8 +37,8 @@ std::uint8_t AnsiCell::Glyph(const ScreenCell& cell) {
     // The printable ASCII characters are their own codes.
     if (cell.ch >= 0x20 && cell.ch < 0x7F) return std::uint8_t(cell.ch);
     const CodeByCharacter& codes = CodesByCharacter();
-    const auto found = std::lower_bound(codes.begin(), codes.end(),
-                                        std::pair<char32_t, std::uint8_t>{cell.ch, 0});
+    const auto found =
+        std::lower_bound(codes.begin(), codes.end(), std::pair<char32_t, std::uint8_t>{cell.ch, 0});
     return found != codes.end() && found->first == cell.ch ? found->second : 0;
 }
 

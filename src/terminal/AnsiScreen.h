@@ -21,7 +21,7 @@ std::uint8_t Glyph(const ScreenCell& cell);
 inline std::uint8_t Attr(const ScreenCell& cell) {
     const auto index = [](std::uint32_t colour, int byDefault) {
         return (colour & ScreenCell::kColourKind) == ScreenCell::kPaletteColour ? int(colour & 0x0F)
-                                                                                 : byDefault;
+                                                                                : byDefault;
     };
     return std::uint8_t(index(cell.bg, kDefaultBackground) * 16 +
                         index(cell.fg, kDefaultForeground));

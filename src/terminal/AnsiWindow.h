@@ -107,6 +107,7 @@ public:
     // The screen as cells, and what the window shows of it: the history of the rows that
     // scrolled off the top, the view back into it and the selection.
     const ScreenModel& Model() const { return screen_; }
+    ScreenModel& Model() { return screen_; }
     ScreenView& View() { return view_; }
     const ScreenView& View() const { return view_; }
 

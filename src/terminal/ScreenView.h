@@ -93,8 +93,8 @@ private:
     CellHistory history_;
     int offset_ = 0;
     CellSelection selection_;
-    bool dragging_ = false;    // a drag is selecting
-    CellPlace dragAnchor_{};   // the cell where it began
+    bool dragging_ = false;  // a drag is selecting
+    CellPlace dragAnchor_{}; // the cell where it began
     struct BarShown {
         int maximum = -2; // nothing shown yet
         int position = 0;

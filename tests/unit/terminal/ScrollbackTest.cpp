@@ -275,4 +275,45 @@ TEST_F(ScrollbackTest, TheSelectionStaysOnItsTextUntilTheHostWritesOverIt) {
     EXPECT_FALSE(window.HasSelection());
 }
 
+TEST_F(ScrollbackTest, AHistoryRowKeepsItsGlyphsAndColoursAndShowsTheBytesItWasMadeOf) {
+    Feed(Esc("[44m") + "ab" + Esc("[K") + Esc("[0m") + "\r\n"); // a row blue to its end
+    Feed("plain   \r\n");                                       // default blanks at the end
+    Feed(Esc("[1;31m") + "\x01\xdb" + Esc("[0m") + "\r\n");     // glyphs in bright red
+    FeedLines(24);                                              // all three scroll off
+    ASSERT_EQ(window.History().Count(), 3);
+    const struct {
+        int index;
+        std::size_t kept; // cells kept: none of the default blanks that end a row
+        std::string chars;
+        std::uint8_t attr0, attr79;
+    } rows[] = {
+        {0, kScreenColumns, "ab", 0x17, 0x17},
+        {1, 5, "plain", 0x07, 0x07},
+        {2, 2, "\x01\xdb", 0x0C, 0x07},
+    };
+    window.WMVScroll(ScrollRequest::Top, 0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.index);
+        EXPECT_EQ(window.History().Row(row.index).size(), row.kept);
+        EXPECT_EQ(Shown(row.index), row.chars);
+        EXPECT_EQ(window.ShownAttrs(row.index)[0], row.attr0);
+        EXPECT_EQ(window.ShownAttrs(row.index)[79], row.attr79);
+        EXPECT_EQ(window.ShownChars(row.index)[79], ' ');
+    }
+    EXPECT_EQ(window.History().Row(0)[79].bg, ScreenCell::kPaletteColour | 1);
+    EXPECT_EQ(window.History().Row(2)[0].ch, U'\u263a');
+}
+
+TEST_F(ScrollbackTest, CopyShowsTheBlankGlyphAsABlankOnTheScreenAndInTheHistory) {
+    Feed(std::string("a\0b\0\0\r\n", 7));
+    window.SelectCells(Cell(0, 0), Cell(79, 0));
+    EXPECT_EQ(window.SelectedText(), U"a b") << "no blanks at the end";
+    FeedLines(24); // the row into the history, the selection with it
+    ASSERT_TRUE(window.HasSelection());
+    EXPECT_EQ(window.SelectedText(), U"a b");
+    EXPECT_EQ(window.ShownChars(0)[1], 'i') << "the live screen: line 0";
+    window.ScrollView(1);
+    EXPECT_EQ(window.ShownChars(0)[1], 0) << "the glyph kept as it was";
+}
+
 } // namespace

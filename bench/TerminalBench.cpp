@@ -11,7 +11,7 @@
 #include "platform/fake/QuietHost.h"
 #include "support/LineReplies.h"
 #include "terminal/AnsiWindow.h"
-#include "terminal/ScreenHistory.h"
+#include "terminal/CellHistory.h"
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -25,7 +25,7 @@ using namespace bench;
 // The terminal as the program has it: with the history of its default size, unless told
 // otherwise.
 struct Terminal {
-    explicit Terminal(bool paint, int history = ScreenHistory::kDefaultLimit)
+    explicit Terminal(bool paint, int history = CellHistory::kDefaultLimit)
         : host(BenchFont(), paint), window(host, replies, maps) {
         host.Attach(&window);
         window.SetHistoryLimit(history);
@@ -54,7 +54,7 @@ void Interpreter(benchmark::State& st, int which) {
 
 // Besides the mean, the 99th percentile of the batches (counter p99_us): one slow batch in a
 // hundred is what a user sees as a stall.
-void Batch511(benchmark::State& st, int which, int history = ScreenHistory::kDefaultLimit) {
+void Batch511(benchmark::State& st, int which, int history = CellHistory::kDefaultLimit) {
     const std::string& s = Stream(which);
     Terminal t(true, history);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data());

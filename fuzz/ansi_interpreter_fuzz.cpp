@@ -85,12 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       sizeof whole.window.ScreenAttrs) == 0);
     Check(whole.window.CurX == pieces.window.CurX && whole.window.CurY == pieces.window.CurY);
     Check(whole.line.Sent() == pieces.line.Sent());
-    const ScreenHistory& kept = whole.window.History();
+    const CellHistory& kept = whole.window.History();
     Check(kept.Count() == pieces.window.History().Count());
     Check(kept.EndNumber() == pieces.window.History().EndNumber());
-    for (int i = 0; i < kept.Count(); ++i) {
-        Check(std::memcmp(kept.Chars(i), pieces.window.History().Chars(i), kScreenColumns) == 0);
-        Check(std::memcmp(kept.Attrs(i), pieces.window.History().Attrs(i), kScreenColumns) == 0);
-    }
+    for (int i = 0; i < kept.Count(); ++i)
+        Check(kept.Row(i) == pieces.window.History().Row(i));
     return 0;
 }

@@ -159,7 +159,7 @@ void TTermWindow::WMTimer(unsigned id) {
 
 // A typed key shows the live screen again, where its answer will come.
 void TTermWindow::WMChar(std::uint8_t character) {
-    ReturnToLive();
+    TerminalView().ReturnToLive();
     Output.WMChar(character);
 }
 
@@ -200,7 +200,7 @@ bool TTermWindow::WMKey(const KeyEvent& key) {
 void TTermWindow::WMKeyDown(unsigned virtualKey, unsigned scanCode, bool repeat) {
     (void)repeat; // an auto-repeat sends the macro (or the sequence) again
     // Shift, Ctrl and the like alone are no key of their own (they have neither code).
-    if (virtualKey != 0 || scanCode != 0) ReturnToLive();
+    if (virtualKey != 0 || scanCode != 0) TerminalView().ReturnToLive();
     Output.WMKeyDown(virtualKey, scanCode);
 }
 
@@ -226,17 +226,15 @@ bool TTermWindow::WMMouse(const MouseEvent& mouse) {
 // A click picks the word it shows (in the history too), then the live screen shows again; it
 // ends a selection.
 void TTermWindow::WMLButtonDown(TPoint point) {
-    if (vt_) {
-        vt_->ClearSelection();
+    ScreenView& view = TerminalView();
+    const bool selected = view.HasSelection();
+    if (vt_)
         PickVtWord(point);
-        vt_->ReturnToLive();
-        return;
-    }
-    const bool selected = HasSelection();
-    Output.WMLButtonDown(point);
-    ReturnToLive();
+    else
+        Output.WMLButtonDown(point);
+    view.ReturnToLive();
     if (selected) {
-        ClearSelection();
+        view.ClearSelection();
         host_.UpdateWindow();
     }
 }
@@ -256,19 +254,11 @@ void TTermWindow::PickVtWord(TPoint point) {
 }
 
 void TTermWindow::WMVScroll(ScrollRequest request, int position) {
-    if (vt_)
-        vt_->Scroll(request, position);
-    else
-        TAnsiWindow::WMVScroll(request, position);
+    TerminalView().Scroll(request, position);
 }
 
 void TTermWindow::WMLButtonDrag(TPoint anchor, TPoint point, bool done) {
-    if (!vt_) {
-        TAnsiWindow::WMLButtonDrag(anchor, point, done);
-        return;
-    }
-    vt_->Select(anchor, point);
-    if (done) host_.SetClipboardText(vt_->SelectedText(), true);
+    TerminalView().Drag(anchor, point, done);
 }
 
 void TTermWindow::WMPaste(bool primarySelection) {
@@ -280,7 +270,7 @@ void TTermWindow::WMPaste(bool primarySelection) {
                                        emulation.GetCharset(), emulation.BracketedPaste()));
         return;
     }
-    ReturnToLive();
+    TerminalView().ReturnToLive();
     Output.Paste(host_.GetClipboardText(primarySelection));
 }
 
@@ -292,32 +282,22 @@ void TTermWindow::CmHistorySize() {
         if (host_.RunDialog(HistorySizeDialog(), &text, sizeof text) != IDOK) return;
     }
     const std::optional<long> rows = WholeNumberText(text.Rows);
-    if (!rows || *rows < 0 || *rows > ScreenHistory::kLargestLimit) {
+    if (!rows || *rows < 0 || *rows > CellHistory::kLargestLimit) {
         ShowProgramMessage(host_, "History size not changed: give a number of rows from 0 to " +
-                                      std::to_string(ScreenHistory::kLargestLimit) + ".");
+                                      std::to_string(CellHistory::kLargestLimit) + ".");
         return;
     }
     records_.Settings.Terminal.Scrollback = std::int32_t(*rows);
-    if (vt_)
-        vt_->SetHistoryLimit(int(*rows));
-    else
-        SetHistoryLimit(int(*rows));
+    TerminalView().SetHistoryLimit(int(*rows));
     host_.UpdateWindow();
 }
 
 void TTermWindow::CmCopy() {
-    if (vt_) {
-        if (vt_->HasSelection())
-            host_.SetClipboardText(vt_->SelectedText(), false);
-        else
-            host_.MessageBeep(0);
-        return;
-    }
-    if (!HasSelection()) {
+    const ScreenView& view = TerminalView();
+    if (view.HasSelection())
+        host_.SetClipboardText(view.SelectedText(), false);
+    else
         host_.MessageBeep(0);
-        return;
-    }
-    host_.SetClipboardText(SelectedText(), false);
 }
 
 void TTermWindow::WMRButtonDown(TPoint point) {
@@ -355,7 +335,7 @@ void TTermWindow::ShowCursorCaret() {
 }
 
 void TTermWindow::SendVtText(const std::string& bytes) {
-    vt_->ReturnToLive();
+    TerminalView().ReturnToLive();
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const bool cancelsPaste = bytes == "\x1b" && Output.PastePending() > 0;
     Output.SendKeyBytes(data, int(bytes.size()));

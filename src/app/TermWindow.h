@@ -131,6 +131,8 @@ public:
     void CmHostClipboard();
     // The VT terminal while it is the one in use, or nullptr.
     VtTerminal* Vt() { return vt_.get(); }
+    // What the window shows of the terminal in use: its history, view and selection.
+    ScreenView& TerminalView() { return vt_ ? vt_->View() : View(); }
 
     // The one file transfer's state.
     TransferState Transfer;

@@ -1,6 +1,6 @@
 #include "settings/ProfileSettings.h"
 #include "platform/FileSystem.h"
-#include "terminal/ScreenHistory.h"
+#include "terminal/CellHistory.h"
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -19,8 +19,8 @@ constexpr const char* kPortsSection = "PORTS";
 constexpr const char* kView = "VIEW";
 constexpr int kLargestZoom = 4; // the cells at most four times their size
 constexpr const char* kTerminal = "TERMINAL";
-constexpr std::int32_t kDefaultScrollback = ScreenHistory::kDefaultLimit;
-constexpr long kLargestScrollback = ScreenHistory::kLargestLimit;
+constexpr std::int32_t kDefaultScrollback = CellHistory::kDefaultLimit;
+constexpr long kLargestScrollback = CellHistory::kLargestLimit;
 
 // The letter keys and modem strings are read with this capacity (at most 79 characters).
 constexpr int kShortTextCapacity = 80;

@@ -2,6 +2,7 @@
 // runs of equal attribute, and the caret.
 #include "terminal/AnsiWindow.h"
 #include <utility>
+#include <vector>
 
 const COLORREF ColorTable[16] = {
     RGB(0, 0, 0),    RGB(0, 0, 65),    RGB(0, 65, 0),    RGB(0, 65, 65),
@@ -51,36 +52,38 @@ void TAnsiWindow::WMGetMinMaxInfo(MinMaxInfo& info) {
 void TAnsiWindow::Paint(DeviceContext& dc, const TRect& paintRect) {
     SavedFont = dc.SelectObject(host_.GetOemFixedFont());
     if (CharWidth > 0 && CharHeight > 0) {
+        // The view: the live screen, or rows of the history above it, the selection reversed.
+        const HistoryView shown = view_.Shown();
         const int firstRow = paintRect.top / CharHeight;
         int endRow = (paintRect.bottom + CharHeight - 1) / CharHeight;
         const int firstColumn = paintRect.left / CharWidth;
         int endColumn = (paintRect.right + CharWidth - 1) / CharWidth;
-        if (endRow > kScreenRows) endRow = kScreenRows;
-        if (endColumn > kScreenColumns) endColumn = kScreenColumns;
+        if (endRow > shown.Rows()) endRow = shown.Rows();
+        if (endColumn > shown.Columns()) endColumn = shown.Columns();
+        std::uint8_t glyphs[kScreenColumns];
         for (int row = firstRow; row < endRow; ++row) {
-            // The view shows the live screen, or rows of the history above it.
-            const std::uint8_t* chars = ShownChars(row);
-            const std::uint8_t* attrs = ShownAttrs(row);
-            // Selected cells show inverted: their colours swapped.
-            int selectedFirst = 0, selectedEnd = 0;
-            SelectedColumns(ShownNumber(row), selectedFirst, selectedEnd);
+            const ScreenCell* cells = shown.Row(row);
+            for (int column = firstColumn; column < endColumn; ++column)
+                glyphs[column] = AnsiCell::Glyph(cells[column]);
+            // Runs of cells of one attribute, selected or not, each one TextOut.
             int start = firstColumn;
             while (start < endColumn) {
-                const std::uint8_t attr = attrs[start];
-                const bool selected = start >= selectedFirst && start < selectedEnd;
+                const std::uint8_t attr = AnsiCell::Attr(cells[start]);
+                const bool selected = (cells[start].attrs & ScreenCell::kReverse) != 0;
                 int end = start + 1;
-                while (end < endColumn && attrs[end] == attr &&
-                       (end >= selectedFirst && end < selectedEnd) == selected)
+                while (end < endColumn && AnsiCell::Attr(cells[end]) == attr &&
+                       ((cells[end].attrs & ScreenCell::kReverse) != 0) == selected)
                     ++end;
                 int foreground = AttrForeground(attr), background = AttrBackground(attr);
                 if (selected) {
+                    // Selected cells show inverted: their colours swapped.
                     std::swap(foreground, background);
                     // Cells whose two colours are one (a screen never written) show as grey.
                     if (foreground == background) foreground = 0, background = 7;
                 }
                 dc.SetTextColor(colours_[foreground]);
                 dc.SetBkColor(colours_[background]);
-                dc.TextOut(start * CharWidth, row * CharHeight, &chars[start], end - start);
+                dc.TextOut(start * CharWidth, row * CharHeight, &glyphs[start], end - start);
                 start = end;
             }
         }
@@ -105,6 +108,44 @@ void TAnsiWindow::PlaceCaret() {
     // A zoomed cell gets a caret as much thicker as its glyphs are.
     host_.CreateCaret(CharWidth, kCaretHeight * host_.GetZoom());
     // While the view is back in the history the cursor's cell lies lower, or below the view.
-    host_.SetCaretPos(CurX * CharWidth, (CurY + viewOffset_) * CharHeight + CharAscent);
+    host_.SetCaretPos(CurX * CharWidth, (CurY + view_.Offset()) * CharHeight + CharAscent);
     host_.ShowCaret();
+}
+
+void TAnsiWindow::ViewMoved() {
+    // The caret stays on the cursor's cell, wherever the view puts it (below the view: unseen).
+    host_.SetCaretPos(CurX * CharWidth, (CurY + view_.Offset()) * CharHeight + CharAscent);
+}
+
+void TAnsiWindow::WMVScroll(ScrollRequest request, int position) {
+    view_.Scroll(request, position);
+}
+
+void TAnsiWindow::WMLButtonDrag(TPoint anchor, TPoint point, bool done) {
+    view_.Drag(anchor, point, done);
+}
+
+void TAnsiWindow::ShownHistoryRow(int row) const {
+    const CellHistory& history = view_.History();
+    const std::vector<ScreenCell>& kept = history.Row(history.Count() - view_.Offset() + row);
+    // A row is kept without the blanks of the default colours that ended it.
+    const ScreenCell blank{};
+    for (int column = 0; column < kPlaneColumns; ++column) {
+        const ScreenCell& cell =
+            std::size_t(column) < kept.size() ? kept[std::size_t(column)] : blank;
+        shownChars_[row][column] = AnsiCell::Glyph(cell);
+        shownAttrs_[row][column] = AnsiCell::Attr(cell);
+    }
+}
+
+const std::uint8_t* TAnsiWindow::ShownChars(int row) const {
+    if (row >= view_.Offset()) return ScreenChars[row - view_.Offset()];
+    ShownHistoryRow(row);
+    return shownChars_[row];
+}
+
+const std::uint8_t* TAnsiWindow::ShownAttrs(int row) const {
+    if (row >= view_.Offset()) return ScreenAttrs[row - view_.Offset()];
+    ShownHistoryRow(row);
+    return shownAttrs_[row];
 }

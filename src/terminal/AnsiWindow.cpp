@@ -10,9 +10,10 @@ constexpr unsigned kDefaultBeep = 0;
 } // namespace
 
 TAnsiWindow::TAnsiWindow(Host& host, ReplySink& replies, const MapScreens& maps)
-    : TWindow(host), replies_(replies), maps_(maps) {
+    : TWindow(host), replies_(replies), maps_(maps), view_(host, host, *this) {
     std::memset(ScreenChars, kBlank, sizeof ScreenChars);
     std::memset(ScreenAttrs, 0, sizeof ScreenAttrs);
+    view_.SetScreen(screen_);
 }
 
 TRect TAnsiWindow::CellRect(int column, int row) const {
@@ -161,12 +162,14 @@ void TAnsiWindow::LineFeed() {
     scrolled.bottom -= CharHeight;
     host_.ScrollWindow(0, -CharHeight, &scrolled, nullptr);
     CurY = kLastRow;
-    history_.Push(ScreenChars[0], ScreenAttrs[0]);
-    UpdateScrollBar();
+    // The top row goes to the history; the selection keeps to its text, which moves up.
+    view_.History().ScrolledOff(screen_.Row(0), kScreenColumns, false);
+    view_.UpdateScrollBar();
     // The planes' rows lie one after the other: rows 1 to kLastRow move up in one go.
     std::memmove(ScreenChars[0], ScreenChars[1], std::size_t(kLastRow) * kPlaneColumns);
     std::memmove(ScreenAttrs[0], ScreenAttrs[1], std::size_t(kLastRow) * kPlaneColumns);
     BlankCells(kLastRow, 0, kScreenColumns);
+    screen_.DamageAll();
     const TRect band{client.left, client.bottom - CharHeight, client.right, client.bottom};
     host_.InvalidateRect(&band, false);
     host_.UpdateWindow();

@@ -2,10 +2,11 @@
 #include "common/PString.h"
 #include "platform/Host.h"
 #include "platform/Window.h"
+#include "terminal/AnsiScreen.h"
 #include "terminal/MapScreens.h"
 #include "terminal/ReplySink.h"
 #include "terminal/ScreenGeometry.h"
-#include "terminal/ScreenHistory.h"
+#include "terminal/ScreenView.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -22,7 +23,9 @@ extern const COLORREF VgaColorTable[16];
 // The terminal window: an 80 x 25 screen of characters and attributes in memory, the escape
 // interpreter that turns the host's bytes into screen operations, and the window's picture of
 // it (painting, font metrics, caret, size limits). Its answers to the host go to a reply sink.
-class TAnsiWindow : public TWindow {
+// The planes are offered as a ScreenModel (Model()), and what the window shows of them, the
+// history, view and selection, is a ScreenView over that model (View()).
+class TAnsiWindow : public TWindow, private ScreenViewClient {
 public:
     TAnsiWindow(Host& host, ReplySink& replies, const MapScreens& maps);
 
@@ -101,34 +104,40 @@ public:
     void UseVgaColours(bool vga);
     bool UsesVgaColours() const { return colours_ == VgaColorTable; }
 
+    // The screen as cells, and what the window shows of it: the history of the rows that
+    // scrolled off the top, the view back into it and the selection.
+    const ScreenModel& Model() const { return screen_; }
+    ScreenModel& Model() { return screen_; }
+    ScreenView& View() { return view_; }
+    const ScreenView& View() const { return view_; }
+
     // The history: the rows that scrolled off the top, up to a limit of rows (0: none, and no
     // scroll bar). The 80 x 25 screen above and everything the host's bytes do act on the live
     // screen; the view shows it, or rows further back.
-    void SetHistoryLimit(int rows);
-    const ScreenHistory& History() const { return history_; }
+    void SetHistoryLimit(int rows) { view_.SetHistoryLimit(rows); }
+    const CellHistory& History() const { return view_.History(); }
     // How many rows the view is back from the live screen (0: it shows the live screen).
-    int ViewOffset() const { return viewOffset_; }
+    int ViewOffset() const { return view_.Offset(); }
     // Moves the view rows rows further back (negative: towards the live screen), within the
     // history.
-    void ScrollView(int rows);
-    void ReturnToLive() {
-        if (viewOffset_ != 0) ScrollView(-viewOffset_);
-    }
+    void ScrollView(int rows) { view_.ScrollBy(rows); }
+    void ReturnToLive() { view_.ReturnToLive(); }
     // What row 0..kLastRow of the view shows: a row of the history while the view is back.
+    // A history row's bytes stay valid until the next call for the same row.
     const std::uint8_t* ShownChars(int row) const;
     const std::uint8_t* ShownAttrs(int row) const;
 
     // The selection: the cells from one to another in reading order, in the history or on the
     // screen, shown inverted. It stays on its text as the screen scrolls, and goes when the
     // host writes over a row of it.
-    bool HasSelection() const { return selection_.active; }
-    void ClearSelection();
+    bool HasSelection() const { return view_.HasSelection(); }
+    void ClearSelection() { view_.ClearSelection(); }
     // Selects from the cell under pixel from to the cell under pixel to (client pixels of the
     // view), both included.
-    void SelectCells(TPoint from, TPoint to);
+    void SelectCells(TPoint from, TPoint to) { view_.SelectCells(from, to); }
     // The selected text, each cell as the character its glyph shows, the rows joined by
     // U+000A with the blanks at their ends left out; empty without a selection.
-    std::u32string SelectedText() const;
+    std::u32string SelectedText() const { return view_.SelectedText(); }
 
 protected:
     // The caret on the cursor cell: an underline CharWidth wide, 2 pixels high (times the zoom),
@@ -152,39 +161,26 @@ private:
     void DeviceStatusReport(std::uint8_t finalByte);
     void ShowMapScreen(int number);
 
-    // Before the host's bytes change rows fromRow..toRow of the screen: the view returns to
-    // the live screen, and a selection over those rows goes.
+    // Before the host's bytes change rows fromRow..toRow of the screen: they are damaged, the
+    // view returns to the live screen, and a selection over those rows goes.
     void BeforeChange(int fromRow, int toRow) {
-        if (viewOffset_ != 0 || selection_.active) LeaveForChange(fromRow, toRow);
+        screen_.Damage(fromRow, toRow);
+        view_.BeforeChange(fromRow, toRow);
     }
-    void LeaveForChange(int fromRow, int toRow);
-    // The number of the row the view shows at row (see ScreenHistory: the rows keep theirs).
-    std::int64_t ShownNumber(int row) const { return history_.EndNumber() - viewOffset_ + row; }
-    // The cell under pixel point, inside the view.
-    struct CellPlace {
-        std::int64_t number; // the row's number
-        int column;
-    };
-    CellPlace CellAt(TPoint point) const;
-    // Selects from cell from to cell to and shows it.
-    void Select(CellPlace from, CellPlace to);
-    // The columns [first, end) of the row numbered number the selection covers; first == end
-    // when none.
-    void SelectedColumns(std::int64_t number, int& first, int& end) const;
-    void UpdateScrollBar();
+    // The view asks for the cells' size and says when it moved (the caret follows it).
+    TPoint CellPixels() const override { return {CharWidth, CharHeight}; }
+    void ViewMoved() override;
+    // A history row the view shows, as the planes' bytes.
+    void ShownHistoryRow(int row) const;
 
     ReplySink& replies_;
     const MapScreens& maps_;
     const COLORREF* colours_ = ColorTable;
-    ScreenHistory history_;
-    int viewOffset_ = 0;
-    struct Selection {
-        bool active = false;
-        CellPlace from{0, 0}; // where the drag began
-        CellPlace to{0, 0};   // where it is
-    } selection_;
-    bool dragging_ = false;       // a drag is selecting
-    CellPlace selectionAnchor_{}; // where it began
+    AnsiScreen screen_{ScreenChars, ScreenAttrs, CurX, CurY};
+    ScreenView view_;
+    // The bytes of the history rows the view shows, row by row as ShownChars makes them.
+    mutable std::uint8_t shownChars_[kScreenRows][kPlaneColumns];
+    mutable std::uint8_t shownAttrs_[kScreenRows][kPlaneColumns];
     // Cells written but not invalidated yet: columns [writtenBegin_, writtenEnd_) of row
     // writtenRow_ (-1: none). A character next to them joins them; anything else, a line feed
     // and the end of a batch invalidate them first.

@@ -1,10 +1,8 @@
 #include "terminal/CellHistory.h"
-#include "terminal/ScreenHistory.h"
-
 #include <algorithm>
 
 void CellHistory::SetLimit(int rows) {
-    rows = std::clamp(rows, 0, ScreenHistory::kLargestLimit);
+    rows = std::clamp(rows, 0, kLargestLimit);
     if (rows == limit_) return;
     // The newest rows stay, in order, from slot 0.
     const int keep = std::min(count_, rows);
@@ -23,7 +21,10 @@ void CellHistory::SetLimit(int rows) {
 }
 
 void CellHistory::ScrolledOff(const ScreenCell* cells, int columns, bool wrapped) {
-    if (limit_ == 0) return;
+    if (limit_ == 0) {
+        ++pushed_;
+        return;
+    }
     int length = columns;
     const ScreenCell blank{};
     while (length > 0 && cells[length - 1] == blank)
@@ -123,7 +124,7 @@ std::u32string SelectedText(const ScreenModel& screen, const CellHistory& histor
                             const std::vector<bool>& screenRowWrapped) {
     std::u32string text;
     if (!selection.active) return text;
-    const std::int64_t firstKept = history.EndNumber() - history.Count();
+    const std::int64_t firstKept = history.FirstNumber();
     const std::int64_t top = std::max(std::min(selection.fromRow, selection.toRow), firstKept);
     const std::int64_t bottom = std::min(std::max(selection.fromRow, selection.toRow),
                                          history.EndNumber() + screen.Rows() - 1);
@@ -148,7 +149,8 @@ std::u32string SelectedText(const ScreenModel& screen, const CellHistory& histor
         std::u32string line;
         for (int c = first; c < end; ++c) {
             if ((cells[c].attrs & ScreenCell::kWideTail) != 0) continue;
-            line += cells[c].ch;
+            // A cell of code point 0 shows a blank.
+            line += cells[c].ch == 0 ? U' ' : cells[c].ch;
             if (cells[c].mark != 0) line += char32_t(cells[c].mark);
         }
         if (!wrapped || number == bottom) {

@@ -10,13 +10,21 @@
 // later shows it cut or padded) and no trailing blanks of the default colours.
 class CellHistory : public ScrolledOffSink {
 public:
-    // Keeps at most rows rows (0: none); the oldest go when there are more.
+    // The default and the largest limit, in rows.
+    static constexpr int kDefaultLimit = 10000;
+    static constexpr int kLargestLimit = 100000;
+
+    // Keeps at most rows rows (0: none); the oldest go when there are more. Clamped to
+    // 0..kLargestLimit.
     void SetLimit(int rows);
     int Limit() const { return limit_; }
     int Count() const { return count_; }
-    // Every row that entered has a number of its own (the first is 0): the number the next row
-    // gets, and so the number of the screen's top row.
+    // Every row that scrolled off has a number of its own (the first is 0), kept or not, so a
+    // place on the screen or in the history survives rows arriving and leaving: the number the
+    // next row gets, and so the number of the screen's top row.
     std::int64_t EndNumber() const { return pushed_; }
+    // The number of the oldest row kept (rows before it have gone).
+    std::int64_t FirstNumber() const { return pushed_ - count_; }
 
     void ScrolledOff(const ScreenCell* cells, int columns, bool wrapped) override;
     void ClearHistory() override;
@@ -81,7 +89,7 @@ private:
 
 // The text of the cells from one place to another (row numbers as CellHistory counts them,
 // both ends included), the rows joined by U+000A, each without its trailing blanks; a row that
-// went on by a wrap joins the next without a line end.
+// went on by a wrap joins the next without a line end. A cell of code point 0 is a blank.
 std::u32string SelectedText(const ScreenModel& screen, const CellHistory& history,
                             const HistoryView::Selection& selection,
                             const std::vector<bool>& screenRowWrapped);

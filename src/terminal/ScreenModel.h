@@ -74,4 +74,9 @@ public:
     // Whether row changed since TakeDamage last cleared it.
     virtual bool Damaged(int row) const = 0;
     virtual void TakeDamage() = 0;
+    // Whether row goes on into the next one by a wrap (so copied text joins them).
+    virtual bool Wrapped(int row) const {
+        (void)row;
+        return false;
+    }
 };

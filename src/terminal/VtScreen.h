@@ -38,7 +38,7 @@ public:
     bool Damaged(int row) const override { return damage_[std::size_t(row)] != 0; }
     void TakeDamage() override;
     // Whether row went on into the next one by a wrap.
-    bool Wrapped(int row) const {
+    bool Wrapped(int row) const override {
         return Active().wrapped[std::size_t(Active().order[std::size_t(row)])] != 0;
     }
 

@@ -4,62 +4,22 @@
 
 VtTerminal::VtTerminal(PaintHost& paint, DesktopHost& desktop, GlyphSource& glyphs,
                        ReplySink& replies, int columns, int rows)
-    : paint_(paint), desktop_(desktop), glyphs_(glyphs),
-      emulation_(columns, rows, replies, this, &history_) {}
+    : paint_(paint), desktop_(desktop), glyphs_(glyphs), view_(paint, desktop, *this),
+      emulation_(columns, rows, replies, this, &view_.History()) {
+    view_.SetScreen(emulation_.Screen());
+}
 
 VtTerminal::~VtTerminal() {
     desktop_.SetHostTitle(nullptr);
 }
 
-void VtTerminal::SetHistoryLimit(int rows) {
-    history_.SetLimit(rows);
-    viewOffset_ = std::min(viewOffset_, history_.Count());
-    UpdateScrollBar();
-    paint_.InvalidateRect(nullptr, false);
-}
-
-void VtTerminal::UpdateScrollBar() {
-    BarShown shown{-1, 0, 0};
-    if (history_.Limit() > 0)
-        shown = {history_.Count(), history_.Count() - viewOffset_, Screen().Rows()};
-    if (shown == bar_) return;
-    bar_ = shown;
-    desktop_.SetScrollBar(shown.maximum, shown.position, shown.page);
-}
-
-void VtTerminal::Scroll(ScrollRequest request, int position) {
-    const int offset =
-        ScrolledOffset(request, position, viewOffset_, history_.Count(), Screen().Rows());
-    if (offset == viewOffset_) return;
-    viewOffset_ = offset;
-    UpdateScrollBar();
-    paint_.InvalidateRect(nullptr, false);
-}
-
-void VtTerminal::Select(TPoint from, TPoint to) {
-    int fromRow = 0, fromColumn = 0, toRow = 0, toColumn = 0;
-    CellAt(from, fromRow, fromColumn);
-    CellAt(to, toRow, toColumn);
-    const std::int64_t top = history_.EndNumber() - viewOffset_;
-    selection_ = {true, top + fromRow, fromColumn, top + toRow, toColumn};
-    paint_.InvalidateRect(nullptr, false);
-}
-
-void VtTerminal::ClearSelection() {
-    if (!selection_.active) return;
-    selection_.active = false;
-    paint_.InvalidateRect(nullptr, false);
-}
-
-std::u32string VtTerminal::SelectedText() const {
-    std::vector<bool> wrapped(std::size_t(Screen().Rows()));
-    for (int r = 0; r < Screen().Rows(); ++r)
-        wrapped[std::size_t(r)] = Screen().Wrapped(r);
-    return ::SelectedText(Screen(), history_, selection_, wrapped);
+TPoint VtTerminal::CellPixels() const {
+    const CellMetrics cell = glyphs_.Cell();
+    return {cell.width, cell.height};
 }
 
 std::string VtTerminal::ShownAscii(int row) const {
-    const HistoryView view(Screen(), history_, viewOffset_);
+    const HistoryView view(Screen(), view_.History(), view_.Offset());
     const ScreenCell* cells = view.Row(std::clamp(row, 0, Screen().Rows() - 1));
     std::string bytes(std::size_t(Screen().Columns()), '\0');
     for (int c = 0; c < Screen().Columns(); ++c)
@@ -67,18 +27,14 @@ std::string VtTerminal::ShownAscii(int row) const {
     return bytes;
 }
 
-void VtTerminal::ReturnToLive() {
-    if (viewOffset_ != 0) Scroll(ScrollRequest::Bottom, 0);
-}
-
 void VtTerminal::HostBytes(const std::uint8_t* bytes, int count) {
     if (count <= 0) return;
-    ReturnToLive();
-    ClearSelection();
+    view_.ReturnToLive();
+    view_.ClearSelection();
     cursorPhase_ = true; // the cursor's row is drawn again below
     emulation_.Feed(bytes, std::size_t(count));
     InvalidateChanges();
-    UpdateScrollBar();
+    view_.UpdateScrollBar();
 }
 
 TRect VtTerminal::RowPixels(int row) const {
@@ -136,7 +92,7 @@ bool VtTerminal::Fit(const TRect& client) {
     if (columns == screen.Columns() && rows == screen.Rows()) return false;
     emulation_.Resize(columns, rows);
     screen.TakeDamage();
-    UpdateScrollBar();
+    view_.UpdateScrollBar();
     cursorRow_ = screen.CursorRow();
     paint_.InvalidateRect(nullptr, true);
     return true;
@@ -172,12 +128,12 @@ void VtTerminal::Blink() {
     const ScreenCursor cursor = Screen().Cursor();
     const bool cursorBlinks = cursor.visible && cursor.blinking;
     cursorPhase_ = cursorBlinks ? !cursorPhase_ : true;
-    if (cursorBlinks && viewOffset_ == 0) {
+    if (cursorBlinks && view_.Offset() == 0) {
         const TRect rect = RowPixels(cursor.row);
         paint_.InvalidateRect(&rect, false);
     }
     // The rows of the view with blinking cells in them.
-    const HistoryView view(Screen(), history_, viewOffset_);
+    const HistoryView view(Screen(), view_.History(), view_.Offset());
     for (int row = 0; row < Screen().Rows(); ++row) {
         const ScreenCell* cells = view.Row(row);
         for (int c = 0; c < Screen().Columns(); ++c)
@@ -193,10 +149,9 @@ void VtTerminal::Paint(DeviceContext& dc, const TRect& rect) {
     painter_.Options().reverseVideo = emulation_.ReverseVideo();
     painter_.Options().cursorShown = cursorPhase_;
     painter_.Options().blinkShown = textPhase_;
-    if (viewOffset_ == 0 && !selection_.active) {
+    if (view_.Offset() == 0 && !view_.HasSelection()) {
         painter_.Paint(dc, Screen(), rect, glyphs_);
         return;
     }
-    const HistoryView view(Screen(), history_, viewOffset_, selection_);
-    painter_.Paint(dc, view, rect, glyphs_);
+    painter_.Paint(dc, view_.Shown(), rect, glyphs_);
 }

@@ -4,6 +4,7 @@
 #include "platform/GlyphSource.h"
 #include "platform/PaintHost.h"
 #include "terminal/CellHistory.h"
+#include "terminal/ScreenView.h"
 #include "terminal/VtEmulation.h"
 #include "terminal/VtPainter.h"
 #include <cstdint>
@@ -12,7 +13,7 @@
 // The VT terminal as the main window shows it: the emulation, sized to the window in cells of
 // the scalable font, the rows the host's bytes changed invalidated, painted with the scalable
 // font, the bell passed on and the title the host sets shown in the caption.
-class VtTerminal : private VtEvents {
+class VtTerminal : private VtEvents, private ScreenViewClient {
 public:
     // The window's size in cells stays within these: a row of a prompt at the least.
     static constexpr int kMinColumns = 20;
@@ -54,24 +55,29 @@ public:
     // Whether the host may set the clipboard and the primary selection (OSC 52); off at first.
     void AllowHostClipboard(bool allowed) { hostClipboard_ = allowed; }
 
+    // What the window shows of the screen: the history of rows scrolled off the top, the view
+    // into it and the selection.
+    ScreenView& View() { return view_; }
+    const ScreenView& View() const { return view_; }
+
     // The history of rows scrolled off the top, up to rows of them (0: none, and no scroll
     // bar), and the view into it: the scroll bar, the wheel and Shift+Page Up/Down move it; the
     // host's output and a typed key bring the live screen back.
-    void SetHistoryLimit(int rows);
-    const CellHistory& History() const { return history_; }
-    void Scroll(ScrollRequest request, int position);
-    void ReturnToLive();
-    int ViewOffset() const { return viewOffset_; }
+    void SetHistoryLimit(int rows) { view_.SetHistoryLimit(rows); }
+    const CellHistory& History() const { return view_.History(); }
+    void Scroll(ScrollRequest request, int position) { view_.Scroll(request, position); }
+    void ReturnToLive() { view_.ReturnToLive(); }
+    int ViewOffset() const { return view_.Offset(); }
 
     // The selection: the cells from the one under pixel from to the one under pixel to (client
     // pixels of the view), in reading order, shown in reverse; it may reach back into the
     // history. The host's output takes it away.
-    void Select(TPoint from, TPoint to);
-    void ClearSelection();
-    bool HasSelection() const { return selection_.active; }
+    void Select(TPoint from, TPoint to) { view_.SelectCells(from, to); }
+    void ClearSelection() { view_.ClearSelection(); }
+    bool HasSelection() const { return view_.HasSelection(); }
     // The selected text, the rows joined by U+000A without their trailing blanks (a row that
     // went on by a wrap joins the next whole); empty without a selection.
-    std::u32string SelectedText() const;
+    std::u32string SelectedText() const { return view_.SelectedText(); }
     // Row row of the view as one byte a cell: ASCII characters as they are, anything else 0
     // (so a word to pick is made of ASCII only).
     std::string ShownAscii(int row) const;
@@ -83,21 +89,13 @@ private:
     // Invalidates the rows the emulation changed and the cursor's old and new cell.
     void InvalidateChanges();
     TRect RowPixels(int row) const;
-    // Shows the history's size and the view's place on the scroll bar, when it changed.
-    void UpdateScrollBar();
+    // The view's cells are the scalable font's.
+    TPoint CellPixels() const override;
 
     PaintHost& paint_;
     DesktopHost& desktop_;
     GlyphSource& glyphs_;
-    CellHistory history_; // before the emulation, which hands it rows
-    int viewOffset_ = 0;
-    HistoryView::Selection selection_;
-    struct BarShown {
-        int maximum = -2; // nothing shown yet
-        int position = 0;
-        int page = 0;
-        bool operator==(const BarShown&) const = default;
-    } bar_;
+    ScreenView view_; // before the emulation, which hands its history rows
     VtEmulation emulation_;
     VtPainter painter_;
     int cursorRow_ = 0;

@@ -1,3 +1,3 @@
 // Compiled as the link layer: a layer it may use, but reached by a path that climbs. The build
 // must refuse it and say how to name the header.
-#include "../../src/terminal/ScreenHistory.h"
+#include "../../src/terminal/CellHistory.h"

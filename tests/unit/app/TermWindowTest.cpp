@@ -179,7 +179,7 @@ TEST_F(TermWindowTest, HistorySizeTakesANumberOfRowsAndRefusesAnythingElse) {
         if (&c == &cases[0]) {
             EXPECT_EQ(shown, "10000") << "the field shows the size in use";
             ASSERT_EQ(window.History().Count(), 5) << "the newest rows kept";
-            EXPECT_EQ(window.History().Chars(4)[4], '1'); // "row 15"
+            EXPECT_EQ(window.History().Row(4)[4].ch, U'1'); // "row 15"
         }
     }
     EXPECT_EQ(window.History().Count(), 0) << "0 let the rows go";

@@ -270,4 +270,24 @@ TEST_F(VtWindowTest, TheCursorAndBlinkingTextBlinkAndOutputShowsTheCursorAgain) 
     EXPECT_EQ(middle(1, 0), cursorLit);
 }
 
+TEST_F(VtWindowTest, ADragPastTheTopScrollsBackAsInTheAnsiTerminal) {
+    const int rows = window.Vt()->Screen().Rows();
+    std::string lines;
+    for (int i = 0; i < rows + 4; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    Receive(lines); // "line 0".."line 4" scrolled off; "line 5" on the top row
+    const CellMetrics cell = window.Vt()->Cell();
+    const TPoint anchor{3 * cell.width + 1, 1 * cell.height + 1}; // "e" of "line 6"
+    window.WMLButtonDrag(anchor, {1, 1}, false);
+    window.WMLButtonDrag(anchor, {1, -5}, false); // above the view: a row back
+    window.WMLButtonDrag(anchor, {1, -5}, false);
+    EXPECT_EQ(window.Vt()->ViewOffset(), 2);
+    window.WMLButtonDrag(anchor, {1, -5}, true);
+    EXPECT_EQ(window.Vt()->ViewOffset(), 3);
+    EXPECT_EQ(host.GetClipboardText(true), U"line 2\nline 3\nline 4\nline 5\nline")
+        << "from the cell where it began";
+    window.WMCommand(MenuId::Copy);
+    EXPECT_EQ(host.GetClipboardText(false), host.GetClipboardText(true));
+}
+
 } // namespace

@@ -1,7 +1,8 @@
 // The history of rows that scrolled off the top, the view back into it, and the selection.
 #include "TerminalFixture.h"
 #include "support/FreshPicture.h"
-#include "terminal/ScreenHistory.h"
+#include "terminal/AnsiScreen.h"
+#include "terminal/CellHistory.h"
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,42 +17,50 @@ std::string RowOf(const std::uint8_t* chars) {
     return row;
 }
 
-std::vector<std::uint8_t> Filled(char c) {
-    return std::vector<std::uint8_t>(kScreenColumns, std::uint8_t(c));
+// A history row's characters, as the glyph codes they show.
+std::string RowOf(const std::vector<ScreenCell>& cells) {
+    std::string row;
+    for (const ScreenCell& cell : cells)
+        row += char(AnsiCell::Glyph(cell));
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
+// A row of the ANSI screen filled with c, in c's code as the attribute.
+std::vector<ScreenCell> Filled(char c) {
+    return std::vector<ScreenCell>(kScreenColumns, AnsiCell::Of(std::uint8_t(c), std::uint8_t(c)));
 }
 
 TEST(ScreenHistoryTest, KeepsTheNewestRowsUpToItsLimitEachWithItsOwnNumber) {
-    ScreenHistory history;
+    CellHistory history;
     history.SetLimit(3);
-    for (char c : std::string("abcde")) {
-        const auto row = Filled(c);
-        history.Push(row.data(), row.data());
-    }
+    for (char c : std::string("abcde"))
+        history.ScrolledOff(Filled(c).data(), kScreenColumns, false);
     ASSERT_EQ(history.Count(), 3);
     EXPECT_EQ(history.FirstNumber(), 2) << "a and b have gone";
     EXPECT_EQ(history.EndNumber(), 5);
-    EXPECT_EQ(history.Chars(0)[0], 'c');
-    EXPECT_EQ(history.Chars(2)[79], 'e');
+    EXPECT_EQ(AnsiCell::Glyph(history.Row(0)[0]), 'c');
+    EXPECT_EQ(AnsiCell::Glyph(history.Row(2)[79]), 'e');
+    EXPECT_EQ(AnsiCell::Attr(history.Row(2)[79]), 'e');
 
     history.SetLimit(2); // shrinking keeps the newest, in order
     EXPECT_EQ(history.Count(), 2);
-    EXPECT_EQ(history.Chars(0)[0], 'd');
+    EXPECT_EQ(AnsiCell::Glyph(history.Row(0)[0]), 'd');
     EXPECT_EQ(history.FirstNumber(), 3);
     history.SetLimit(4); // growing again keeps them and adds after them
-    const auto f = Filled('f');
-    history.Push(f.data(), f.data());
+    history.ScrolledOff(Filled('f').data(), kScreenColumns, false);
     EXPECT_EQ(history.Count(), 3);
-    EXPECT_EQ(history.Chars(0)[0], 'd');
-    EXPECT_EQ(history.Chars(2)[0], 'f');
+    EXPECT_EQ(AnsiCell::Glyph(history.Row(0)[0]), 'd');
+    EXPECT_EQ(AnsiCell::Glyph(history.Row(2)[0]), 'f');
 
     history.SetLimit(0); // none kept, the numbers still count on
-    history.Push(f.data(), f.data());
+    history.ScrolledOff(Filled('f').data(), kScreenColumns, false);
     EXPECT_EQ(history.Count(), 0);
     EXPECT_EQ(history.EndNumber(), 7);
     history.SetLimit(-5);
     EXPECT_EQ(history.Limit(), 0);
-    history.SetLimit(ScreenHistory::kLargestLimit + 1);
-    EXPECT_EQ(history.Limit(), ScreenHistory::kLargestLimit);
+    history.SetLimit(CellHistory::kLargestLimit + 1);
+    EXPECT_EQ(history.Limit(), CellHistory::kLargestLimit);
 }
 
 class ScrollbackTest : public TerminalFixture {
@@ -83,7 +92,7 @@ protected:
 TEST_F(ScrollbackTest, RowsScrolledOffTheTopAreKeptAndTheViewShowsThem) {
     FeedLines(40); // 16 rows scroll off: "line 0".."line 15"
     ASSERT_EQ(window.History().Count(), 16);
-    EXPECT_EQ(RowOf(window.History().Chars(0)), "line 0");
+    EXPECT_EQ(RowOf(window.History().Row(0)), "line 0");
     EXPECT_EQ(host.ScrollBar().maximum, 16);
     EXPECT_EQ(host.ScrollBar().position, 16) << "at the live screen";
     EXPECT_EQ(host.ScrollBar().page, kScreenRows);
@@ -264,6 +273,47 @@ TEST_F(ScrollbackTest, TheSelectionStaysOnItsTextUntilTheHostWritesOverIt) {
     window.SelectCells(Cell(0, 10), Cell(3, 10));
     Feed(Esc("[11;2H") + "X"); // onto the selected row
     EXPECT_FALSE(window.HasSelection());
+}
+
+TEST_F(ScrollbackTest, AHistoryRowKeepsItsGlyphsAndColoursAndShowsTheBytesItWasMadeOf) {
+    Feed(Esc("[44m") + "ab" + Esc("[K") + Esc("[0m") + "\r\n"); // a row blue to its end
+    Feed("plain   \r\n");                                       // default blanks at the end
+    Feed(Esc("[1;31m") + "\x01\xdb" + Esc("[0m") + "\r\n");     // glyphs in bright red
+    FeedLines(24);                                              // all three scroll off
+    ASSERT_EQ(window.History().Count(), 3);
+    const struct {
+        int index;
+        std::size_t kept; // cells kept: none of the default blanks that end a row
+        std::string chars;
+        std::uint8_t attr0, attr79;
+    } rows[] = {
+        {0, kScreenColumns, "ab", 0x17, 0x17},
+        {1, 5, "plain", 0x07, 0x07},
+        {2, 2, "\x01\xdb", 0x0C, 0x07},
+    };
+    window.WMVScroll(ScrollRequest::Top, 0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.index);
+        EXPECT_EQ(window.History().Row(row.index).size(), row.kept);
+        EXPECT_EQ(Shown(row.index), row.chars);
+        EXPECT_EQ(window.ShownAttrs(row.index)[0], row.attr0);
+        EXPECT_EQ(window.ShownAttrs(row.index)[79], row.attr79);
+        EXPECT_EQ(window.ShownChars(row.index)[79], ' ');
+    }
+    EXPECT_EQ(window.History().Row(0)[79].bg, ScreenCell::kPaletteColour | 1);
+    EXPECT_EQ(window.History().Row(2)[0].ch, U'\u263a');
+}
+
+TEST_F(ScrollbackTest, CopyShowsTheBlankGlyphAsABlankOnTheScreenAndInTheHistory) {
+    Feed(std::string("a\0b\0\0\r\n", 7));
+    window.SelectCells(Cell(0, 0), Cell(79, 0));
+    EXPECT_EQ(window.SelectedText(), U"a b") << "no blanks at the end";
+    FeedLines(24); // the row into the history, the selection with it
+    ASSERT_TRUE(window.HasSelection());
+    EXPECT_EQ(window.SelectedText(), U"a b");
+    EXPECT_EQ(window.ShownChars(0)[1], 'i') << "the live screen: line 0";
+    window.ScrollView(1);
+    EXPECT_EQ(window.ShownChars(0)[1], 0) << "the glyph kept as it was";
 }
 
 } // namespace

@@ -199,8 +199,10 @@ bool TTermWindow::WMKey(const KeyEvent& key) {
 
 void TTermWindow::WMKeyDown(unsigned virtualKey, unsigned scanCode, bool repeat) {
     (void)repeat; // an auto-repeat sends the macro (or the sequence) again
-    // Shift, Ctrl and the like alone are no key of their own (they have neither code).
-    if (virtualKey != 0 || scanCode != 0) TerminalView().ReturnToLive();
+    // Shift, Ctrl and the like alone are no typed key: the view stays where it is, so that
+    // Shift+Page Up pressed again goes further back and Ctrl+Shift+C copies what is shown.
+    const bool typed = (virtualKey != 0 || scanCode != 0) && !VirtualKey::IsModifier(virtualKey);
+    if (typed) TerminalView().ReturnToLive();
     Output.WMKeyDown(virtualKey, scanCode);
 }
 

@@ -57,6 +57,13 @@ inline constexpr unsigned kDown = 0x28;
 inline constexpr unsigned kInsert = 0x2D;
 inline constexpr unsigned kDelete = 0x2E;
 inline constexpr unsigned kF1 = 0x70; // F2..F12 follow on, to 0x7B
+
+// Shift, Ctrl, Alt and Caps Lock pressed alone: they change what the next key types and are no
+// typed key themselves.
+constexpr bool IsModifier(unsigned virtualKey) {
+    return virtualKey == kShift || virtualKey == kControl || virtualKey == kAlt ||
+           virtualKey == kCapsLock;
+}
 } // namespace VirtualKey
 
 // What the mouse did over the client area, for a window that may hand it to the host.

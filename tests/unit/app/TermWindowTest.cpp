@@ -4,6 +4,7 @@
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
 #include "settings/SettingsDialogResources.h"
+#include "support/KeyEvents.h"
 #include "support/MainWindowTest.h"
 #include <cctype>
 #include <cstdio>
@@ -85,6 +86,15 @@ TEST_F(TermWindowTest, TheHistoryHasItsDefaultSizeAndATypedKeyShowsTheLiveScreen
         {"a function key", [&] { window.WMKeyDown(0x70, kScanCodeF1, false); }, true},
         {"a cursor key", [&] { window.WMKeyDown(0x26, 0, false); }, true},
         {"Shift alone", [&] { window.WMKeyDown(0, 0, false); }, false},
+        // As the window system gives them: a key of their own, with their modifier held.
+        {"Shift pressed", [&] { window.WMKey(KeyWith(VirtualKey::kShift, kShiftHeld)); }, false},
+        {"Ctrl and Shift pressed for Ctrl+Shift+C",
+         [&] {
+             window.WMKey(KeyWith(VirtualKey::kControl, kCtrlHeld));
+             window.WMKey(KeyWith(VirtualKey::kShift, kCtrlHeld | kShiftHeld));
+         },
+         false},
+        {"Caps Lock", [&] { window.WMKey(KeyWith(VirtualKey::kCapsLock, 0)); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,6 +102,30 @@ TEST_F(TermWindowTest, TheHistoryHasItsDefaultSizeAndATypedKeyShowsTheLiveScreen
         ASSERT_EQ(window.ViewOffset(), 6);
         c.act();
         EXPECT_EQ(window.ViewOffset() == 0, c.live);
+    }
+}
+
+// Shift+Page Up, let go, and again: each goes a page further back, in both terminals.
+TEST_F(TermWindowTest, ShiftPageUpPressedAgainGoesFurtherBack) {
+    for (const unsigned emulation : {MenuId::EmulationAnsi, MenuId::EmulationVt}) {
+        SCOPED_TRACE(emulation);
+        window.WMCommand(emulation);
+        for (int i = 0; i < 100; ++i) {
+            const std::string row = "row " + std::to_string(i) + "\r\n";
+            if (window.Vt() != nullptr)
+                window.Vt()->HostBytes(reinterpret_cast<const std::uint8_t*>(row.data()),
+                                       int(row.size()));
+            else
+                Feed(window, row);
+        }
+        int page = 0;
+        for (int press = 1; press <= 3; ++press) {
+            window.WMKey(KeyWith(VirtualKey::kShift, kShiftHeld));
+            window.WMKey(KeyWith(VirtualKey::kPageUp, kShiftHeld));
+            if (press == 1) page = window.TerminalView().Offset();
+            EXPECT_EQ(window.TerminalView().Offset(), press * page) << press;
+        }
+        EXPECT_GT(page, 0);
     }
 }
 

@@ -167,6 +167,13 @@ void SessionLog::WriteText(std::uint8_t byte) {
 }
 
 void SessionLog::EndLine() {
+    // An empty line has its time too (the blank that parts a stamp from its text left out), so
+    // a pause between two bursts of output reads in the log as when it happened.
+    if (lineStarted_ && options_.Timestamps) {
+        std::string stamp = clock_();
+        if (!stamp.empty() && stamp.back() == ' ') stamp.pop_back();
+        Write(reinterpret_cast<const std::uint8_t*>(stamp.data()), stamp.size());
+    }
     const std::uint8_t end = '\n';
     Write(&end, 1);
     lineStarted_ = true;

@@ -82,7 +82,7 @@ TEST_F(SessionLogTest, TimeStampsBeginEachTextLine) {
     Receive("one\r\ntw");
     Receive("o\r\n\r\nthree");
     log.Stop();
-    EXPECT_EQ(Logged(), "[1] one\n[2] two\n\n[3] three") << "an empty line gets no stamp";
+    EXPECT_EQ(Logged(), "[1] one\n[2] two\n[3]\n[4] three") << "an empty line gets its stamp";
 }
 
 TEST_F(SessionLogTest, TheCommandStartsAndStopsAndSaysSo) {

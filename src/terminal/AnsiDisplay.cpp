@@ -127,7 +127,7 @@ void TAnsiWindow::WMLButtonDrag(TPoint anchor, TPoint point, bool done) {
 
 void TAnsiWindow::ShownHistoryRow(int row) const {
     const CellHistory& history = view_.History();
-    const std::vector<ScreenCell>& kept = history.Row(history.Count() - view_.Offset() + row);
+    const std::vector<ScreenCell> kept = history.Row(history.Count() - view_.Offset() + row);
     // A row is kept without the blanks of the default colours that ended it.
     const ScreenCell blank{};
     for (int column = 0; column < kPlaneColumns; ++column) {

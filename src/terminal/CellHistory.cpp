@@ -1,12 +1,13 @@
 #include "terminal/CellHistory.h"
 #include <algorithm>
+#include <cstring>
 
 void CellHistory::SetLimit(int rows) {
     rows = std::clamp(rows, 0, kLargestLimit);
     if (rows == limit_) return;
     // The newest rows stay, in order, from slot 0.
     const int keep = std::min(count_, rows);
-    std::vector<std::vector<ScreenCell>> kept;
+    std::vector<PackedRow> kept;
     std::vector<std::uint8_t> keptWrapped;
     kept.reserve(std::size_t(keep));
     for (int i = count_ - keep; i < count_; ++i) {
@@ -25,7 +26,7 @@ void CellHistory::ScrolledOff(const ScreenCell* cells, int columns, bool wrapped
         ++pushed_;
         return;
     }
-    int length = columns;
+    int length = std::min(columns, 0xFFFF); // a packed row counts its cells in 16 bits
     const ScreenCell blank{};
     while (length > 0 && cells[length - 1] == blank)
         --length;
@@ -42,9 +43,106 @@ void CellHistory::ScrolledOff(const ScreenCell* cells, int columns, bool wrapped
         slot = Slot(0);
         first_ = first_ + 1 == limit_ ? 0 : first_ + 1;
     }
-    rows_[slot].assign(cells, cells + length);
+    Pack(cells, length, rows_[slot]);
     wrapped_[slot] = wrapped ? 1 : 0;
     ++pushed_;
+}
+
+namespace {
+// The layout of a packed row: a header, the runs, the characters, the marks.
+struct PackedHeader {
+    std::uint16_t length;   // cells
+    std::uint16_t runs;     // runs of cells of one look
+    std::uint16_t marks;    // cells with a combining mark
+    std::uint16_t wideCode; // 1: the characters take four bytes each, 0: two
+};
+struct PackedRun {
+    std::uint32_t fg;
+    std::uint32_t bg;
+    std::uint16_t attrs;
+    std::uint16_t start; // the run's first cell; it goes on to the next run's
+};
+struct PackedMark {
+    std::uint16_t column;
+    char16_t mark;
+};
+static_assert(sizeof(PackedHeader) == 8 && sizeof(PackedRun) == 12 && sizeof(PackedMark) == 4);
+
+bool SameLook(const ScreenCell& a, const ScreenCell& b) {
+    return a.fg == b.fg && a.bg == b.bg && a.attrs == b.attrs;
+}
+
+template <typename T> void Put(std::uint8_t*& at, const T& value) {
+    std::memcpy(at, &value, sizeof value);
+    at += sizeof value;
+}
+template <typename T> T Take(const std::uint8_t*& at) {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    at += sizeof value;
+    return value;
+}
+} // namespace
+
+void CellHistory::Pack(const ScreenCell* cells, int length, PackedRow& packed) {
+    PackedHeader header{std::uint16_t(length), 0, 0, 0};
+    for (int c = 0; c < length; ++c) {
+        if (c == 0 || !SameLook(cells[c], cells[c - 1])) ++header.runs;
+        if (cells[c].mark != 0) ++header.marks;
+        if (cells[c].ch > 0xFFFF) header.wideCode = 1;
+    }
+    const std::size_t codeBytes = header.wideCode ? 4 : 2;
+    const std::size_t size = sizeof header + header.runs * sizeof(PackedRun) +
+                             std::size_t(length) * codeBytes + header.marks * sizeof(PackedMark);
+    // Storage taken over from an older row is kept unless it is far larger than this one needs.
+    if (packed.capacity() > 2 * size + 64) PackedRow().swap(packed);
+    packed.resize(size);
+    std::uint8_t* at = packed.data();
+    Put(at, header);
+    for (int c = 0; c < length; ++c)
+        if (c == 0 || !SameLook(cells[c], cells[c - 1]))
+            Put(at, PackedRun{cells[c].fg, cells[c].bg, cells[c].attrs, std::uint16_t(c)});
+    for (int c = 0; c < length; ++c) {
+        if (header.wideCode)
+            Put(at, std::uint32_t(cells[c].ch));
+        else
+            Put(at, std::uint16_t(cells[c].ch));
+    }
+    for (int c = 0; c < length; ++c)
+        if (cells[c].mark != 0) Put(at, PackedMark{std::uint16_t(c), cells[c].mark});
+}
+
+std::vector<ScreenCell> CellHistory::Unpack(const PackedRow& packed) {
+    const std::uint8_t* at = packed.data();
+    const auto header = Take<PackedHeader>(at);
+    std::vector<ScreenCell> cells(header.length);
+    const std::uint8_t* const runs = at;
+    at += header.runs * sizeof(PackedRun);
+    for (std::uint16_t r = 0; r < header.runs; ++r) {
+        const std::uint8_t* place = runs + r * sizeof(PackedRun);
+        const auto run = Take<PackedRun>(place);
+        std::uint16_t end = header.length;
+        if (r + 1 < header.runs) {
+            const auto next = Take<PackedRun>(place);
+            end = next.start;
+        }
+        for (std::uint16_t c = run.start; c < end; ++c) {
+            cells[c].fg = run.fg;
+            cells[c].bg = run.bg;
+            cells[c].attrs = run.attrs;
+        }
+    }
+    for (ScreenCell& cell : cells)
+        cell.ch = header.wideCode ? char32_t(Take<std::uint32_t>(at)) : Take<std::uint16_t>(at);
+    for (std::uint16_t m = 0; m < header.marks; ++m) {
+        const auto mark = Take<PackedMark>(at);
+        cells[mark.column].mark = mark.mark;
+    }
+    return cells;
+}
+
+std::vector<ScreenCell> CellHistory::Row(int index) const {
+    return Unpack(rows_[Slot(index)]);
 }
 
 void CellHistory::ClearHistory() {
@@ -100,7 +198,7 @@ const ScreenCell* HistoryView::Row(int row) const {
 }
 
 void HistoryView::FillFromHistory(int row, std::vector<ScreenCell>& padded) const {
-    const std::vector<ScreenCell>& kept = history_.Row(history_.Count() - offset_ + row);
+    const std::vector<ScreenCell> kept = history_.Row(history_.Count() - offset_ + row);
     padded.assign(std::size_t(Columns()), ScreenCell{});
     const std::size_t take = std::min(kept.size(), padded.size());
     std::copy_n(kept.begin(), take, padded.begin());
@@ -128,12 +226,13 @@ std::u32string SelectedText(const ScreenModel& screen, const CellHistory& histor
     const std::int64_t top = std::max(std::min(selection.fromRow, selection.toRow), firstKept);
     const std::int64_t bottom = std::min(std::max(selection.fromRow, selection.toRow),
                                          history.EndNumber() + screen.Rows() - 1);
+    std::vector<ScreenCell> row;
     for (std::int64_t number = top; number <= bottom; ++number) {
         const ScreenCell* cells = nullptr;
         int columns = 0;
         bool wrapped = false;
         if (number < history.EndNumber()) {
-            const std::vector<ScreenCell>& row = history.Row(int(number - firstKept));
+            row = history.Row(int(number - firstKept));
             cells = row.data();
             columns = int(row.size());
             wrapped = history.Wrapped(int(number - firstKept));

@@ -29,8 +29,9 @@ public:
     void ScrolledOff(const ScreenCell* cells, int columns, bool wrapped) override;
     void ClearHistory() override;
 
-    // Row index 0..Count()-1, 0 the oldest kept.
-    const std::vector<ScreenCell>& Row(int index) const { return rows_[Slot(index)]; }
+    // Row index 0..Count()-1, 0 the oldest kept, its cells as they were (without the trailing
+    // blanks of the default colours).
+    std::vector<ScreenCell> Row(int index) const;
     // Whether row index went on into the next row by a wrap.
     bool Wrapped(int index) const { return wrapped_[Slot(index)] != 0; }
 
@@ -44,8 +45,16 @@ private:
     int count_ = 0;
     int first_ = 0;
     std::int64_t pushed_ = 0;
-    std::vector<std::vector<ScreenCell>> rows_; // grows a row at a time up to limit_
-    std::vector<std::uint8_t> wrapped_;         // by slot, as rows_
+    // A row is kept packed, since a long history of wide rows is most of what the terminal
+    // holds: its characters two bytes each (four when one is beyond the BMP), its colours and
+    // attributes once for each run of cells that share them, and its combining marks apart.
+    // See Pack for the layout.
+    using PackedRow = std::vector<std::uint8_t>;
+    static void Pack(const ScreenCell* cells, int length, PackedRow& packed);
+    static std::vector<ScreenCell> Unpack(const PackedRow& packed);
+
+    std::vector<PackedRow> rows_;       // grows a row at a time up to limit_
+    std::vector<std::uint8_t> wrapped_; // by slot, as rows_
 };
 
 // A screen shown offset rows back into its history: the top offset rows are the newest rows

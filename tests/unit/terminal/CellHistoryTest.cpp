@@ -3,7 +3,9 @@
 #include "terminal/VtScreen.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 std::vector<ScreenCell> Cells(const std::string& text) {
@@ -90,6 +92,45 @@ TEST(CellHistoryTest, SelectedTextReachesIntoTheHistoryAndJoinsWrappedRows) {
     HistoryView::Selection backwards{true, history.EndNumber(), 4, first, 1};
     EXPECT_EQ(SelectedText(screen, history, backwards, wrapped), text);
     EXPECT_EQ(SelectedText(screen, history, HistoryView::Selection{}, wrapped), U"");
+}
+
+// Rows are kept packed: every cell comes back as it went in, whatever its character (beyond the
+// BMP too), colours, attributes and mark, also in the slot of an older row taken over.
+TEST(CellHistoryTest, EveryCellComesBackAsItWentIn) {
+    std::mt19937 random(7);
+    const auto pick = [&](std::uint32_t n) { return std::uint32_t(random() % n); };
+    CellHistory history;
+    history.SetLimit(50);
+    std::vector<std::vector<ScreenCell>> pushed;
+    for (int r = 0; r < 200; ++r) {
+        std::vector<ScreenCell> row(pick(140));
+        for (ScreenCell& cell : row) {
+            // Runs of one look, as text has them, broken now and then.
+            if (pick(6) == 0 || &cell == row.data()) {
+                cell.fg = pick(3) == 0 ? ScreenCell::kRgbColour | pick(0x1000000)
+                                       : ScreenCell::kPaletteColour | pick(256);
+                cell.bg = pick(2) ? ScreenCell::kDefaultColour : ScreenCell::kPaletteColour | 4;
+                cell.attrs = std::uint16_t(pick(0x1000));
+            } else {
+                cell.fg = (&cell - 1)->fg, cell.bg = (&cell - 1)->bg,
+                cell.attrs = (&cell - 1)->attrs;
+            }
+            const std::uint32_t kind = pick(10);
+            cell.ch = kind == 0   ? char32_t(0x1F600 + pick(80))
+                      : kind == 1 ? char32_t(0x4E00 + pick(999))
+                                  : char32_t('a' + pick(26));
+            cell.mark = pick(8) == 0 ? char16_t(0x0301) : 0;
+        }
+        if (!row.empty()) row.back().ch = U'x'; // no trailing blank to drop
+        history.ScrolledOff(row.data(), int(row.size()), r % 3 == 0);
+        pushed.push_back(row);
+    }
+    ASSERT_EQ(history.Count(), 50);
+    for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(history.Row(i), pushed[150 + std::size_t(i)]);
+        EXPECT_EQ(history.Wrapped(i), (150 + i) % 3 == 0);
+    }
 }
 
 } // namespace

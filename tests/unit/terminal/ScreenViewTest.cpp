@@ -77,7 +77,9 @@ TEST_F(ScreenViewTest, TheHostsChangesTakeAwayASelectionOverTheRowsTheyChange) {
         view.BeforeChange(c.changeFrom, c.changeTo);
         EXPECT_EQ(view.Offset(), 0) << "the live screen shows, where the change is";
         EXPECT_EQ(view.HasSelection(), c.kept);
-        if (c.kept) EXPECT_EQ(view.SelectedText(), text) << "on the same text";
+        if (c.kept) {
+            EXPECT_EQ(view.SelectedText(), text) << "on the same text";
+        }
         view.ClearSelection();
     }
 }

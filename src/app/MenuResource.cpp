@@ -80,6 +80,7 @@ constexpr MenuEntry kView[] = {
     {K::Command, MenuId::ZoomNormal, "&Normal Size\tCtrl+0", {}},
     {K::Separator, 0, "", {}},
     {K::Command, MenuId::VgaColours, "&VGA Colours", {}, false, true},
+    {K::Command, MenuId::ScrollBar, "Scroll &Bar", {}, false, true},
     {K::Separator, 0, "", {}},
     {K::Popup, 0, "&Terminal", kTerminal},
 };

@@ -36,6 +36,7 @@ const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
     {MenuId::ZoomOut, &TTermWindow::CmZoomOut},
     {MenuId::ZoomNormal, &TTermWindow::CmZoomNormal},
     {MenuId::VgaColours, &TTermWindow::CmVgaColours},
+    {MenuId::ScrollBar, &TTermWindow::CmScrollBar},
     {MenuId::AnsiKeys, &TTermWindow::CmAnsiKeys},
     {MenuId::SendBreak, &TTermWindow::CmSendBreak},
     {MenuId::Log, &TTermWindow::CmLog},
@@ -96,6 +97,8 @@ void TTermWindow::SetupWindow() {
     ApplyZoom(view.Zoom);
     UseVgaColours(view.VgaColours != 0);
     host_.CheckMenuItem(MenuId::VgaColours, view.VgaColours != 0);
+    View().ShowScrollBar(view.ScrollBar != 0);
+    host_.CheckMenuItem(MenuId::ScrollBar, view.ScrollBar != 0);
     SetHistoryLimit(records_.Settings.Terminal.Scrollback);
     ResetTerminal();
     // The menu resource shows the ANSI keys off; the profile may have turned them on.
@@ -412,6 +415,7 @@ void TTermWindow::UseEmulation(TerminalOptions::Emulation kind) {
                 vt_->AllowHostClipboard(records_.Settings.Terminal.HostClipboard);
                 host_.SetTimer(TimerId::Blink, TimerInterval::Blink);
                 host_.DestroyCaret(); // the VT screen draws its own cursor
+                vt_->View().ShowScrollBar(records_.Settings.View.ScrollBar != 0);
                 vt_->SetHistoryLimit(records_.Settings.Terminal.Scrollback);
                 Output.EchoPasteTo(this);
                 const CellMetrics cell = vt_->Cell();
@@ -422,6 +426,7 @@ void TTermWindow::UseEmulation(TerminalOptions::Emulation kind) {
             host_.KillTimer(TimerId::Blink);
             Output.EchoPasteTo(nullptr);
             ResetTerminal();
+            View().ShowScrollBar(records_.Settings.View.ScrollBar != 0);
             SetHistoryLimit(records_.Settings.Terminal.Scrollback);
             host_.SizeLimitsChanged({0, 0});
             if (state_.PortId >= 0) ShowCursorCaret();
@@ -555,6 +560,13 @@ void TTermWindow::CmZoomOut() {
 
 void TTermWindow::CmZoomNormal() {
     ApplyZoom(1);
+}
+
+void TTermWindow::CmScrollBar() {
+    std::uint16_t& shown = records_.Settings.View.ScrollBar;
+    shown = shown ? 0 : 1;
+    TerminalView().ShowScrollBar(shown != 0);
+    host_.CheckMenuItem(MenuId::ScrollBar, shown != 0);
 }
 
 void TTermWindow::CmVgaColours() {

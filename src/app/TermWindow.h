@@ -113,6 +113,9 @@ public:
     void CmZoomOut();
     void CmZoomNormal();
     void CmVgaColours();
+    // View / Scroll Bar: the history's scroll bar beside the screen, or none (the wheel and
+    // Shift+Page Up/Down still look back); off at first, so the window is the screen's size.
+    void CmScrollBar();
     // View / Terminal: the ANSI terminal or the VT one (the screen starts afresh), and the VT
     // terminal's character set.
     void CmEmulationAnsi() { UseEmulation(TerminalOptions::Emulation::Ansi); }

@@ -26,6 +26,7 @@ inline constexpr unsigned ZoomIn = 710;
 inline constexpr unsigned ZoomOut = 711;
 inline constexpr unsigned ZoomNormal = 712;
 inline constexpr unsigned VgaColours = 720;
+inline constexpr unsigned ScrollBar = 721;
 inline constexpr unsigned HelpIndex = 910;
 inline constexpr unsigned About = 920;
 // Added later: the ANSI cursor and editing keys (a check item of Settings) and Send Break (Edit).

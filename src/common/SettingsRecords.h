@@ -60,6 +60,8 @@ struct PortDevices {
 struct ViewSettings {
     std::uint16_t Zoom = 1;
     std::uint16_t VgaColours = 0; // 1: the VGA palette instead of the standard one
+    // 1: the history's scroll bar beside the screen (the window is wider by it).
+    std::uint16_t ScrollBar = 0;
 };
 
 // Terminal options that came later, each off unless the user turns it on.

@@ -212,6 +212,8 @@ void LoadSettings(const ProfileFile& profile, SettingsRecords& settings) {
     view.Zoom = std::uint16_t(zoom >= 1 && zoom <= kLargestZoom ? zoom : 1);
     GetProfileString(profile, kView, "Palette", "Standard", text, sizeof text);
     view.VgaColours = strcasecmp(text, "VGA") == 0 ? 1 : 0;
+    GetProfileString(profile, kView, "ScrollBar", "N", text, sizeof text);
+    view.ScrollBar = FirstLetter(text) == 'Y' ? 1 : 0;
     GetProfileString(profile, kTerminal, "AnsiKeys", "N", text, sizeof text);
     settings.Terminal.AnsiKeys = FirstLetter(text) == 'Y';
     // A number out of range becomes the nearest it can be; anything else the default.
@@ -292,6 +294,7 @@ bool SaveSettings(const std::string& profilePath, const SettingsRecords& setting
                             FieldText(settings.Ports.Device[i]));
     // Likewise the view: a profile keeps its look until the user changes it.
     update.SetUnlessDefault(kView, "Zoom", std::to_string(settings.View.Zoom), "1");
+    update.SetFlagIfChanged(kView, "ScrollBar", settings.View.ScrollBar != 0);
     update.SetUnlessDefault(kView, "Palette", settings.View.VgaColours ? "VGA" : "Standard",
                             "Standard");
     update.SetFlagIfChanged(kTerminal, "AnsiKeys", settings.Terminal.AnsiKeys);

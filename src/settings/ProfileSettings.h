@@ -10,10 +10,10 @@
 // Fills every record from the profile as read at start (defaults for what is missing or not
 // understood), makes the stored directory current and selects the one directory entry that
 // Dial names. The port devices come from [PORTS] (COM1=/dev/ttyUSB0 and so on), the view from
-// [VIEW] (Zoom=1..4, Palette=Standard or VGA), the terminal options from [TERMINAL] (AnsiKeys=Y;
-// no when missing; Scrollback=<rows of history>, 10000 when missing, 0 for none;
-// Emulation=ANSI or VT, ANSI when missing; CharacterSet=UTF-8, Latin-1 or CP437, UTF-8 when
-// missing; Backspace=DEL or BS, DEL when missing; FontSize=<pixels>, 6 to 72, 16 when missing;
+// [VIEW] (Zoom=1..4, Palette=Standard or VGA, ScrollBar=Y; no when missing), the terminal options
+// from [TERMINAL] (AnsiKeys=Y; no when missing; Scrollback=<rows of history>, 10000 when missing, 0
+// for none; Emulation=ANSI or VT, ANSI when missing; CharacterSet=UTF-8, Latin-1 or CP437, UTF-8
+// when missing; Backspace=DEL or BS, DEL when missing; FontSize=<pixels>, 6 to 72, 16 when missing;
 // HostClipboard=Y, no when missing).
 void LoadSettings(const ProfileFile& profile, SettingsRecords& settings);
 

@@ -1,7 +1,6 @@
-// The terminal window on the screen: window class, font metrics and size limits, painting by
-// runs of equal attribute, and the caret.
+// The terminal window on the screen: window class, font metrics and size limits, painting (through
+// the ANSI painter), and the caret.
 #include "terminal/AnsiWindow.h"
-#include <utility>
 #include <vector>
 
 const COLORREF ColorTable[16] = {
@@ -51,43 +50,10 @@ void TAnsiWindow::WMGetMinMaxInfo(MinMaxInfo& info) {
 
 void TAnsiWindow::Paint(DeviceContext& dc, const TRect& paintRect) {
     SavedFont = dc.SelectObject(host_.GetOemFixedFont());
-    if (CharWidth > 0 && CharHeight > 0) {
-        // The view: the live screen, or rows of the history above it, the selection reversed.
-        const HistoryView shown = view_.Shown();
-        const int firstRow = paintRect.top / CharHeight;
-        int endRow = (paintRect.bottom + CharHeight - 1) / CharHeight;
-        const int firstColumn = paintRect.left / CharWidth;
-        int endColumn = (paintRect.right + CharWidth - 1) / CharWidth;
-        if (endRow > shown.Rows()) endRow = shown.Rows();
-        if (endColumn > shown.Columns()) endColumn = shown.Columns();
-        std::uint8_t glyphs[kScreenColumns];
-        for (int row = firstRow; row < endRow; ++row) {
-            const ScreenCell* cells = shown.Row(row);
-            for (int column = firstColumn; column < endColumn; ++column)
-                glyphs[column] = AnsiCell::Glyph(cells[column]);
-            // Runs of cells of one attribute, selected or not, each one TextOut.
-            int start = firstColumn;
-            while (start < endColumn) {
-                const std::uint8_t attr = AnsiCell::Attr(cells[start]);
-                const bool selected = (cells[start].attrs & ScreenCell::kReverse) != 0;
-                int end = start + 1;
-                while (end < endColumn && AnsiCell::Attr(cells[end]) == attr &&
-                       ((cells[end].attrs & ScreenCell::kReverse) != 0) == selected)
-                    ++end;
-                int foreground = AttrForeground(attr), background = AttrBackground(attr);
-                if (selected) {
-                    // Selected cells show inverted: their colours swapped.
-                    std::swap(foreground, background);
-                    // Cells whose two colours are one (a screen never written) show as grey.
-                    if (foreground == background) foreground = 0, background = 7;
-                }
-                dc.SetTextColor(colours_[foreground]);
-                dc.SetBkColor(colours_[background]);
-                dc.TextOut(start * CharWidth, row * CharHeight, &glyphs[start], end - start);
-                start = end;
-            }
-        }
-    }
+    // The view: the live screen, or rows of the history above it, the selection reversed.
+    painter_.SetCell(CharWidth, CharHeight);
+    painter_.SetColours(colours_);
+    painter_.PaintCells(dc, view_.Shown(), paintRect);
     dc.SelectObject(SavedFont);
 }
 

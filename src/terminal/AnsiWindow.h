@@ -2,6 +2,7 @@
 #include "common/PString.h"
 #include "platform/Host.h"
 #include "platform/Window.h"
+#include "terminal/AnsiPainter.h"
 #include "terminal/AnsiScreen.h"
 #include "terminal/MapScreens.h"
 #include "terminal/ReplySink.h"
@@ -176,6 +177,7 @@ private:
     ReplySink& replies_;
     const MapScreens& maps_;
     const COLORREF* colours_ = ColorTable;
+    AnsiPainter painter_;
     AnsiScreen screen_{ScreenChars, ScreenAttrs, CurX, CurY};
     ScreenView view_;
     // The bytes of the history rows the view shows, row by row as ShownChars makes them.

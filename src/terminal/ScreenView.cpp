@@ -15,11 +15,16 @@ void ScreenView::SetHistoryLimit(int rows) {
 
 void ScreenView::UpdateScrollBar() {
     BarShown shown{-1, 0, 0};
-    if (history_.Limit() > 0)
+    if (barWanted_ && history_.Limit() > 0)
         shown = {history_.Count(), history_.Count() - offset_, screen_->Rows()};
     if (shown == bar_) return;
     bar_ = shown;
     desktop_.SetScrollBar(shown.maximum, shown.position, shown.page);
+}
+
+void ScreenView::ShowScrollBar(bool shown) {
+    barWanted_ = shown;
+    UpdateScrollBar();
 }
 
 void ScreenView::ScrollBy(int rows) {

@@ -50,6 +50,9 @@ public:
     }
     // Shows the history's size and the view's place on the scroll bar, when they changed.
     void UpdateScrollBar();
+    // Whether there is a scroll bar at all (there is at first); without one the wheel and
+    // Shift+Page Up/Down still move the view.
+    void ShowScrollBar(bool shown);
 
     // The screen as the view shows it, the selection in reverse.
     HistoryView Shown() const { return HistoryView(*screen_, history_, offset_, selection_); }
@@ -88,7 +91,6 @@ private:
     CellPlace CellAt(TPoint point) const;
     void Select(CellPlace from, CellPlace to);
     void LeaveForChange(int fromRow, int toRow);
-    void ShowScrollBar();
 
     PaintHost& paint_;
     DesktopHost& desktop_;
@@ -105,4 +107,5 @@ private:
         int page = 0;
         bool operator==(const BarShown&) const = default;
     } bar_;
+    bool barWanted_ = true;
 };

@@ -3,6 +3,7 @@
 #include "platform/Geometry.h"
 #include "platform/GlyphSource.h"
 #include "terminal/ScreenModel.h"
+#include "terminal/ScreenPainter.h"
 #include <array>
 
 class DeviceContext;
@@ -36,7 +37,7 @@ struct VtPaintOptions {
 // Paints a screen of cells in a scalable font: the grid starts at the top left of the client
 // area, each cell the glyph source's cell; what lies right of and below the grid is filled with
 // the default background.
-class VtPainter {
+class VtPainter : public ScreenPainter {
 public:
     // A cell's colours as shown: the default colours (exchanged under reverse video), a palette
     // index or a true colour; bold brightens palette colours 0-7 to 8-15 (as xterm does by
@@ -73,14 +74,21 @@ public:
     explicit VtPainter(const VtPalette& palette) : palette_(palette) {}
 
     VtPalette& Palette() { return palette_; }
+    // The glyph source PaintCells draws with (none: it paints nothing).
+    void SetGlyphs(GlyphSource* glyphs) { glyphs_ = glyphs; }
     VtPaintOptions& Options() { return options_; }
 
     // Paints the cells of screen that the dirty rectangle touches (within the device context's
     // clip), the cursor among them, and the margin beyond the grid, with glyphs from glyphs.
     void Paint(DeviceContext& dc, const ScreenModel& screen, const TRect& dirty,
                GlyphSource& glyphs) const;
+    // Paint with the glyph source set.
+    void PaintCells(DeviceContext& dc, const ScreenModel& screen, const TRect& dirty) override {
+        if (glyphs_ != nullptr) Paint(dc, screen, dirty, *glyphs_);
+    }
 
 private:
     VtPalette palette_;
     VtPaintOptions options_;
+    GlyphSource* glyphs_ = nullptr;
 };

@@ -149,9 +149,11 @@ void VtTerminal::Paint(DeviceContext& dc, const TRect& rect) {
     painter_.Options().reverseVideo = emulation_.ReverseVideo();
     painter_.Options().cursorShown = cursorPhase_;
     painter_.Options().blinkShown = textPhase_;
+    painter_.SetGlyphs(&glyphs_);
+    // The live screen straight, when nothing of the history or a selection is in view.
     if (view_.Offset() == 0 && !view_.HasSelection()) {
-        painter_.Paint(dc, Screen(), rect, glyphs_);
+        painter_.PaintCells(dc, Screen(), rect);
         return;
     }
-    painter_.Paint(dc, view_.Shown(), rect, glyphs_);
+    painter_.PaintCells(dc, view_.Shown(), rect);
 }

@@ -460,7 +460,12 @@ protected:
 
 TEST_F(HistoryGuiTest, TheWheelTheKeysAndTheScrollBarShowTheHistory) {
     const QScrollBar& bar = host.Window().ScrollBar();
+    // None at first: the window is as wide as the screen's cells.
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_EQ(host.Window().width(), 80 * window.CharWidth);
+    Choose(MenuId::ScrollBar);
     ASSERT_TRUE(bar.isVisible());
+    EXPECT_EQ(host.Window().width(), 80 * window.CharWidth + bar.width());
     // A growing history moves the bar a few times a second.
     EXPECT_TRUE(WaitUntil([&] { return bar.maximum() == 36 && bar.value() == 36; }))
         << bar.maximum() << " " << bar.value();

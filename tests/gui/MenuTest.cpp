@@ -92,6 +92,7 @@ TEST_F(MainMenuTest, MenuBarHoldsTheProgramsMenuInOrder) {
         "  &Normal Size\tCtrl+0 712",
         "  -",
         "  &VGA Colours 720",
+        "  Scroll &Bar 721",
         "  -",
         "  &Terminal",
         "    &ANSI (80 x 25) 770 *",

@@ -73,7 +73,11 @@ void Feed(TTermWindow& window, std::string_view bytes) {
 
 TEST_F(TermWindowTest, TheHistoryHasItsDefaultSizeAndATypedKeyShowsTheLiveScreen) {
     EXPECT_EQ(window.History().Limit(), 10000);
-    EXPECT_EQ(host.ScrollBar().maximum, 0) << "the bar shows from the start";
+    EXPECT_EQ(host.ScrollBar().maximum, -1) << "no bar at first: the window is the screen's size";
+    window.WMCommand(MenuId::ScrollBar);
+    EXPECT_EQ(host.ScrollBar().maximum, 0) << "the bar shows once chosen";
+    EXPECT_EQ(records.Settings.View.ScrollBar, 1);
+    EXPECT_EQ(host.MenuChecked(MenuId::ScrollBar), true);
     for (int i = 0; i < 30; ++i)
         Feed(window, "row " + std::to_string(i) + "\r\n");
     line.ClearSent();

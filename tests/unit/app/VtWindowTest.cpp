@@ -125,6 +125,8 @@ TEST_F(VtWindowTest, TheHistoryKeepsWhatScrolledOffAndTheViewMovesThroughIt) {
         lines += "line " + std::to_string(i) + "\r\n";
     Receive(lines);
     EXPECT_EQ(window.Vt()->History().Count(), 11);
+    EXPECT_EQ(host.ScrollBar().maximum, -1) << "no bar unless chosen";
+    window.WMCommand(MenuId::ScrollBar);
     EXPECT_EQ(host.ScrollBar().maximum, 11);
     window.WMVScroll(ScrollRequest::PageUp, 0);
     EXPECT_EQ(window.Vt()->ViewOffset(), 11 > rows - 1 ? rows - 1 : 11);

@@ -362,6 +362,7 @@ TEST_F(ProfileSettingsTest, TheViewIsReadFromItsOwnSection) {
         const char* profile;
         int zoom;
         int vga;
+        int bar = 0;
     };
     const Case cases[] = {
         {"", 1, 0},
@@ -372,6 +373,8 @@ TEST_F(ProfileSettingsTest, TheViewIsReadFromItsOwnSection) {
         {"[VIEW]\nZoom=0\nPalette=EGA\n", 1, 0},
         {"[VIEW]\nZoom=5\n", 1, 0},
         {"[VIEW]\nZoom=x\n", 1, 0},
+        {"[VIEW]\nScrollBar=Yes\n", 1, 0, 1},
+        {"[VIEW]\nScrollBar=n\n", 1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
@@ -379,6 +382,7 @@ TEST_F(ProfileSettingsTest, TheViewIsReadFromItsOwnSection) {
         Load();
         EXPECT_EQ(settings.View.Zoom, c.zoom);
         EXPECT_EQ(settings.View.VgaColours, c.vga);
+        EXPECT_EQ(settings.View.ScrollBar, c.bar);
     }
 }
 
@@ -387,14 +391,16 @@ TEST_F(ProfileSettingsTest, TheViewIsSavedOnlyOnceItIsChosen) {
         const char* name;
         std::string before;
         int zoom, vga;
+        int bar;
         std::string view; // the [VIEW] part of the file afterwards; "" for none
     };
     const Case cases[] = {
-        {"a profile that never chose gets no section", "[KEYS]\nF1=x\n", 1, 0, ""},
-        {"a chosen zoom", "", 2, 0, "[VIEW]\nZoom=2\n"},
-        {"a chosen palette", "", 1, 1, "[VIEW]\nPalette=VGA\n"},
+        {"a profile that never chose gets no section", "[KEYS]\nF1=x\n", 1, 0, 0, ""},
+        {"a chosen zoom", "", 2, 0, 0, "[VIEW]\nZoom=2\n"},
+        {"a chosen palette", "", 1, 1, 0, "[VIEW]\nPalette=VGA\n"},
+        {"the scroll bar chosen", "", 1, 0, 1, "[VIEW]\nScrollBar=Y\n"},
         {"back to the defaults, where the file has the keys", "[VIEW]\nZoom=3\nPalette=VGA\n", 1, 0,
-         "[VIEW]\nZoom=1\nPalette=Standard\n"},
+         0, "[VIEW]\nZoom=1\nPalette=Standard\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,6 +408,7 @@ TEST_F(ProfileSettingsTest, TheViewIsSavedOnlyOnceItIsChosen) {
         Load();
         settings.View.Zoom = std::uint16_t(c.zoom);
         settings.View.VgaColours = std::uint16_t(c.vga);
+        settings.View.ScrollBar = std::uint16_t(c.bar);
         std::string error;
         ASSERT_TRUE(SaveSettings(files / "kvtw.INI", settings, error)) << error;
         const std::string text = ReadAll(files / "kvtw.INI");
@@ -416,6 +423,7 @@ TEST_F(ProfileSettingsTest, TheViewIsSavedOnlyOnceItIsChosen) {
         LoadSettings(LoadedProfile(files / "kvtw.INI"), reread);
         EXPECT_EQ(reread.View.Zoom, c.zoom);
         EXPECT_EQ(reread.View.VgaColours, c.vga);
+        EXPECT_EQ(reread.View.ScrollBar, c.bar);
     }
 }
 TEST_F(ProfileSettingsTest, AnsiKeysAreReadFromTheTerminalSection) {

@@ -539,7 +539,15 @@ void TTermWindow::CmHelpIndex() {
 }
 
 void TTermWindow::ApplyZoom(int factor) {
-    const int taken = host_.SetZoom(factor);
+    // The ANSI screen is shown whole or not at all: no larger than the screen has room for. The
+    // VT screen takes the rows and columns the window has room for at any zoom.
+    const int zoom = std::max(host_.GetZoom(), 1);
+    const TPoint cellsAtOne =
+        vt_ ? TPoint{0, 0}
+            : TPoint{kScreenColumns * CharWidth / zoom, kScreenRows * CharHeight / zoom};
+    const int largest = host_.LargestZoomFitting(cellsAtOne);
+    const int taken = host_.SetZoom(std::min(factor, largest));
+    host_.EnableMenuItem(MenuId::ZoomIn, taken < largest);
     records_.Settings.View.Zoom = std::uint16_t(taken);
     if (vt_) {
         // The cells grow with the font; the screen keeps its rows and columns.

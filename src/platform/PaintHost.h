@@ -38,6 +38,13 @@ public:
         return 1;
     }
     virtual int GetZoom() { return 1; }
+    // The largest factor SetZoom would take for a window whose client area is clientAtOne at
+    // zoom 1 and grows with the zoom: as far as the font allows, and the window, with its frame,
+    // menu and bars, still fits the screen's free area. A host without a screen or zoom says 1.
+    virtual int LargestZoomFitting(TPoint clientAtOne) {
+        (void)clientAtOne;
+        return 1;
+    }
     // The scalable monospace font an emulation of any screen size paints with (any code point,
     // bold and italic, cells of the font's own size), at the host's zoom; nullptr for a host
     // without one. The host owns it.

@@ -17,6 +17,11 @@ int SurfaceHost::SetZoom(int factor) {
     return zoom_;
 }
 
+int SurfaceHost::LargestZoomFitting(TPoint clientAtOne) {
+    (void)clientAtOne;
+    return std::max(1, LargestScale(baseFont_, kMaxZoom));
+}
+
 void SurfaceHost::Attach(TWindow* window) {
     window_ = window;
     if (window_) QuerySizeLimits();

@@ -21,6 +21,8 @@ public:
     void GetTextMetrics(HFONT font, TEXTMETRIC& metrics) override;
     int SetZoom(int factor) override;
     int GetZoom() override { return zoom_; }
+    // As far as the font allows (a host with a screen bounds it by the screen too).
+    int LargestZoomFitting(TPoint clientAtOne) override;
     void SizeLimitsChanged(TPoint preferredClient) override;
 
     // The client area's size, never beyond the surface (the largest window); the window hears

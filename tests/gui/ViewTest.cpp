@@ -95,6 +95,24 @@ TEST_F(ViewTest, TheZoomedWindowShowsAllItsCellsEachPixelAnEvenBlock) {
     EXPECT_EQ(QColor(image.pixel(3, 20)).name(), "#000041") << "a row of the blue background";
 }
 
+// On a 1920 x 1080 screen the 8 x 16 cells fit twice their size (1280 x 800) but not three times
+// (1920 x 1200): Zoom In stops at two and is grayed there, so no row is ever out of view.
+TEST_F(ViewTest, TheZoomStopsWhereTheWholeScreenNoLongerFits) {
+    ASSERT_EQ(host.Window().screen()->availableGeometry().size(), QSize(1920, 1080));
+    QAction* zoomIn = host.Window().CommandAction(MenuId::ZoomIn);
+    ASSERT_NE(zoomIn, nullptr);
+    EXPECT_TRUE(zoomIn->isEnabled());
+    for (int i = 0; i < 3; ++i)
+        Zoom(MenuId::ZoomIn);
+    EXPECT_EQ(host.GetZoom(), 2);
+    EXPECT_FALSE(zoomIn->isEnabled()) << "what does not fit is grayed";
+    EXPECT_EQ(Terminal().size(), QSize(80 * 16, 25 * 32)) << "every cell in view";
+    EXPECT_LE(host.Window().frameGeometry().height(), 1080);
+    Zoom(MenuId::ZoomOut);
+    EXPECT_EQ(host.GetZoom(), 1);
+    EXPECT_TRUE(zoomIn->isEnabled());
+}
+
 TEST_F(ViewTest, HighDensityScreensGetWholeDevicePixelsNeverBlendedOnes) {
     FeedText();
     const std::set<QRgb> colours = ScreenColours();

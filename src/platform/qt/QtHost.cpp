@@ -216,6 +216,21 @@ GlyphSource* QtHost::ScalableGlyphs() {
     return scalableGlyphs_.get();
 }
 
+int QtHost::LargestZoomFitting(TPoint clientAtOne) {
+    int largest = SurfaceHost::LargestZoomFitting(clientAtOne);
+    const QScreen* screen = mainWindow_ ? mainWindow_->screen() : nullptr;
+    if (!screen) return largest;
+    // What lies around the client area: the window manager's frame, the menu bar and the bars
+    // beside and below the terminal.
+    const QSize around = (mainWindow_->frameGeometry().size() - mainWindow_->size()) +
+                         (mainWindow_->size() - Terminal().size());
+    const QSize room = screen->availableGeometry().size();
+    while (largest > 1 && (clientAtOne.x * largest + around.width() > room.width() ||
+                           clientAtOne.y * largest + around.height() > room.height()))
+        --largest;
+    return largest;
+}
+
 int QtHost::SetZoom(int factor) {
     const int before = GetZoom();
     const int taken = SurfaceHost::SetZoom(factor);

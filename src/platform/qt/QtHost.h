@@ -56,6 +56,7 @@ public:
     // Also gives the window its largest size at the new zoom, so it keeps showing every cell,
     // as far as the screen has room.
     int SetZoom(int factor) override;
+    int LargestZoomFitting(TPoint clientAtOne) override;
     // DejaVu Sans Mono (ScalableGlyphSource), made on first use, at the zoom.
     GlyphSource* ScalableGlyphs() override;
     void MessageBeep(unsigned type) override;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages KVTW needs that are missing: "run" for building and running the
-# program, "test" for that and everything the tests, sanitizer builds and fuzzers use.
+# program, "package" for that and building its Debian package (scripts/package.sh), "test" for
+# all of that and everything the tests, sanitizer builds and fuzzers use.
 set -euo pipefail
 
 what="${1:-run}"
@@ -8,9 +9,15 @@ what="${1:-run}"
 # falls back to it where DejaVu Sans Mono has no glyph.
 packages=(cmake g++ make pkg-config zlib1g-dev libtelnet-dev libutf8proc-dev qt6-base-dev console-data fonts-dejavu-core
           fonts-wqy-microhei)
+# dpkg-dev: dpkg-shlibdeps, which finds the package's dependencies; file: how cpack finds the
+# programs to give it; ncurses-bin: tic, for the compiled terminal description.
+if [ "$what" = package ] || [ "$what" = test ]; then
+  packages+=(dpkg-dev file ncurses-bin binutils)
+fi
+# groff-base: the check of the manual pages.
 if [ "$what" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-dev lrzsz git
-             ncurses-bin dialog nano less libvterm-dev)
+             dialog nano less libvterm-dev groff-base)
 fi
 
 missing=()

@@ -74,3 +74,7 @@ std::optional<int> ParsePortNumber(std::string_view argument) {
     if (tooLarge || magnitude < 1 || negative) return std::nullopt;
     return magnitude;
 }
+
+bool IsDevicePath(std::string_view argument) {
+    return argument.find('/') != std::string_view::npos;
+}

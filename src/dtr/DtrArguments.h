@@ -16,3 +16,7 @@ std::vector<std::string_view> SplitArguments(std::string_view commandLine);
 // optional "+" or "-", then either decimal digits or "$" and hexadecimal digits (either letter
 // case); leading zeros are allowed. Anything else in the argument ("2x") makes it no integer.
 std::optional<int> ParsePortNumber(std::string_view argument);
+
+// Whether an argument names a device by its path rather than a port number: it holds a slash
+// ("/dev/ttyUSB0", "./ttyX"), which no port number does.
+bool IsDevicePath(std::string_view argument);

@@ -1,4 +1,5 @@
 #pragma once
+#include "dtr/DeviceModemLines.h"
 #include "dtr/ModemControlRegister.h"
 
 #include <string>
@@ -21,8 +22,18 @@ struct DtrResult {
     int exitCode = kExitDone;
 };
 
+// The command's version, as --version prints it after "dtr ".
+extern const char* const kDtrVersion;
+
 // The DTR command over a command line (the arguments after the program name, as one text):
 // "<port 1-4> [on|off]". "on" and "off" read the modem control register of the port, set or
 // clear bit 0 (DTR) and write the register back, printing nothing; anything else reports
 // "DTR is ON" or "DTR is OFF". A missing or unusable port number shows the syntax message.
-DtrResult RunDtrCommand(std::string_view commandLine, ModemControlRegister& modemControl);
+//
+// Beside the port number the first argument may be:
+// - a device path (an argument with a slash, IsDevicePath): the same for that device's lines,
+//   reached through devices;
+// - "--help": the usage on standard output, exit code 0, no port touched;
+// - "--version": "dtr <version>" on standard output, exit code 0, no port touched.
+DtrResult RunDtrCommand(std::string_view commandLine, ModemControlRegister& modemControl,
+                        DeviceModemLines& devices);

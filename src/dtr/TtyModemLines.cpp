@@ -80,16 +80,23 @@ TtyModemLines::~TtyModemLines() {
 void TtyModemLines::Release() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    openAddress_ = 0;
+    openPath_.clear();
 }
 
 std::string TtyModemLines::Reach(std::uint16_t address) {
-    if (fd_ >= 0 && openAddress_ == address) return {};
-    Release();
     const int portNumber = PortNumberOfModemControl(address);
-    if (portNumber == 0) return AddressText(address);
+    if (portNumber == 0) {
+        Release();
+        return AddressText(address);
+    }
     const std::string path = devicePathOf_(portNumber);
-    portLabel_ = "COM" + std::to_string(portNumber) + " (" + path + ")";
+    return ReachDevice(path, "COM" + std::to_string(portNumber) + " (" + path + ")");
+}
+
+std::string TtyModemLines::ReachDevice(const std::string& path, const std::string& label) {
+    if (fd_ >= 0 && openPath_ == path && portLabel_ == label) return {};
+    Release();
+    portLabel_ = label;
 
     // Non-blocking, so that the open does not wait for a carrier.
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -106,7 +113,7 @@ std::string TtyModemLines::Reach(std::uint16_t address) {
     // The tty port's open raised DTR and RTS unless the speed setting it found was 0.
     dtrRaisedByOpen_ = (settings.c_cflag & CBAUD) != 0;
     fd_ = fd;
-    openAddress_ = address;
+    openPath_ = path;
     return {};
 }
 
@@ -120,9 +127,27 @@ std::string TtyModemLines::ReadLines(int& lines) const {
 }
 
 RegisterRead TtyModemLines::Read(std::uint16_t address) {
+    if (std::string failure = Reach(address); !failure.empty()) return {0, failure, {}};
+    return ReadOpen();
+}
+
+std::string TtyModemLines::Write(std::uint16_t address, std::uint8_t value) {
+    if (std::string failure = Reach(address); !failure.empty()) return failure;
+    return WriteOpen(value);
+}
+
+RegisterRead TtyModemLines::ReadDevice(const std::string& path) {
+    if (std::string failure = ReachDevice(path, path); !failure.empty()) return {0, failure, {}};
+    return ReadOpen();
+}
+
+std::string TtyModemLines::WriteDevice(const std::string& path, std::uint8_t value) {
+    if (std::string failure = ReachDevice(path, path); !failure.empty()) return failure;
+    return WriteOpen(value);
+}
+
+RegisterRead TtyModemLines::ReadOpen() {
     RegisterRead read;
-    read.failure = Reach(address);
-    if (!read.failure.empty()) return read;
     int lines = 0;
     read.failure = ReadLines(lines);
     if (!read.failure.empty()) return read;
@@ -134,8 +159,7 @@ RegisterRead TtyModemLines::Read(std::uint16_t address) {
     return read;
 }
 
-std::string TtyModemLines::Write(std::uint16_t address, std::uint8_t value) {
-    if (std::string failure = Reach(address); !failure.empty()) return failure;
+std::string TtyModemLines::WriteOpen(std::uint8_t value) {
     int lines = 0;
     if (std::string failure = ReadLines(lines); !failure.empty()) return failure;
 

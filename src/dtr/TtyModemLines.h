@@ -1,4 +1,5 @@
 #pragma once
+#include "dtr/DeviceModemLines.h"
 #include "dtr/ModemControlRegister.h"
 
 #include <cstdint>
@@ -8,6 +9,9 @@
 // The modem control registers of COM1..COM4 as the modem control lines of tty devices, through
 // the kernel serial driver. Register bits map to the driver's lines: bit 0 DTR, bit 1 RTS,
 // bit 2 OUT1, bit 3 OUT2, bit 4 LOOP (bits 5-7 read as 0 and are not written).
+//
+// A device named by its path (DeviceModemLines) is reached the same way, its messages starting
+// with the path instead of "COM1 (/dev/ttyS0)".
 //
 // The device of a port is opened on its first access (non-blocking, not as controlling
 // terminal) and closed when this object ends; the accesses of one command share that open.
@@ -27,7 +31,7 @@
 // HUPCL): when it leaves DTR or RTS on, which the close would otherwise drop.
 bool HoldsLinesOverClose(std::uint8_t value);
 
-class TtyModemLines final : public ModemControlRegister {
+class TtyModemLines final : public ModemControlRegister, public DeviceModemLines {
 public:
     // The device path of COM portNumber (1..4).
     using DevicePathOf = std::function<std::string(int portNumber)>;
@@ -39,11 +43,18 @@ public:
 
     RegisterRead Read(std::uint16_t address) override;
     std::string Write(std::uint16_t address, std::uint8_t value) override;
+    RegisterRead ReadDevice(const std::string& path) override;
+    std::string WriteDevice(const std::string& path, std::uint8_t value) override;
 
 private:
     // Opens the device of the register at address unless it is the one open; returns the
     // failure, or an empty text.
     std::string Reach(std::uint16_t address);
+    // Opens the device at path, named label in messages, unless it is the one open; returns
+    // the failure, or an empty text.
+    std::string ReachDevice(const std::string& path, const std::string& label);
+    RegisterRead ReadOpen();
+    std::string WriteOpen(std::uint8_t value);
     // Reads the driver's modem lines into lines; returns the failure, or an empty text.
     std::string ReadLines(int& lines) const;
     // Keeps an asserted DTR or RTS up after the last close; returns the failure, or empty.
@@ -52,7 +63,7 @@ private:
 
     DevicePathOf devicePathOf_;
     int fd_ = -1;
-    std::uint16_t openAddress_ = 0;
-    std::string portLabel_; // "COM1 (/dev/ttyS0)", the start of every message about it
+    std::string openPath_;
+    std::string portLabel_; // "COM1 (/dev/ttyS0)" or the path, the start of every message about it
     bool dtrRaisedByOpen_ = false;
 };

@@ -1,5 +1,5 @@
-// The dtr command: raises, lowers or reports the DTR line of COM1..COM4 through the modem
-// control lines of their tty devices.
+// The dtr command: raises, lowers or reports the DTR line of COM1..COM4, or of a serial device
+// named by its path, through the modem control lines of their tty devices.
 #include "dtr/ComDevicePath.h"
 #include "dtr/DtrArguments.h"
 #include "dtr/DtrCommand.h"
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         TtyModemLines modemLines([](int portNumber) {
             return ComDevicePath(portNumber, [](const char* name) { return std::getenv(name); });
         });
-        result = RunDtrCommand(JoinArguments(argc, argv), modemLines);
+        result = RunDtrCommand(JoinArguments(argc, argv), modemLines, modemLines);
     }
     const bool printed = WriteAll(stdout, result.standardOutput);
     const int writeError = errno;

@@ -118,4 +118,56 @@ TEST(DtrProgram, PseudoTerminalAnswersWithoutModemLines) {
     EXPECT_EQ(run.exitCode, 2);
 }
 
+// The program's answers to the arguments beside the port number: --help and --version on
+// standard output with exit code 0, and a device given by its path, named alone in messages.
+TEST(DtrProgram, HelpVersionAndDevicePaths) {
+    const std::string version = std::string("dtr ") + DTR_EXPECTED_VERSION + "\r\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string outputStart; // the start of standard output
+        std::string error;       // standard error, whole
+        int exitCode;
+    } rows[] = {
+        {{"--help"}, "Usage: dtr {1-4|DEVICE} [on|off]\r\n", "", 0},
+        {{"--help", "2", "on"}, "Usage: dtr {1-4|DEVICE} [on|off]\r\n", "", 0},
+        {{"--version"}, version, "", 0},
+        {{"/nonexistent-dtr-test/ttyUSB0"},
+         "",
+         "dtr: /nonexistent-dtr-test/ttyUSB0: no such device\r\n",
+         2},
+        {{"/nonexistent-dtr-test/ttyUSB0", "on"},
+         "",
+         "dtr: /nonexistent-dtr-test/ttyUSB0: no such device\r\n",
+         2},
+        {{"/dev/null", "off"}, "", "dtr: /dev/null: not a terminal device\r\n", 2},
+        {{"-h"}, "SYNTAX: DTR {1-4} [on|off]\r\n", "", 1},
+    };
+    for (const auto& row : rows) {
+        const ProgramRun run = RunDtr(row.arguments, kMissingPorts);
+        const std::string what = row.arguments.front();
+        EXPECT_EQ(run.standardOutput.rfind(row.outputStart, 0), 0u)
+            << what << ": " << run.standardOutput;
+        if (row.outputStart.empty() || what == "--version") {
+            EXPECT_EQ(run.standardOutput, row.outputStart) << what;
+        }
+        EXPECT_EQ(run.standardError, row.error) << what;
+        EXPECT_EQ(run.exitCode, row.exitCode) << what;
+    }
+}
+
+TEST(DtrProgram, DevicePathOnAPseudoTerminal) {
+    int master = -1;
+    int slave = -1;
+    char name[128] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    const ProgramRun run = RunDtr({name, "on"}, kMissingPorts);
+    close(slave);
+    close(master);
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_EQ(run.standardError,
+              std::string("dtr: ") + name +
+                  ": the device has no modem control lines (its driver offers none)\r\n");
+    EXPECT_EQ(run.exitCode, 2);
+}
+
 } // namespace

@@ -48,7 +48,16 @@ private:
 // Runs the command with COM portNumber on path.
 DtrResult RunOn(const std::string& path, const std::string& commandLine) {
     TtyModemLines modemLines([&path](int) { return path; });
-    return RunDtrCommand(commandLine, modemLines);
+    return RunDtrCommand(commandLine, modemLines, modemLines);
+}
+
+// Runs the command with no COM port reachable: a device named on the command line only.
+DtrResult RunByPath(const std::string& commandLine) {
+    TtyModemLines modemLines([](int portNumber) {
+        ADD_FAILURE() << "COM" << portNumber << " looked up for a device given by its path";
+        return std::string("/nonexistent-dtr-test/com");
+    });
+    return RunDtrCommand(commandLine, modemLines, modemLines);
 }
 
 TEST(TtyModemLines, PseudoTerminalHasNoModemLines) {
@@ -122,6 +131,32 @@ TEST(TtyModemLines, DeviceWithoutPermission) {
               "dtr: COM2 (" + path +
                   "): no permission (be in the group that owns the device, such as dialout)\r\n");
     EXPECT_EQ(result.exitCode, kExitFailure);
+}
+
+// A device by its path answers as a COM port does, its messages naming the path alone.
+TEST(TtyModemLines, DeviceByPathNamesThePath) {
+    Pty pty;
+    ASSERT_FALSE(pty.Path().empty());
+    const std::string noModemLines =
+        ": the device has no modem control lines (its driver offers none)";
+    const struct {
+        std::string commandLine;
+        std::string error;
+    } rows[] = {
+        {pty.Path(), pty.Path() + noModemLines},
+        {pty.Path() + " on", pty.Path() + noModemLines},
+        {"\t" + pty.Path() + "\toff extra", pty.Path() + noModemLines},
+        {"/nonexistent-dtr-test/ttyUSB0", "/nonexistent-dtr-test/ttyUSB0: no such device"},
+        {"/nonexistent-dtr-test/ttyACM0 off", "/nonexistent-dtr-test/ttyACM0: no such device"},
+        {"/dev/null on", "/dev/null: not a terminal device"},
+        {"./nonexistent-dtr-test", "./nonexistent-dtr-test: no such device"},
+    };
+    for (const auto& row : rows) {
+        const DtrResult result = RunByPath(row.commandLine);
+        EXPECT_EQ(result.standardOutput, "") << row.commandLine;
+        EXPECT_EQ(result.standardError, "dtr: " + row.error + "\r\n") << row.commandLine;
+        EXPECT_EQ(result.exitCode, kExitFailure) << row.commandLine;
+    }
 }
 
 } // namespace

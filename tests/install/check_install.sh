@@ -7,7 +7,8 @@
 # what lands where: the program directory with kvtw byte for byte as built (its checksum trailer
 # intact), the bin links, the icon, the desktop entry and the terminal description (its source
 # beside the program, compiled under share/terminfo when tic is here). A third install, with
-# no tic to be found, must still succeed and say why nothing was compiled. The directories are
+# no tic to be found, must still succeed and say why nothing was compiled. A fourth, with
+# --strip, must give a stripped kvtw that still passes its damage check. The directories are
 # the install directories as configured, relative to the prefix or absolute.
 set -u
 
@@ -145,6 +146,27 @@ unset KVTW_TIC
 [ -e "$tmp/notic$(installed "$data_dir" /usr/local)/terminfo" ] &&
     fail "an install without tic made $(installed "$data_dir" /usr/local)/terminfo"
 grep -q "tic not found" "$tmp/install.log" || fail "an install without tic does not say so"
+
+# A stripped install (--strip): kvtw is smaller than built, has no symbols, and still passes its
+# damage check, which runs before anything else: without a display an intact program says there
+# is none (exit code 1), a damaged one refuses (exit code 2).
+if DESTDIR="$tmp/strip" "$cmake" --install "$build" --prefix /usr/local --strip \
+    >"$tmp/install.log" 2>&1; then
+    stripped="$tmp/strip$(installed "$program_dir" /usr/local)/kvtw"
+    [ "$(wc -c <"$stripped")" -lt "$(wc -c <"$built_kvtw")" ] ||
+        fail "kvtw installed with --strip is not smaller than built"
+    if command -v readelf >/dev/null 2>&1; then
+        readelf -S "$stripped" | grep -q '\.symtab' && fail "kvtw installed with --strip has symbols"
+    fi
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$stripped" </dev/null \
+        >/dev/null 2>"$tmp/start.log"
+    rc=$?
+    [ "$rc" -eq 1 ] && grep -q "no display" "$tmp/start.log" ||
+        fail "kvtw installed with --strip fails at start (exit code $rc): $(cat "$tmp/start.log")"
+else
+    cat "$tmp/install.log"
+    fail "cmake --install --strip failed"
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

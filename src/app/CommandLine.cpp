@@ -134,7 +134,9 @@ public:
     const std::string& Value(Option option) const { return parsed_.values[option].back(); }
 
     bool Fail(Option option, const std::string& why) {
-        error_ = "--" + ProgramOptions()[option].names.back() + " " + Value(option) + ": " + why;
+        const std::string& value = Value(option);
+        error_ = "--" + ProgramOptions()[option].names.back() + (value.empty() ? "" : " ") + value +
+                 ": " + why;
         return false;
     }
 

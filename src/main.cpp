@@ -11,13 +11,18 @@
 #include "platform/posix/TermiosComm.h"
 #include "platform/qt/DisplayFont.h"
 #include "platform/qt/MainWindow.h"
+#include "platform/qt/QtArgumentParser.h"
 #include "platform/qt/QtHost.h"
 #include "platform/qt/TerminationSignals.h"
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <pwd.h>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 // Without a display and without a chosen platform, Qt would abort with a long message; say
@@ -63,14 +68,58 @@ int ReportDamage(int argc, char** argv, const std::string& programPath, const st
     }
     return kExitDamaged;
 }
+
+// The user's home: $HOME, or the password database's when it is not set.
+const char* HomeDirectory() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    const passwd* entry = getpwuid(getuid());
+    return entry ? entry->pw_dir : nullptr;
+}
+
+// Where the profile, downloads and logs are for this user and this run.
+ProgramPaths PathsOfThisRun(const std::string& programPath, const StartRequest& request) {
+    ProgramPaths paths = DeriveProgramPaths(programPath);
+    paths = PathsForUser(paths, DirectoryWritable(paths.ProgramDirectory),
+                         UserDirectoriesFrom(std::getenv("XDG_CONFIG_HOME"),
+                                             std::getenv("XDG_DATA_HOME"), HomeDirectory()));
+    if (!request.profilePath.empty()) {
+        paths.ProfilePath = request.profilePath;
+        paths.SharedProfilePath.clear();
+    }
+    return paths;
+}
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string programPath = ProgramFilePath();
-    const ProgramPaths paths = DeriveProgramPaths(programPath);
     std::string detail;
     if (CheckProgramFile(programPath, detail) != ProgramCheckResult::Intact)
         return ReportDamage(argc, argv, programPath, detail);
+
+    // The command line is read before anything needs a display: --help, --version, --list and
+    // a command line that cannot be used end here.
+    const CommandLineOutcome outcome =
+        ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc), QtArgumentParser());
+    switch (outcome.action) {
+    case CommandLineOutcome::Action::Print:
+        std::fputs(outcome.text.c_str(), stdout);
+        return outcome.exitCode;
+    case CommandLineOutcome::Action::Fail:
+        std::fputs(outcome.text.c_str(), stderr);
+        return outcome.exitCode;
+    case CommandLineOutcome::Action::List: {
+        TermiosComm serial;
+        PortRouter ports(serial, [] { return std::uint32_t(0); });
+        std::fputs(DeviceListing(ports.ListDevices()).c_str(), stdout);
+        return 0;
+    }
+    case CommandLineOutcome::Action::Start: break;
+    }
+    StartRequest request = outcome.request;
+    MakePathsAbsolute(request, GetCurrentDirectory());
+    const ProgramPaths paths = PathsOfThisRun(programPath, request);
+
     if (!HasDisplay()) {
         std::fputs("kvtw: no display: set DISPLAY (or WAYLAND_DISPLAY), or run with "
                    "QT_QPA_PLATFORM=offscreen\n",
@@ -78,7 +127,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     previousHandler = qInstallMessageHandler(StartupMessageHandler);
-    QApplication application(argc, argv);
+    // The command line is the program's alone: Qt is given only the program's name, so none of
+    // its own options (-platform, -style) is taken from it.
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
     qInstallMessageHandler(previousHandler);
     // From here on a termination signal ends the program the ordinary way, also while a box
     // of the start is open.
@@ -101,7 +153,8 @@ int main(int argc, char** argv) {
     comm.SetPhonebook(ReadPhonebook(app.Records.Profile));
     // A signal during the profile's message box: the program ends before it opens a port.
     if (!termination.Requested()) {
-        app.Start(JoinArguments(argc, argv)); // gives the driver the devices of [PORTS]
+        // Gives the driver the devices of [PORTS] (a device on the command line as COM1).
+        app.Start(JoinArguments(argc, argv), request);
     }
     termination.Exec();
     host.Attach(nullptr); // the window object ends before the host that shows it

@@ -118,13 +118,15 @@ void TTermWindow::LoadMapScreens() {
 
 void TTermWindow::CmSaveSettings() {
     std::string error;
-    if (!SaveSettings(records_.Paths.ProfilePath, records_.Settings, error))
+    if (!SaveSettings(records_.Paths.ProfilePath, records_.Settings, error,
+                      records_.Paths.SharedProfilePath))
         ShowProgramMessage(host_, "Settings not saved: " + error);
 }
 
 void TTermWindow::CmSaveDirectory() {
     std::string error;
-    if (!SaveDirectory(records_.Paths.ProfilePath, records_.Settings.Directory, error))
+    if (!SaveDirectory(records_.Paths.ProfilePath, records_.Settings.Directory, error,
+                       records_.Paths.SharedProfilePath))
         ShowProgramMessage(host_, "Directory not saved: " + error);
 }
 

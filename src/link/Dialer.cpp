@@ -68,3 +68,10 @@ void Dialer::SendModemInit() {
     if (state_.PortId >= 0)
         comm_.WriteComm(state_.PortId, reinterpret_cast<const std::uint8_t*>(text), int(length));
 }
+
+void Dialer::DialAtStart(const std::string& target) {
+    if (state_.PortId < 0) return;
+    const std::string command = "ATDT" + target + "\r";
+    comm_.WriteComm(state_.PortId, reinterpret_cast<const std::uint8_t*>(command.data()),
+                    int(command.size()));
+}

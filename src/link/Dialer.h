@@ -6,6 +6,7 @@
 #include "platform/TimerHost.h"
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The modem side of the link: the initialisation string at start, dialing the selected
 // directory entries, the modem's answers while dialing, and the redial one second after BUSY
@@ -29,6 +30,9 @@ public:
     void StopDialing();
     // At start: the initialisation string, "|" as carriage return, unless "/o" was given.
     void SendModemInit();
+    // At start, for a host named on the command line: the virtual modem on the open port is
+    // told to dial target ("ATDT" target, a carriage return). Nothing without an open port.
+    void DialAtStart(const std::string& target);
 
     // The modem's output since the last line feed while dialing.
     char ModemAnswer[kTextCapacity + 1] = "";

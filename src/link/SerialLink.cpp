@@ -89,15 +89,24 @@ bool SerialLink::OpenAndSetUp() {
 // The user (or the settings) decide about the port now; a lost one is no longer awaited.
 void SerialLink::EndLostPortWait() {
     if (lost_ || backShown_) host_.SetWindowText(kProgramCaption);
-    lost_ = backShown_ = false;
+    lost_ = backShown_ = neverOpened_ = false;
 }
 
 void SerialLink::OpenPort() {
     const WindowClass::Cursor previous = host_.SetCursor(WindowClass::Cursor::Wait);
     EndLostPortWait();
+    const bool waitForMissing = waitForMissing_;
+    waitForMissing_ = false;
     if (!OpenAndSetUp()) {
         host_.DestroyCaret();
         SetPortMenuText(false);
+        if (waitForMissing && state_.PortId == IE_HARDWARE) {
+            lost_ = neverOpened_ = true;
+            sinceTick_ = host_.GetTickCount();
+            ShowPortCaption("waiting", "not present");
+            host_.SetCursor(previous);
+            return;
+        }
         char text[82];
         FailureText(state_.PortId, DeviceName, text, sizeof text);
         host_.SetCursor(previous);
@@ -124,7 +133,7 @@ void SerialLink::PortLost() {
     host_.DestroyCaret();
     SetPortMenuText(false);
     lost_ = true;
-    backShown_ = false;
+    backShown_ = neverOpened_ = false;
     sinceTick_ = host_.GetTickCount();
 }
 
@@ -139,7 +148,8 @@ void SerialLink::WatchPort() {
     if (!OpenAndSetUp()) return;
     lost_ = false;
     backShown_ = true;
-    ShowPortCaption("back", "");
+    ShowPortCaption(neverOpened_ ? "open" : "back", "");
+    neverOpened_ = false;
     if (!state_.ModalActive) caret_.ShowCursorCaret();
     SetPortMenuText(true);
 }

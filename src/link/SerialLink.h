@@ -32,7 +32,12 @@ public:
     // On every receive poll: opens a lost port again when its time has come, and takes the
     // caption that said it is back away after a few seconds.
     void WatchPort();
-    // Whether the port was lost and is being waited for (PortLost), not closed by the user.
+    // The next OpenPort (once) waits for a device that is not there (IE_HARDWARE) as for a
+    // lost port, the caption saying so, rather than saying so in a message box: a device named
+    // on the command line that is not plugged in yet opens when it appears.
+    void WaitForMissingDevice() { waitForMissing_ = true; }
+    // Whether the port was lost (or its device not there yet) and is being waited for, not
+    // closed by the user.
     bool Lost() const { return lost_; }
     // How often a lost port is tried, and how long the caption says it is back.
     static constexpr std::uint32_t kRetryMs = 1000;
@@ -62,6 +67,8 @@ private:
     TermState& state_;
     const CommSettings& settings_;
     bool lost_ = false;           // the port was lost and is being tried again
+    bool waitForMissing_ = false; // the next open waits for a missing device
+    bool neverOpened_ = false;    // the port being waited for has not been open yet
     bool backShown_ = false;      // the caption says the port is back
     std::uint32_t sinceTick_ = 0; // the host's tick count of the last try, or of the return
 };

@@ -42,6 +42,9 @@ public:
     bool Save(std::string& error) const;
 
     const std::string& Path() const { return path_; }
+    // Makes the next Save write path instead of the file this was loaded from (which stays as
+    // it is): a copy of a profile, with changes of its own.
+    void MoveTo(const std::string& path) { path_ = path; }
 
 private:
     enum class LineEnd : unsigned char { None, Lf, CrLf, Cr };

@@ -7,3 +7,14 @@ std::array<std::string, kComPorts> ReadPortDevices(const ProfileFile& profile) {
             devices[std::size_t(i)] = *device;
     return devices;
 }
+
+std::string PortDeviceLine(const SerialDevice& device) {
+    std::string line = device.path;
+    if (!device.description.empty()) line += "  " + device.description;
+    if (!device.stableName.empty()) {
+        const std::size_t slash = device.stableName.rfind('/');
+        line += device.description.empty() ? "  (" : " (";
+        line += device.stableName.substr(slash == std::string::npos ? 0 : slash + 1) + ")";
+    }
+    return line;
+}

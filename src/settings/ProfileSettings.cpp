@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <strings.h>
@@ -121,7 +122,23 @@ template <std::size_t N> std::string_view FieldText(const char (&field)[N]) {
 // A profile loaded once and written once, so a command's writes land together or not at all.
 class ProfileUpdate {
 public:
-    explicit ProfileUpdate(const std::string& path) { ok_ = profile_.Load(path, error_); }
+    ProfileUpdate(const std::string& path, const std::string& shared) {
+        if (shared.empty() || NameExists(path.c_str())) {
+            ok_ = profile_.Load(path, error_);
+            return;
+        }
+        // The user's first save: the shared profile as it is becomes the user's, with this
+        // save's changes. One that cannot be read was not read at start either: the save then
+        // starts from nothing.
+        makeDirectory_ = true;
+        std::string unreadable;
+        if (profile_.Load(shared, unreadable)) {
+            profile_.MoveTo(path);
+            ok_ = true;
+        } else {
+            ok_ = profile_.Load(path, error_);
+        }
+    }
     void Set(const char* section, const std::string& key, std::string_view value) {
         if (ok_) ok_ = profile_.Set(section, key, value, error_);
     }
@@ -145,6 +162,16 @@ public:
         if (profile_.Find(section, key) || value != fallback) Set(section, key, value);
     }
     bool Save(std::string& error) {
+        if (ok_ && makeDirectory_) {
+            const std::filesystem::path directory =
+                std::filesystem::path(profile_.Path()).parent_path();
+            std::error_code failure;
+            std::filesystem::create_directories(directory, failure);
+            if (failure) {
+                ok_ = false;
+                error_ = directory.string() + ": " + failure.message();
+            }
+        }
         if (ok_) ok_ = profile_.Save(error_);
         if (!ok_) error = error_;
         return ok_;
@@ -154,10 +181,12 @@ private:
     ProfileFile profile_;
     std::string error_;
     bool ok_ = false;
+    bool makeDirectory_ = false; // the user's profile is new: its directory may be too
 };
 } // namespace
 
-void LoadSettings(const ProfileFile& profile, SettingsRecords& settings) {
+void LoadSettings(const ProfileFile& profile, SettingsRecords& settings,
+                  const char* defaultDirectory) {
     CommSettings& comm = settings.Comm;
     std::memset(&comm, 0, sizeof comm);
     std::memset(settings.Directory.Selected, 0, sizeof settings.Directory.Selected);
@@ -179,7 +208,8 @@ void LoadSettings(const ProfileFile& profile, SettingsRecords& settings) {
     ChooseLetter(comm, kFlows, text);
 
     std::string directory(kPathCapacity, '\0');
-    GetProfileString(profile, kCurrentDirectory, "Path", ".", directory.data(), kPathCapacity);
+    GetProfileString(profile, kCurrentDirectory, "Path", defaultDirectory, directory.data(),
+                     kPathCapacity);
     SetCurrentDirectory(directory.c_str()); // one that cannot become current changes nothing
 
     for (int i = 0; i < kFunctionKeys; ++i)
@@ -269,9 +299,9 @@ std::optional<long> WholeNumberText(std::string_view text) {
 }
 
 bool SaveSettings(const std::string& profilePath, const SettingsRecords& settings,
-                  std::string& error) {
+                  std::string& error, const std::string& sharedProfilePath) {
     const CommSettings& comm = settings.Comm;
-    ProfileUpdate update(profilePath);
+    ProfileUpdate update(profilePath, sharedProfilePath);
     const char parity[2] = {Letter(comm, kParities), 0};
     const char flow[2] = {Letter(comm, kFlows), 0};
     update.Set(kCommunications, "ComPort", NumberText(comm, kPorts));
@@ -314,8 +344,8 @@ bool SaveSettings(const std::string& profilePath, const SettingsRecords& setting
 }
 
 bool SaveDirectory(const std::string& profilePath, const DialDirectory& directory,
-                   std::string& error) {
-    ProfileUpdate update(profilePath);
+                   std::string& error, const std::string& sharedProfilePath) {
+    ProfileUpdate update(profilePath, sharedProfilePath);
     for (int i = 0; i < kDirectoryEntries; ++i)
         update.Set(kDirectory, KeyName("Name", i + 1), FieldText(directory.Name[i]));
     for (int i = 0; i < kDirectoryEntries; ++i)

@@ -15,7 +15,10 @@
 // for none; Emulation=ANSI or VT, ANSI when missing; CharacterSet=UTF-8, Latin-1 or CP437, UTF-8
 // when missing; Backspace=DEL or BS, DEL when missing; FontSize=<pixels>, 6 to 72, 16 when missing;
 // HostClipboard=Y, no when missing).
-void LoadSettings(const ProfileFile& profile, SettingsRecords& settings);
+// The current directory is defaultDirectory where the profile names none ("." stays where the
+// program was started).
+void LoadSettings(const ProfileFile& profile, SettingsRecords& settings,
+                  const char* defaultDirectory = ".");
 
 // The character set a profile names (any case; anything not understood is UTF-8), and the name
 // it is saved under.
@@ -36,9 +39,14 @@ std::optional<long> WholeNumberText(std::string_view text);
 // already mean it (a missing key means no), so a profile that never turned one on gets no
 // [TERMINAL] section. Returns false and says why in error when the profile could not be
 // written; the old file then stays as it was.
+//
+// With a shared profile (a user's own profile beside a program directory's, which gives its
+// defaults): while the user's file does not exist, the save starts from the shared file, all of
+// it, comments and sections the program does not read included, and writes the result as the
+// user's file, making its directory; the shared file is only read.
 bool SaveSettings(const std::string& profilePath, const SettingsRecords& settings,
-                  std::string& error);
+                  std::string& error, const std::string& sharedProfilePath = "");
 
 // Writes the directory entries' names and phone numbers (the Save Directory command); likewise.
 bool SaveDirectory(const std::string& profilePath, const DialDirectory& directory,
-                   std::string& error);
+                   std::string& error, const std::string& sharedProfilePath = "");

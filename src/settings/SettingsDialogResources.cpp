@@ -2,6 +2,7 @@
 #include "common/SettingsRecords.h"
 #include "platform/DialogControls.h"
 #include "platform/DialogHost.h"
+#include "settings/PortDevices.h"
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -241,13 +242,7 @@ const DialogResource& DialDirectoryDialog() {
 }
 
 std::string PortsDialogLine(const SerialDevice& device) {
-    std::string line = device.path;
-    if (!device.description.empty()) line += "  " + device.description;
-    if (!device.stableName.empty()) {
-        const std::size_t slash = device.stableName.rfind('/');
-        line += device.description.empty() ? "  (" : " (";
-        line += device.stableName.substr(slash == std::string::npos ? 0 : slash + 1) + ")";
-    }
+    std::string line = PortDeviceLine(device);
     constexpr std::string_view kCut = "...";
     if (line.size() > PortsDialogResource::kMaxLineLength) {
         std::size_t keep = PortsDialogResource::kMaxLineLength - kCut.size();

@@ -82,7 +82,5 @@ private:
     DialogResource resource_;
 };
 
-// "/dev/ttyUSB0  FTDI FT232R USB UART (usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0)": the path,
-// what the device is and the name of its by-id link, each where known; cut to
-// PortsDialogResource::kMaxLineLength.
+// The device's line (PortDeviceLine) cut to PortsDialogResource::kMaxLineLength.
 std::string PortsDialogLine(const SerialDevice& device);

@@ -78,7 +78,7 @@ kvtw --no|--no-init
 kvtw --v|--version
 kvtw --e|--emulation
 kvtw -b 115200 --fr|--framing
-kvtw --p|--profile
+kvtw --pr|--profile
 kvtw tel|telnet://
 kvtw --help |$devices
 kvtw |$devices

@@ -26,7 +26,7 @@ fail() {
 
 # page; what its text must hold, separated by ";"
 expectations="
-kvtw.1;NAME;SYNOPSIS;DESCRIPTION;OPTIONS;FILES;PROFILE;EXIT STATUS;ENVIRONMENT;EXAMPLES;SEE ALSO;-b, --baud RATE;--framing FRAMING;-d BITS;-p PARITY;-s BITS;--flow none|hw|sw;--emulation ansi|vt;--charset utf-8|latin1|cp437;--log FILE;--log-timestamps;--list;--profile FILE;--no-init;/o;-h, --help;--version;/usr/lib/kvtw/kvtw.INI;~/.config/kvtw/kvtw.INI;XDG_CONFIG_HOME;[COMMUNICATIONS];[CURRENT DIRECTORY];[KEYS];[MODEM];[DIRECTORY];[KV];[TERMINAL];[PORTS];[PHONEBOOK];[VIEW];kvtw /dev/ttyUSB0;kvtw telnet://bbs.example.org;dtr(1)
+kvtw.1;NAME;SYNOPSIS;DESCRIPTION;OPTIONS;FILES;PROFILE;EXIT STATUS;ENVIRONMENT;EXAMPLES;SEE ALSO;-b, --baud RATE;--framing FRAMING;-d, --databits BITS;-p, --parity PARITY;-s, --stopbits BITS;--flow none|hw|sw;--emulation ansi|vt;--charset utf-8|latin1|cp437;--log FILE;--log-timestamps;--list;--profile FILE;--no-init;/o;-h, --help;--version;/usr/lib/kvtw/kvtw.INI;~/.config/kvtw/kvtw.INI;XDG_CONFIG_HOME;[COMMUNICATIONS];[CURRENT DIRECTORY];[KEYS];[MODEM];[DIRECTORY];[KV];[TERMINAL];[PORTS];[PHONEBOOK];[VIEW];kvtw /dev/ttyUSB0;kvtw telnet://bbs.example.org;dtr(1)
 dtr.1;NAME;SYNOPSIS;DESCRIPTION;OPTIONS;EXIT STATUS;ENVIRONMENT;EXAMPLES;SEE ALSO;dtr {1–4|DEVICE} [on|off];--help;--version;DTR_COM1;/dev/ttyUSB0;SYNTAX: DTR {1-4} [on|off];HUPCL;kvtw(1)
 "
 

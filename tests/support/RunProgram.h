@@ -1,7 +1,9 @@
 #pragma once
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -12,10 +14,11 @@
 extern char** environ;
 
 // A finished program: its exit code (-1 when it did not exit normally) and what it wrote to
-// standard error.
+// standard error (and, where it was kept, to standard output).
 struct ProgramRun {
     int exitCode = -1;
     std::string errorOutput;
+    std::string output;
 };
 
 // The environment with the variables named in unset left out and those in set (NAME=value)
@@ -39,10 +42,13 @@ inline std::vector<std::string> EnvironmentFor(const std::vector<std::string>& u
 }
 
 // Starts program with args and the given environment, standard input from /dev/null and
-// standard error into a pipe whose read end goes to errorOutput. Returns its process id, or -1.
+// standard error into a pipe whose read end goes to errorOutput; with output given, standard
+// output into another whose read end goes there. Returns its process id, or -1.
 inline pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& args,
-                          std::vector<std::string> environment, int& errorOutput) {
+                          std::vector<std::string> environment, int& errorOutput,
+                          int* output = nullptr) {
     errorOutput = -1;
+    if (output) *output = -1;
     std::vector<char*> envp, argv;
     for (std::string& e : environment)
         envp.push_back(e.data());
@@ -55,22 +61,35 @@ inline pid_t SpawnProgram(const std::string& program, const std::vector<std::str
     argv.push_back(nullptr);
 
     int pipeFds[2];
+    int outFds[2] = {-1, -1};
     if (pipe(pipeFds) != 0) return -1;
+    if (output && pipe(outFds) != 0) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        return -1;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    if (output) {
+        posix_spawn_file_actions_adddup2(&actions, outFds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, outFds[0]);
+    }
     pid_t pid = -1;
     const int spawned =
         posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
+    if (output) close(outFds[1]);
     if (spawned != 0) {
         close(pipeFds[0]);
+        if (output) close(outFds[0]);
         return -1;
     }
     errorOutput = pipeFds[0];
+    if (output) *output = outFds[0];
     return pid;
 }
 
@@ -80,12 +99,31 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
                              const std::vector<std::string>& unset) {
     ProgramRun run;
     int errorOutput = -1;
-    const pid_t pid = SpawnProgram(program, args, EnvironmentFor(unset), errorOutput);
+    int output = -1;
+    const pid_t pid = SpawnProgram(program, args, EnvironmentFor(unset), errorOutput, &output);
     if (pid < 0) return run;
+    // Both pipes until both end, so that neither fills while the other is read.
+    pollfd ends[2] = {{errorOutput, POLLIN, 0}, {output, POLLIN, 0}};
+    std::string* texts[2] = {&run.errorOutput, &run.output};
     char buffer[4096];
-    for (ssize_t n; (n = read(errorOutput, buffer, sizeof buffer)) > 0;)
-        run.errorOutput.append(buffer, std::size_t(n));
-    close(errorOutput);
+    while (ends[0].fd >= 0 || ends[1].fd >= 0) {
+        if (poll(ends, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            for (pollfd& end : ends)
+                if (end.fd >= 0) close(end.fd);
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (ends[i].fd < 0 || ends[i].revents == 0) continue;
+            const ssize_t n = read(ends[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                texts[i]->append(buffer, std::size_t(n));
+            } else {
+                close(ends[i].fd);
+                ends[i].fd = -1; // poll passes over it from now on
+            }
+        }
+    }
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);

@@ -1,5 +1,8 @@
 #include "app/ProgramPaths.h"
+#include "support/TempDir.h"
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 TEST(ProgramPaths, ProfileAndHelpLieBesideTheProgramUnderItsName) {
@@ -25,5 +28,73 @@ TEST(ProgramPaths, ProfileAndHelpLieBesideTheProgramUnderItsName) {
         EXPECT_EQ(paths.HelpPath, c.help) << c.program;
         EXPECT_EQ(paths.ProgramDirectory, c.directory) << c.program;
     }
+}
+
+TEST(ProgramPaths, TheUsersDirectoriesFollowTheXdgRules) {
+    struct Case {
+        const char* configHome;
+        const char* dataHome;
+        const char* home;
+        const char* config;
+        const char* data;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "/home/u", "/home/u/.config", "/home/u/.local/share"},
+        {"/xdg/config", "/xdg/data", "/home/u", "/xdg/config", "/xdg/data"},
+        {"", "", "/home/u", "/home/u/.config", "/home/u/.local/share"},
+        // A relative value is ignored, as the rules say.
+        {"config", "data", "/home/u", "/home/u/.config", "/home/u/.local/share"},
+        {"/xdg/config", nullptr, nullptr, "/xdg/config", ""},
+        {nullptr, nullptr, nullptr, "", ""},
+        {nullptr, nullptr, "relative", "", ""},
+    };
+    for (const Case& c : cases) {
+        const UserDirectories user = UserDirectoriesFrom(c.configHome, c.dataHome, c.home);
+        EXPECT_EQ(user.configHome, c.config) << (c.home ? c.home : "no home");
+        EXPECT_EQ(user.dataHome, c.data) << (c.home ? c.home : "no home");
+    }
+}
+
+TEST(ProgramPaths, AProgramDirectoryTheUserCannotWriteGivesTheUserAProfileOfTheirOwn) {
+    const UserDirectories user{"/home/u/.config", "/home/u/.local/share"};
+    struct Case {
+        const char* program;
+        bool writable;
+        UserDirectories user;
+        const char* profile;
+        const char* shared;
+        const char* data;
+    };
+    const Case cases[] = {
+        {"/usr/lib/kvtw/kvtw", false, user, "/home/u/.config/kvtw/kvtw.INI",
+         "/usr/lib/kvtw/kvtw.INI", "/home/u/.local/share/kvtw"},
+        // A copy under another name keeps its own profile name.
+        {"/usr/lib/kvtw/demo", false, user, "/home/u/.config/kvtw/demo.INI",
+         "/usr/lib/kvtw/demo.INI", "/home/u/.local/share/kvtw"},
+        // A single-user install, or no home to put a profile in: as always.
+        {"/home/u/.local/lib/kvtw/kvtw", true, user, "/home/u/.local/lib/kvtw/kvtw.INI", "", ""},
+        {"/usr/lib/kvtw/kvtw", false, {"", ""}, "/usr/lib/kvtw/kvtw.INI", "", ""},
+        {"/usr/lib/kvtw/kvtw", false, {"/c", ""}, "/c/kvtw/kvtw.INI", "/usr/lib/kvtw/kvtw.INI", ""},
+    };
+    for (const Case& c : cases) {
+        const ProgramPaths program = DeriveProgramPaths(c.program);
+        const ProgramPaths paths = PathsForUser(program, c.writable, c.user);
+        EXPECT_EQ(paths.ProfilePath, c.profile) << c.program;
+        EXPECT_EQ(paths.SharedProfilePath, c.shared) << c.program;
+        EXPECT_EQ(paths.DataDirectory, c.data) << c.program;
+        EXPECT_EQ(paths.HelpPath, program.HelpPath) << "the help stays beside the program";
+        EXPECT_EQ(paths.ProgramDirectory, program.ProgramDirectory);
+    }
+}
+
+TEST(ProgramPaths, ADirectoryWithoutWritePermissionIsNotWritable) {
+    TempDir dir;
+    EXPECT_TRUE(DirectoryWritable(dir.Path() + "/"));
+    EXPECT_FALSE(DirectoryWritable(dir.Path() + "/missing"));
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_exec);
+    EXPECT_FALSE(DirectoryWritable(dir.Path() + "/"));
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all);
 }
 } // namespace

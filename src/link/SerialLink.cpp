@@ -2,16 +2,22 @@
 #include "common/Caption.h"
 #include "common/MenuIds.h"
 #include <cstdio>
+#include <string>
 
 namespace {
-// The open-failure message: what went wrong, then the device name.
-void FailureText(std::int16_t code, const char* device, char* text, std::size_t capacity) {
+// The open-failure message: what went wrong, then the port's name and, in brackets, the device
+// it stands for ("Hardware not present: COM1 (/dev/ttyUSB0)"), so the message says what to check.
+std::string FailureText(std::int16_t code, const char* name, const char* device) {
+    char text[82];
     switch (code) {
-    case IE_HARDWARE: std::snprintf(text, capacity, "Hardware not present: %s", device); break;
-    case IE_MEMORY: std::snprintf(text, capacity, "Unable to allocate queues: %s", device); break;
-    case IE_OPEN: std::snprintf(text, capacity, "Device already open: %s", device); break;
-    default: std::snprintf(text, capacity, "OpenComm error = %d: %s", int(code), device); break;
+    case IE_HARDWARE: std::snprintf(text, sizeof text, "Hardware not present: %s", name); break;
+    case IE_MEMORY: std::snprintf(text, sizeof text, "Unable to allocate queues: %s", name); break;
+    case IE_OPEN: std::snprintf(text, sizeof text, "Device already open: %s", name); break;
+    default: std::snprintf(text, sizeof text, "OpenComm error = %d: %s", int(code), name); break;
     }
+    std::string message = text;
+    if (device != nullptr && *device != '\0') message += std::string(" (") + device + ")";
+    return message;
 }
 } // namespace
 
@@ -107,10 +113,10 @@ void SerialLink::OpenPort() {
             host_.SetCursor(previous);
             return;
         }
-        char text[82];
-        FailureText(state_.PortId, DeviceName, text, sizeof text);
+        const std::string text =
+            FailureText(state_.PortId, DeviceName, comm_.GetCommDevice(DeviceName));
         host_.SetCursor(previous);
-        host_.MessageBox(text, kProgramCaption, MB_OK);
+        host_.MessageBox(text.c_str(), kProgramCaption, MB_OK);
         return;
     }
     caret_.ShowCursorCaret();

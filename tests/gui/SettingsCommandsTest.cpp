@@ -190,7 +190,7 @@ TEST_F(SettingsCommandsGuiTest, CommunicationsOkOnAPortHeldElsewhereKeepsTheChoi
     });
     Choose(MenuId::Communications);
     ASSERT_TRUE(steps.Done());
-    EXPECT_EQ(message, "Device already open: COM2");
+    EXPECT_EQ(message.toStdString(), "Device already open: COM2 (" + com2.device + ")");
     EXPECT_TRUE(modalAtMessage) << "reported while the command still runs";
     EXPECT_LT(state.PortId, 0);
 

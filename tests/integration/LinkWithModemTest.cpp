@@ -167,19 +167,21 @@ TEST(LinkOpenFailures, HeldMissingAndForbiddenDevices) {
         ASSERT_GE(held, 0);
         ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
         FakeHost host{FakeHost::TestFont()};
-        EXPECT_EQ(startWith(dir / "modem", host), "Device already open: COM1");
+        EXPECT_EQ(startWith(dir / "modem", host),
+                  "Device already open: COM1 (" + (dir / "modem") + ")");
         close(held);
     }
     {
         FakeHost host{FakeHost::TestFont()};
-        EXPECT_EQ(startWith(dir / "no-such-tty", host), "Hardware not present: COM1");
+        EXPECT_EQ(startWith(dir / "no-such-tty", host),
+                  "Hardware not present: COM1 (" + (dir / "no-such-tty") + ")");
     }
     if (geteuid() != 0) {
         // Without permission (root would not be refused).
         chmod(modem.Device().c_str(), 0);
         FakeHost host{FakeHost::TestFont()};
-        EXPECT_EQ(startWith(modem.Device(), host),
-                  "OpenComm error = " + std::to_string(IE_ACCESS) + ": COM1");
+        EXPECT_EQ(startWith(modem.Device(), host), "OpenComm error = " + std::to_string(IE_ACCESS) +
+                                                       ": COM1 (" + modem.Device() + ")");
         chmod(modem.Device().c_str(), 0620);
     }
 }

@@ -215,8 +215,11 @@ TEST_F(StartRequestTest, OnlyAMissingDeviceOfTheCommandLineIsWaitedFor) {
     };
     const Row rows[] = {
         {"a device held elsewhere is said at once", DeviceRequest("/dev/ttyUSB0"), IE_OPEN,
-         "Device already open: COM1"},
-        {"the profile's missing device, as always", {}, IE_HARDWARE, "Hardware not present: COM2"},
+         "Device already open: COM1 (/dev/ttyUSB0)"},
+        {"the profile's missing device, as always",
+         {},
+         IE_HARDWARE,
+         "Hardware not present: COM2 (/dev/ttyUSB0)"},
         {"a missing device of the command line", DeviceRequest("/dev/ttyUSB0"), IE_HARDWARE, ""},
     };
     for (const Row& row : rows) {

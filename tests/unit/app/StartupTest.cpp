@@ -79,7 +79,7 @@ TEST_F(StartupTest, SetUpMessagesComeBeforeTheWindowShows) {
     EXPECT_EQ(steps[0].text, "no-such-map.clr not found.");
     EXPECT_EQ(unsigned(steps[0].a), MB_OK | MB_ICONEXCLAMATION);
     EXPECT_EQ(steps[1].kind, K::MessageBox);
-    EXPECT_EQ(steps[1].text, "Device already open: COM1");
+    EXPECT_EQ(steps[1].text, "Device already open: COM1 (/dev/ttyUSB0)");
     EXPECT_EQ(unsigned(steps[1].a), MB_OK);
     EXPECT_EQ(steps[2].kind, K::SetTimer) << "the poll is set last in set-up";
     EXPECT_EQ(steps[2].a, 1);

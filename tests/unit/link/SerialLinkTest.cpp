@@ -178,12 +178,12 @@ TEST_F(SerialLinkTest, AFailedOpenSaysWhyAndLeavesNoPort) {
         const char* text;
     };
     const Row rows[] = {
-        {1, IE_HARDWARE, "Hardware not present: COM1"},
-        {1, IE_MEMORY, "Unable to allocate queues: COM1"},
-        {1, IE_OPEN, "Device already open: COM1"},
-        {1, -12, "OpenComm error = -12: COM1"},
-        {2, IE_OPEN, "Device already open: COM2"},
-        {4, -32768, "OpenComm error = -32768: COM4"},
+        {1, IE_HARDWARE, "Hardware not present: COM1 (/dev/ttyUSB0)"},
+        {1, IE_MEMORY, "Unable to allocate queues: COM1 (/dev/ttyUSB0)"},
+        {1, IE_OPEN, "Device already open: COM1 (/dev/ttyUSB0)"},
+        {1, -12, "OpenComm error = -12: COM1 (/dev/ttyUSB0)"},
+        {2, IE_OPEN, "Device already open: COM2 (/dev/ttyUSB0)"},
+        {4, -32768, "OpenComm error = -32768: COM4 (/dev/ttyUSB0)"},
     };
     line.ScriptOpenResult("COM1", IE_OPEN);
     SetUpWindow(); // fails; each row below is another try with the Port command

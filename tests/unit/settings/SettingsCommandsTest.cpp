@@ -137,7 +137,7 @@ TEST_F(SettingsCommandsTest, CommunicationsOkOnAPortHeldElsewhereReportsItWhileM
     window.CmCommunications();
     const auto boxes = host.CallsOf(HostCall::Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Device already open: COM2");
+    EXPECT_EQ(boxes[0].text, "Device already open: COM2 (/dev/ttyUSB0)");
     EXPECT_TRUE(modalAtMessage);
     EXPECT_FALSE(state.ModalActive);
     EXPECT_LT(state.PortId, 0);
@@ -291,7 +291,7 @@ TEST_F(PortsCommandTest, OkOnADeviceThatWillNotOpenReportsItAndKeepsTheMapping) 
     window.CmPorts();
     const auto boxes = host.CallsOf(HostCall::Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Hardware not present: COM1");
+    EXPECT_EQ(boxes[0].text, "Hardware not present: COM1 (/dev/ttyUSB0)");
     EXPECT_LT(state.PortId, 0);
     EXPECT_EQ(line.DevicePaths()[0], "/dev/ttyUSB9") << "Port can try it again";
 }

@@ -90,6 +90,7 @@ TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
       SettingsDialogs(host, comm, records.State, records.Settings, Link, Dialing),
       Log(host, host, records.State), comm_(comm), state_(records.State), records_(records) {
     Poller.LogTo(&Log);
+    Link.LogTo(&Log);
 }
 
 void TTermWindow::SetupWindow() {

@@ -1,6 +1,7 @@
 #include "link/SerialLink.h"
 #include "common/Caption.h"
 #include "common/MenuIds.h"
+#include "link/SessionLog.h"
 #include <cstdio>
 #include <string>
 
@@ -124,16 +125,17 @@ void SerialLink::OpenPort() {
     host_.SetCursor(previous);
 }
 
-void SerialLink::ShowPortCaption(const char* what, const char* reason) {
-    char caption[160];
-    std::snprintf(caption, sizeof caption, "%s - %s %s: %s%s%s", kProgramCaption, DeviceName, what,
+void SerialLink::ShowPortCaption(const char* what, const char* reason, bool note) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s %s: %s%s%s", DeviceName, what,
                   comm_.GetCommDevice(DeviceName), *reason != '\0' ? ": " : "", reason);
-    host_.SetWindowText(caption);
+    host_.SetWindowText((std::string(kProgramCaption) + " - " + text).c_str());
+    if (note && log_ != nullptr) log_->Note(text);
 }
 
 void SerialLink::PortLost() {
     if (state_.PortId < 0) return;
-    ShowPortCaption("lost", comm_.GetCommFailure(state_.PortId));
+    ShowPortCaption("lost", comm_.GetCommFailure(state_.PortId), true);
     comm_.CloseComm(state_.PortId);
     state_.PortId = -1;
     host_.DestroyCaret();
@@ -154,7 +156,7 @@ void SerialLink::WatchPort() {
     if (!OpenAndSetUp()) return;
     lost_ = false;
     backShown_ = true;
-    ShowPortCaption(neverOpened_ ? "open" : "back", "");
+    ShowPortCaption(neverOpened_ ? "open" : "back", "", !neverOpened_);
     neverOpened_ = false;
     if (!state_.ModalActive) caret_.ShowCursorCaret();
     SetPortMenuText(true);

@@ -5,6 +5,8 @@
 #include "platform/CommDriver.h"
 #include "platform/Host.h"
 
+class SessionLog;
+
 // The one serial port: opening it with the line settings, the Port command, the menu text and
 // caret that show whether a port is open, and the line made fit for a file transfer. It alone
 // sets PortId.
@@ -42,6 +44,8 @@ public:
     // How often a lost port is tried, and how long the caption says it is back.
     static constexpr std::uint32_t kRetryMs = 1000;
     static constexpr std::uint32_t kBackShownMs = 5000;
+    // Where the port's loss and return are noted (nullptr: nowhere).
+    void LogTo(SessionLog* log) { log_ = log; }
     // Before a transfer takes the port over: with Xon/Xoff flow control chosen, the port runs
     // without it (the flow-control bytes are data in a binary transfer); it comes back at the
     // next open. Any other flow control stays as it is.
@@ -58,14 +62,16 @@ private:
     // it does not open.
     bool OpenAndSetUp();
     void EndLostPortWait();
-    // "KVTW 1.01 - COM1 lost: /dev/ttyUSB0: hung up" and the like.
-    void ShowPortCaption(const char* what, const char* reason);
+    // "KVTW 1.01 - COM1 lost: /dev/ttyUSB0: hung up" and the like; with note, the log gets the
+    // part after the program's name.
+    void ShowPortCaption(const char* what, const char* reason, bool note = false);
 
     CaretOwner& caret_;
     Host& host_;
     CommDriver& comm_;
     TermState& state_;
     const CommSettings& settings_;
+    SessionLog* log_ = nullptr;
     bool lost_ = false;           // the port was lost and is being tried again
     bool waitForMissing_ = false; // the next open waits for a missing device
     bool neverOpened_ = false;    // the port being waited for has not been open yet

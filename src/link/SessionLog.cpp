@@ -166,6 +166,19 @@ void SessionLog::WriteText(std::uint8_t byte) {
     WriteCharacter(byte == kTab ? U'\t' : kCp437ToUnicode[byte]);
 }
 
+void SessionLog::Note(const std::string& text) {
+    if (!file_.IsOpen() || options_.Raw) return;
+    if (!lineStarted_) EndLine();
+    if (options_.Timestamps) {
+        const std::string stamp = clock_();
+        Write(reinterpret_cast<const std::uint8_t*>(stamp.data()), stamp.size());
+    }
+    const std::string line = "*** " + text + "\n";
+    Write(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+    lineStarted_ = true;
+    Flush();
+}
+
 void SessionLog::EndLine() {
     // An empty line has its time too (the blank that parts a stamp from its text left out), so
     // a pause between two bursts of output reads in the log as when it happened.

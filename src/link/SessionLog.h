@@ -50,6 +50,10 @@ public:
 
     // Bytes the port delivered to the terminal, in order.
     void Received(const std::uint8_t* bytes, int count);
+    // What happened to the line ("COM1 lost: /dev/ttyUSB0: hung up"), as a line of its own
+    // after "*** " in the text form (with its time stamp); the raw form holds only the port's
+    // bytes and gets nothing.
+    void Note(const std::string& text);
     // The terminal the text form reads the bytes as: the ANSI one (code page 437, its escape
     // sequences), or with vt the VT one (its sequences, the text in charset).
     void ReadAsVt(bool vt, Charset charset = Charset::Utf8);

@@ -6,6 +6,7 @@
 #include "settings/SettingsDialogResources.h"
 #include "support/KeyEvents.h"
 #include "support/MainWindowTest.h"
+#include "support/TempDir.h"
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -292,6 +293,25 @@ TEST_F(TermWindowTest, CancelPasteStopsThePasteUnderWay) {
     EXPECT_EQ(window.Output.PastePending(), 0u);
     host.Advance(5000);
     EXPECT_EQ(line.TakeSent(), "") << "what went stays sent, the rest never goes";
+}
+
+TEST_F(TermWindowTest, TheLogNotesThePortsLossAndReturn) {
+    OpenPort();
+    TempDir files;
+    LogOptions options;
+    options.Text = 1;
+    std::string error;
+    ASSERT_TRUE(window.Log.Start(files / "s.log", options, error)) << error;
+    line.SetDeviceFailed(true);
+    host.Advance(1000);
+    ASSERT_LT(state.PortId, 0);
+    line.SetDeviceFailed(false);
+    host.Advance(2 * SerialLink::kRetryMs);
+    ASSERT_GE(state.PortId, 0);
+    window.Log.Stop();
+    const std::string logged = ReadAll(files / "s.log");
+    EXPECT_NE(logged.find("*** COM1 lost: /dev/ttyUSB0"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("*** COM1 back: /dev/ttyUSB0\n"), std::string::npos) << logged;
 }
 
 TEST_F(TermWindowTest, APortLostGraysSendBreak) {

@@ -85,6 +85,23 @@ TEST_F(SessionLogTest, TimeStampsBeginEachTextLine) {
     EXPECT_EQ(Logged(), "[1] one\n[2] two\n[3]\n[4] three") << "an empty line gets its stamp";
 }
 
+// What happened to the line goes in a line of its own, stamped, in the text form only.
+TEST_F(SessionLogTest, NotesOfTheLineGoOnLinesOfTheirOwnInTheTextForm) {
+    ASSERT_TRUE(Start(0, 1));
+    Receive("half a li");
+    log.Note("COM1 lost: /dev/ttyUSB0: hung up");
+    log.Note("COM1 back: /dev/ttyUSB0");
+    Receive("ne\r\n");
+    log.Stop();
+    EXPECT_EQ(Logged(), "[1] half a li\n[2] *** COM1 lost: /dev/ttyUSB0: hung up\n"
+                        "[3] *** COM1 back: /dev/ttyUSB0\n[4] ne\n");
+    ASSERT_TRUE(Start(1, 1));
+    Receive("raw");
+    log.Note("COM1 lost: /dev/ttyUSB0: hung up");
+    log.Stop();
+    EXPECT_EQ(Logged(), "raw") << "the raw form holds the port's bytes only";
+}
+
 TEST_F(SessionLogTest, TheCommandStartsAndStopsAndSaysSo) {
     const std::string path = files / "chosen.log";
     host.ScriptFileDialog([&](FakeHost&, std::string& chosen) {

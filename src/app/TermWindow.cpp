@@ -151,7 +151,11 @@ void TTermWindow::WMSetFocus() {
 
 void TTermWindow::WMTimer(unsigned id) {
     switch (id) {
-    case TimerId::ReceivePoll: Poller.ReceivePoll(); break;
+    case TimerId::ReceivePoll:
+        Poller.ReceivePoll();
+        // The port's own caption (lost, back) is the link's to take away.
+        if (!Link.Lost()) Transfers.WatchResult();
+        break;
     case TimerId::Redial: Dialing.RedialStep(); break;
     case TimerId::Download: Download.DownloadStep(); break;
     case TimerId::Upload: Upload.UploadStep(); break;
@@ -336,6 +340,7 @@ void TTermWindow::WMCommand(unsigned id) {
 
 void TTermWindow::EndTransfer() {
     Transfers.EndTransfer();
+    if (!Transfers.ResultText().empty()) Log.Note(Transfers.ResultText());
 }
 
 void TTermWindow::ShowCursorCaret() {

@@ -28,11 +28,17 @@ public:
             if (size < 0) return false;
             if (length < std::uint64_t(size) && !t_.TransferFile.Truncate(length)) return false;
         }
-        return t_.TransferFile.Close();
+        const long long size = t_.TransferFile.Length();
+        if (!t_.TransferFile.Close()) return false;
+        t_.DoneFiles.push_back({t_.FileName, size > 0 ? std::uint64_t(size) : 0});
+        return true;
     }
     void ShowFile() override { ShowTransferCaption(port_.host.desktop, t_, "Downloading: "); }
     void ShowProgress() override { port_.ShowProgress(); }
-    void Finish() override { port_.end.EndTransfer(); }
+    void Finish() override {
+        t_.Completed = true;
+        port_.end.EndTransfer();
+    }
     void Abort(const std::string& message, bool discardInput) override {
         port_.Abort(message, discardInput);
     }

@@ -16,9 +16,14 @@ public:
     long ReadFile(std::uint8_t* bytes, std::size_t count) override {
         return t_.TransferFile.Read(bytes, count);
     }
-    bool CloseFile() override { return t_.TransferFile.Close(); }
+    bool CloseFile() override {
+        if (!t_.TransferFile.Close()) return false;
+        t_.DoneFiles.push_back({t_.FileName, t_.TotalBytes});
+        return true;
+    }
     void ShowProgress() override { port_.ShowProgress(); }
     void Finish(const std::string& message) override {
+        t_.Completed = true;
         port_.end.EndTransfer();
         if (!message.empty()) ShowTransferMessage(port_.host.dialogs, message);
     }

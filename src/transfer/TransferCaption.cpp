@@ -65,3 +65,38 @@ TransferProgress ProgressText(const TransferState& t) {
                   Amount(done).text, Amount(total).text, rateText, left);
     return progress;
 }
+
+namespace {
+// A count of bytes with its thousands apart, as people read it: "4 000 000".
+std::string Grouped(std::uint64_t value) {
+    std::string digits = std::to_string(value);
+    for (int at = int(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(std::size_t(at), " ");
+    return digits;
+}
+std::string LastPart(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+} // namespace
+
+std::string TransferResultText(const TransferState& transfer, std::uint32_t elapsedMs) {
+    const auto& files = transfer.DoneFiles;
+    if (files.empty()) return "";
+    std::uint64_t bytes = 0;
+    for (const TransferState::DoneFile& file : files)
+        bytes += file.bytes;
+    std::string text = transfer.Receiving ? "Received " : "Sent ";
+    if (files.size() == 1) {
+        text += LastPart(files[0].name);
+    } else {
+        text += std::to_string(files.size()) + " files (";
+        for (std::size_t i = 0; i < files.size(); ++i)
+            text += (i ? ", " : "") + LastPart(files[i].name);
+        text += ")";
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", elapsedMs / 1000.0);
+    return text + ", " + Grouped(bytes) + (bytes == 1 ? " byte in " : " bytes in ") + seconds +
+           " s";
+}

@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/DesktopHost.h"
 #include "transfer/TransferState.h"
+#include <cstdint>
+#include <string>
 
 // The window caption while a transfer runs: what it does, the file, the bytes so far.
 
@@ -19,5 +21,9 @@ struct TransferProgress {
     char text[96] = "";
 };
 TransferProgress ProgressText(const TransferState& transfer);
+// What a transfer that ended as it should did, for the caption and the log: "Received
+// GAME.1.ZIP, 4 000 000 bytes in 1.5 s", "Sent 3 files (a.txt, b.txt, c.txt), 12 345 bytes in
+// 0.8 s"; the files by the last part of their names. "" for a transfer that moved no file.
+std::string TransferResultText(const TransferState& transfer, std::uint32_t elapsedMs);
 // The progress display while the transfer waits for the other side to begin.
 void ShowTransferWaiting(DesktopHost& desktop, const char* text);

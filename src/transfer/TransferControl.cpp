@@ -140,6 +140,9 @@ void TransferControl::CmUpload() {
 
 // Steps come every interval, and at once when the other side's bytes arrive.
 void TransferControl::StartSteps(unsigned timerId, unsigned intervalMs) {
+    transfer_.Receiving = timerId == TimerId::Download;
+    transfer_.DoneFiles.clear();
+    transfer_.Completed = false;
     transfer_.StartTick = host_.timers.GetTickCount();
     transfer_.ElapsedMs = 0;
     host_.timers.SetTimer(timerId, intervalMs);
@@ -149,8 +152,22 @@ void TransferControl::StartSteps(unsigned timerId, unsigned intervalMs) {
 void TransferControl::EndTransfer() {
     SetTransferRunning(false);
     host_.desktop.ShowProgress(-1, nullptr);
-    host_.desktop.SetWindowText(kProgramCaption);
+    const std::uint32_t now = host_.timers.GetTickCount();
+    result_ = transfer_.Completed
+                  ? TransferResultText(transfer_, std::uint32_t(now - transfer_.StartTick))
+                  : std::string();
+    resultShown_ = !result_.empty();
+    resultTick_ = now;
+    host_.desktop.SetWindowText(
+        resultShown_ ? (std::string(kProgramCaption) + " - " + result_).c_str() : kProgramCaption);
     host_.timers.SetTimer(TimerId::ReceivePoll, TimerInterval::ReceivePoll);
+}
+
+void TransferControl::WatchResult() {
+    if (!resultShown_ || state_.TransferActive) return;
+    if (std::uint32_t(host_.timers.GetTickCount() - resultTick_) < kResultShownMs) return;
+    resultShown_ = false;
+    host_.desktop.SetWindowText(kProgramCaption);
 }
 
 void TransferControl::SetTransferRunning(bool running) {

@@ -4,6 +4,8 @@
 #include "transfer/TransferHost.h"
 #include "transfer/TransferOwner.h"
 #include "transfer/TransferState.h"
+#include <cstdint>
+#include <string>
 
 // The user's side of file transfer: the File Transfer menu's commands, the start of a download
 // or upload, and its end. It alone sets TransferActive, AbortRequested and ProtocolXmodem.
@@ -17,8 +19,14 @@ public:
     void CmUpload();
     void CmXmodem();
     void CmYmodem();
-    // Back to the terminal: caption, menu, receive poll.
+    // Back to the terminal: caption, menu, receive poll. A transfer that ended as it should
+    // says what it did in the caption for kResultShownMs (ResultText).
     void EndTransfer();
+    // The line the last transfer that ended as it should said ("" after an abort).
+    const std::string& ResultText() const { return result_; }
+    // On every receive poll: the caption that says what the transfer did goes after its time.
+    void WatchResult();
+    static constexpr std::uint32_t kResultShownMs = 10000;
 
 private:
     // TransferActive, with Download and Upload grayed while it is set.
@@ -30,4 +38,7 @@ private:
     CommDriver& comm_;
     TermState& state_;
     TransferState& transfer_;
+    std::string result_;
+    bool resultShown_ = false;
+    std::uint32_t resultTick_ = 0;
 };

@@ -2,6 +2,7 @@
 #include "platform/BinaryFile.h"
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The protocol's bytes.
 namespace Control {
@@ -69,4 +70,14 @@ struct TransferState {
     std::uint16_t CarryLength = 0;
     bool EotSent = false;    // sender: EOT written, not yet acknowledged
     bool BlockReady = false; // sender: the buffer holds a prepared block
+    // What the transfer has done, for the line that says so at its end: whether it receives,
+    // the files it completed (the name they were created or chosen under, their length) and
+    // whether it ended as it should rather than by an abort.
+    bool Receiving = false;
+    struct DoneFile {
+        std::string name;
+        std::uint64_t bytes;
+    };
+    std::vector<DoneFile> DoneFiles;
+    bool Completed = false;
 };

@@ -511,7 +511,12 @@ public:
         EXPECT_FALSE(TransferActive()) << "the program's transfer did not end";
         EXPECT_TRUE(PeerSucceeded());
         EXPECT_EQ(host_.CountOf(HostCall::Kind::MessageBox), 0u);
-        EXPECT_EQ(host_.WindowText(), kProgramCaption);
+        // The caption says what was done, file by file.
+        const TransferState& transfer = app_.MainWindow().Transfer;
+        EXPECT_TRUE(transfer.Completed);
+        const std::string said =
+            std::string(kProgramCaption) + (transfer.Receiving ? " - Received " : " - Sent ");
+        EXPECT_EQ(host_.WindowText().substr(0, said.size()), said) << host_.WindowText();
         const std::string& program = case_.peer[0];
         const bool longBlocks =
             std::find(case_.peer.begin(), case_.peer.end(), "-k") != case_.peer.end();

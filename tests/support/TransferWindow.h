@@ -74,12 +74,25 @@ private:
     TermState& state_;
 };
 
+// The caption after a transfer: the program's, with what the transfer did after it when it ended
+// as it should ("KVTW 1.01 - Received x.bin, 1 280 bytes in 0.1 s").
+inline void ExpectEndCaption(const FakeHost& host, const TransferState& transfer) {
+    if (!transfer.Completed || transfer.DoneFiles.empty()) {
+        EXPECT_EQ(host.WindowText(), kProgramCaption);
+        return;
+    }
+    const std::string said =
+        std::string(kProgramCaption) + (transfer.Receiving ? " - Received " : " - Sent ");
+    EXPECT_EQ(host.WindowText().substr(0, said.size()), said) << host.WindowText();
+    EXPECT_NE(host.WindowText().find(" bytes in "), std::string::npos) << host.WindowText();
+}
+
 // The transfer has ended and the window is back at the terminal: caption, menu, the receive
 // poll running, the transfer's step timer (stepTimer) gone and its file closed.
 inline void ExpectTransferEnded(const FakeHost& host, const TermState& state,
                                 const TransferState& transfer, unsigned stepTimer) {
     EXPECT_FALSE(state.TransferActive);
-    EXPECT_EQ(host.WindowText(), kProgramCaption);
+    ExpectEndCaption(host, transfer);
     EXPECT_EQ(host.MenuEnabled(MenuId::Download), true);
     EXPECT_EQ(host.MenuEnabled(MenuId::Upload), true);
     EXPECT_TRUE(host.TimerSet(TimerId::ReceivePoll));

@@ -367,6 +367,17 @@ TEST_F(ReceiverTest, EachFilesEotIsTakenAloneThenTheNextHeader) {
     EXPECT_EQ(ReadAll(downloads / "one.txt"), "abc");
     EXPECT_EQ(ReadAll(downloads / "two.txt"), "de");
     ExpectTerminalAgain();
+    // The caption says what arrived, long enough to be read, then goes.
+    const std::string said = host.WindowText();
+    EXPECT_EQ(said.substr(0, said.find(" in ")),
+              "KVTW 1.01 - Received 2 files (one.txt, two.txt), 5 bytes");
+    EXPECT_EQ(window.Transfers.ResultText(), said.substr(std::string("KVTW 1.01 - ").size()));
+    host.Advance(TransferControl::kResultShownMs - 100);
+    window.Transfers.WatchResult();
+    EXPECT_EQ(host.WindowText(), said);
+    host.Advance(100);
+    window.Transfers.WatchResult();
+    EXPECT_EQ(host.WindowText(), "KVTW 1.01");
 }
 
 TEST_F(ReceiverTest, EmptyHeaderEndsTheBatchWithOneAck) {

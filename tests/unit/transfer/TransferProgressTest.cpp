@@ -3,6 +3,7 @@
 #include "platform/fake/FakeHost.h"
 #include "transfer/TransferCaption.h"
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 struct ProgressCase {
@@ -47,4 +48,28 @@ TEST(TransferProgress, ShownWithTheCaption) {
     EXPECT_EQ(host.ProgressText(), "50% 1.0 KB of 2.0 KB, 1.0 KB/s, 0:01 left");
     EXPECT_EQ(host.ProgressPercent(), 50);
 }
+TEST(TransferProgress, TheEndSaysWhatWasDone) {
+    using Done = std::vector<TransferState::DoneFile>;
+    const struct {
+        bool receiving;
+        Done files;
+        std::uint32_t ms;
+        const char* text;
+    } cases[] = {
+        {true, Done{{"GAME.1.ZIP", 4000000}}, 1500,
+         "Received GAME.1.ZIP, 4 000 000 bytes in 1.5 s"},
+        {false, Done{{"/home/me/notes/a.txt", 1}}, 40, "Sent a.txt, 1 byte in 0.0 s"},
+        {true, Done{{"a", 999}, {"b", 1000}, {"c", 12345}}, 800,
+         "Received 3 files (a, b, c), 14 344 bytes in 0.8 s"},
+        {true, Done{}, 100, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TransferState t;
+        t.Receiving = c.receiving;
+        t.DoneFiles = c.files;
+        EXPECT_EQ(TransferResultText(t, c.ms), c.text);
+    }
+}
+
 } // namespace

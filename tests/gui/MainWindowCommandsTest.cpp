@@ -371,15 +371,21 @@ TEST_P(TransferMenuTest, DownloadAndUploadAreGrayedUntilAbortEndsTheTransfer) {
     // An upload sends the file there; a download is received into a new one.
     if (c.fileDialog) ChooseInFileDialog(c.command == MenuId::Upload ? "chosen.txt" : "new.txt");
     const QSize terminalBefore = host.Terminal().size();
+    const QSize windowBefore = host.Window().size();
     Choose(c.command);
     ASSERT_TRUE(state.TransferActive) << "dialog: " << dialogCaption;
     Settle();
-    // The progress shows under the terminal, which keeps all its rows.
+    // The progress shows over the bottom of the terminal: the window and the terminal keep
+    // their size.
     ASSERT_NE(host.ProgressLabel(), nullptr);
     EXPECT_EQ(host.ProgressLabel()->text().toStdString(),
               c.command == MenuId::Upload ? "waiting for the receiver" : "waiting for the sender");
     EXPECT_TRUE(host.ProgressLabel()->isVisible());
     EXPECT_EQ(host.Terminal().size(), terminalBefore);
+    EXPECT_EQ(host.Window().size(), windowBefore);
+    const QRect strip = host.ProgressLabel()->parentWidget()->geometry();
+    EXPECT_EQ(strip.bottom(), host.Terminal().height() - 1) << "along the terminal's bottom";
+    EXPECT_EQ(strip.width(), host.Terminal().width());
     const std::vector<std::string> grayed = {
         "&Download...", "&Upload...", "Cancel Pa&ste\tEsc", "Send &Break",
         "80 x 2&4",     "80 x 2&5",   "132 x 24",           "80 x 43",
@@ -399,6 +405,7 @@ TEST_P(TransferMenuTest, DownloadAndUploadAreGrayedUntilAbortEndsTheTransfer) {
     Settle();
     EXPECT_EQ(host.ProgressLabel(), nullptr) << "the progress goes with the transfer";
     EXPECT_EQ(host.Terminal().size(), terminalBefore);
+    EXPECT_EQ(host.Window().size(), windowBefore);
     EXPECT_EQ(GrayedItems(), kGrayedAtStart);
     EXPECT_EQ(host.Window().windowTitle().toStdString(), "KVTW 1.01");
     EXPECT_EQ(messages, std::vector<std::string>{"TRANSFER ABORT: stopped by the user"});

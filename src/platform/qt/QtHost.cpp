@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -17,7 +19,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStatusBar>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -140,6 +141,7 @@ void QtHost::SizeLimitsChanged(TPoint preferredClient) {
 }
 
 void QtHost::ClientResized(int width, int height) {
+    if (progressShown_) PlaceProgress();
     const TRect before = GetClientRect();
     SetClientSize(width, height);
     const TRect after = GetClientRect();
@@ -197,16 +199,13 @@ int QtHost::GetSystemMetrics(SystemMetric metric) {
     if (metric == SystemMetric::CxVScroll && mainWindow_)
         return scrollBarShown_ ? mainWindow_->ScrollBar().sizeHint().width() : 0;
     if (metric != SystemMetric::CyMenu || !mainWindow_) return 0; // the frame is the WM's
-    // The progress display under the terminal counts with the menu: it is outside the client
-    // area too, and the window's size limit must leave the terminal all its rows.
-    const int progress = progressShown_ ? statusBar_->sizeHint().height() : 0;
     QMenuBar* bar = mainWindow_->menuBar();
-    if (bar->isVisible()) return bar->height() + progress;
+    if (bar->isVisible()) return bar->height();
     // Not shown yet: the height it will have at the window's first width.
     int width = Terminal().sizeHint().width();
     if (width <= 0) width = mainWindow_->width();
     const int height = bar->heightForWidth(width);
-    return (height > 0 ? height : bar->sizeHint().height()) + progress;
+    return height > 0 ? height : bar->sizeHint().height();
 }
 
 GlyphSource* QtHost::ScalableGlyphs() {
@@ -251,26 +250,24 @@ void QtHost::ShowProgress(int percent, const char* text) {
     if (!mainWindow_) return;
     if (!text) {
         if (!progressShown_) return;
-        const int target = mainWindow_->height() - statusBar_->sizeHint().height();
         progressShown_ = false;
-        statusBar_->hide();
-        ApplySizeLimits(); // may have shrunk the window already
-        if (mainWindow_->height() > target) mainWindow_->resize(mainWindow_->width(), target);
+        progressPanel_->hide(); // the terminal's cells under it show again
         return;
     }
-    if (!statusBar_) {
-        statusBar_ = new QStatusBar(mainWindow_.get());
-        statusBar_->setSizeGripEnabled(false);
-        // Its own background: the main window paints black around the terminal.
-        statusBar_->setAutoFillBackground(true);
-        progressBar_ = new QProgressBar(statusBar_);
+    if (!progressPanel_) {
+        progressPanel_ = new QFrame(&Terminal());
+        // Its own background, over the terminal's black.
+        progressPanel_->setAutoFillBackground(true);
+        progressPanel_->setBackgroundRole(QPalette::Window);
+        auto* row = new QHBoxLayout(progressPanel_);
+        row->setContentsMargins(4, 2, 4, 2);
+        progressBar_ = new QProgressBar(progressPanel_);
         progressBar_->setTextVisible(false);
         progressBar_->setMaximumWidth(160);
-        progressLabel_ = new QLabel(statusBar_);
-        statusBar_->addWidget(progressBar_);
-        statusBar_->addWidget(progressLabel_, 1);
-        mainWindow_->setStatusBar(statusBar_);
-        statusBar_->hide();
+        progressLabel_ = new QLabel(progressPanel_);
+        row->addWidget(progressBar_);
+        row->addWidget(progressLabel_, 1);
+        progressPanel_->hide();
     }
     // Without a whole to measure against, the bar only shows that the transfer runs.
     if (percent < 0) {
@@ -281,11 +278,16 @@ void QtHost::ShowProgress(int percent, const char* text) {
     }
     progressLabel_->setText(QString::fromUtf8(text));
     if (progressShown_) return;
-    const int target = mainWindow_->height() + statusBar_->sizeHint().height();
     progressShown_ = true;
-    statusBar_->show();
-    ApplySizeLimits();
-    if (mainWindow_->height() < target) mainWindow_->resize(mainWindow_->width(), target);
+    PlaceProgress();
+    progressPanel_->show();
+    progressPanel_->raise();
+}
+
+void QtHost::PlaceProgress() {
+    if (!progressPanel_) return;
+    const int height = progressPanel_->sizeHint().height();
+    progressPanel_->setGeometry(0, Terminal().height() - height, Terminal().width(), height);
 }
 
 void QtHost::MessageBeep(unsigned type) {

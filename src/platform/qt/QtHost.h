@@ -11,7 +11,6 @@
 class MainWindow;
 class QLabel;
 class QProgressBar;
-class QStatusBar;
 class ScalableGlyphSource;
 class TerminalWidget;
 
@@ -104,6 +103,8 @@ private:
     void FireTimer(unsigned id);
     // The window's title: the caption, the far end's title, the note.
     void ShowTitle();
+    // Lays the progress strip along the bottom of the terminal.
+    void PlaceProgress();
 
     // What the main window and the terminal widget ask of the host.
     TWindow* EventWindow() const override { return AttachedWindow(); }
@@ -121,7 +122,9 @@ private:
     std::span<const NamedIcon> icons_;
     WindowClass::Cursor cursor_ = WindowClass::Cursor::Arrow;
     HelpViewer help_;
-    QStatusBar* statusBar_ = nullptr;
+    // The progress display: a strip over the bottom of the terminal while a transfer runs, so
+    // the window keeps its size (the terminal's screen does not change during a transfer).
+    QWidget* progressPanel_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QLabel* progressLabel_ = nullptr;
     bool progressShown_ = false;

@@ -439,6 +439,8 @@ void TTermWindow::UseEmulation(TerminalOptions::Emulation kind) {
             host_.SizeLimitsChanged({0, 0});
             if (state_.PortId >= 0) ShowCursorCaret();
         }
+        // The zoom the other terminal had may not fit this one (the ANSI screen is shown whole).
+        ApplyZoom(host_.GetZoom());
         host_.InvalidateRect(nullptr, true);
     }
     records_.Settings.Terminal.Kind = kind;

@@ -469,7 +469,10 @@ TEST_F(HistoryGuiTest, TheWheelTheKeysAndTheScrollBarShowTheHistory) {
     const QScrollBar& bar = host.Window().ScrollBar();
     // None at first: the window is as wide as the screen's cells.
     EXPECT_FALSE(bar.isVisible());
-    EXPECT_EQ(host.Window().width(), 80 * window.CharWidth);
+    EXPECT_EQ(
+        host.Window().size(),
+        QSize(80 * window.CharWidth, 25 * window.CharHeight + host.Window().menuBar()->height()))
+        << "the screen and the menu, as with no profile";
     Choose(MenuId::ScrollBar);
     ASSERT_TRUE(bar.isVisible());
     EXPECT_EQ(host.Window().width(), 80 * window.CharWidth + bar.width());

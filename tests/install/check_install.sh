@@ -20,15 +20,7 @@ fi
 cmake=$1 build=$2 program_dir=$3 bin_dir=$4 data_dir=$5
 built_kvtw=$6 built_map=$7 built_help=$8 built_icon=$9 built_terminfo=${10}
 
-tmp=$(mktemp -d) || exit 1
-trap 'rm -rf "$tmp"' EXIT
-trap 'exit 1' HUP INT PIPE TERM
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/../support/checks.sh"
 
 # The installed path of an install directory: absolute as it is, else under the prefix.
 installed() {
@@ -168,8 +160,4 @@ else
     fail "cmake --install --strip failed"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "install layout as expected"
+finish "install layout"

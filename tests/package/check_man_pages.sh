@@ -13,16 +13,8 @@ if [ "$#" -ne 3 ]; then
 fi
 man_dir=$1 kvtw=$2 dtr=$3
 
-tmp=$(mktemp -d) || exit 1
-trap 'rm -rf "$tmp"' EXIT
-trap 'exit 1' HUP INT PIPE TERM
-failures=0
+. "$(dirname "$0")/../support/checks.sh"
 export LC_ALL=C.UTF-8
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # page; what its text must hold, separated by ";"
 expectations="
@@ -67,8 +59,4 @@ for pair in "kvtw.1=$kvtw" "dtr.1=$dtr"; do
     done <"$tmp/options"
 done
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "manual pages as expected"
+finish "manual pages"

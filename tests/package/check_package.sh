@@ -18,35 +18,19 @@ if [ "$#" -ne 3 ]; then
 fi
 cpack=$1 build=$2 version=$3
 
-tmp=$(mktemp -d) || exit 1
-trap 'rm -rf "$tmp"' EXIT
-trap 'exit 1' HUP INT PIPE TERM
-failures=0
+. "$(dirname "$0")/../support/checks.sh"
 
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-finish() {
-    if [ "$failures" -ne 0 ]; then
-        echo "$failures check(s) failed"
-        exit 1
-    fi
-    echo "package as expected"
-    exit 0
-}
 
 arch=$(dpkg --print-architecture)
 deb="$tmp/packages/kvtw_${version}_${arch}.deb"
 if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/packages" >"$tmp/cpack.log" 2>&1; then
     cat "$tmp/cpack.log"
     fail "cpack -G DEB failed"
-    finish
+    finish "package"
 fi
 if [ ! -f "$deb" ]; then
     fail "cpack made no $(basename "$deb"), but: $(ls "$tmp/packages")"
-    finish
+    finish "package"
 fi
 
 # The control fields.
@@ -117,7 +101,7 @@ if [ "$(id -u)" -eq 0 ]; then
             fail "dpkg does not list kvtw as installed: $(cat "$tmp/dpkg.out")"
     else
         fail "dpkg -i into a fresh root failed: $(cat "$tmp/dpkg.out")"
-        finish
+        finish "package"
     fi
 else
     echo "note: not root, so dpkg cannot install; unpacking with dpkg-deb -x instead"
@@ -201,4 +185,4 @@ if [ "$installed" = yes ]; then
     [ -s "$tmp/left" ] && fail "left after dpkg --purge: $(cat "$tmp/left")"
     dpkg_root -s kvtw && fail "dpkg still knows kvtw after --purge"
 fi
-finish
+finish "package"

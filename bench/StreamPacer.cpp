@@ -127,15 +127,24 @@ std::string StreamOf(const std::string& name) {
     return bench::ScrollHeavy();
 }
 
-pid_t Spawn(const std::vector<std::string>& command) {
+// Runs command; with ownGroup in a process group of its own, whose id is its own, so that the
+// processes it starts go with it when the group is ended.
+pid_t Spawn(const std::vector<std::string>& command, bool ownGroup = false) {
     std::vector<std::string> words = command;
     std::vector<char*> argv;
     for (std::string& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownGroup) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return pid;
+    const int failed = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    return failed != 0 ? -1 : pid;
 }
 
 // The process and every process below it (a terminal emulator and the program it runs).
@@ -329,7 +338,9 @@ int main(int argc, char** argv) {
         std::perror("kvtw_stream_pacer: symlink");
         return 2;
     }
-    const pid_t child = Spawn(options->command);
+    // The command and whatever it starts (a terminal's shell, a dialog of its own) make one
+    // process group, ended together.
+    const pid_t child = Spawn(options->command, true);
     if (child < 0) {
         std::fprintf(stderr, "kvtw_stream_pacer: cannot run %s\n", options->command[0].c_str());
         return 2;
@@ -339,7 +350,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (!HasOpen(child, device)) {
         std::fprintf(stderr, "kvtw_stream_pacer: the command never opened %s\n", device.c_str());
-        kill(child, SIGKILL);
+        kill(-child, SIGKILL);
         waitpid(child, nullptr, 0);
         return 2;
     }
@@ -376,7 +387,7 @@ int main(int argc, char** argv) {
         const std::optional<std::string> bytes = ReadFile(options->file);
         if (!bytes || bytes->empty()) {
             std::fprintf(stderr, "kvtw_stream_pacer: cannot read %s\n", options->file.c_str());
-            kill(child, SIGKILL);
+            kill(-child, SIGKILL);
             waitpid(child, nullptr, 0);
             return 2;
         }
@@ -479,18 +490,19 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const int left = Waiting(slave);
-    kill(child, SIGTERM);
+    kill(-child, SIGTERM);
     const auto endLimit = Clock::now() + std::chrono::seconds(10);
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
         drainAnswers();
         if (Clock::now() > endLimit) {
-            kill(child, SIGKILL);
+            kill(-child, SIGKILL);
             waitpid(child, &status, 0);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    kill(-child, SIGKILL); // what it left behind
     unlink(options->link.c_str());
     std::printf("sent=%llu lost=%llu left=%d seconds=%.2f rate=%.0f cpu=%.1f rss_start_kb=%ld "
                 "rss_end_kb=%ld",

@@ -76,8 +76,11 @@ paced() {
   local label="$1" stream="$2" out keys=()
   shift 2
   [[ "$label" == kvtw* ]] && keys=(--keys --key-log "$work/keys-$label-$stream")
-  out="$(QT_QPA_PLATFORM=xcb "$pacer" --baud 0 --seconds "$seconds" --file "$work/$stream.stream" \
-    "${keys[@]}" ${xserver:+--watch "$xserver"} --link "$work/line" -- "$@" 2>/dev/null)" || true
+  # To a file, not a pipe, which a process left behind could hold open.
+  QT_QPA_PLATFORM=xcb "$pacer" --baud 0 --seconds "$seconds" --file "$work/$stream.stream" \
+    "${keys[@]}" ${xserver:+--watch "$xserver"} --link "$work/line" -- "$@" >"$work/out" \
+    2>>"$work/errors" || true
+  out="$(cat "$work/out")"
   field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<<"$out"; }
   echo "$label|$stream|$(field rate)|$(field cpu_s)|$(field cpu)|$(field server_cpu)|$(field verified)|$(field screen)" \
     >>"$records"
@@ -118,7 +121,9 @@ catted() {
   local label="$1" stream="$2" dir="$work/cat" terminal c0 x0 c1 x1 i
   shift 2
   rm -rf "$dir" && mkdir -p "$dir"
-  LC_ALL=C.UTF-8 "$@" bash "$work/cat.sh" "$work/$stream.stream" \
+  # In a session and process group of its own (setsid runs it as this same process), ended
+  # together.
+  LC_ALL=C.UTF-8 setsid "$@" bash "$work/cat.sh" "$work/$stream.stream" \
     "$(awk -v s="$seconds" 'BEGIN { printf "%.0f", s * 1e9 }')" "$dir" >/dev/null 2>&1 &
   terminal=$!
   for ((i = 0; i < 400; i++)); do [ -e "$dir/ready" ] && break; sleep 0.05; done
@@ -127,7 +132,7 @@ catted() {
   : >"$dir/go"
   for ((i = 0; i < 6000; i++)); do [ -e "$dir/done" ] && break; sleep 0.02; done
   c1="$(cpu_of "$terminal")" x1="$(cpu_of "$xserver")"
-  kill "$terminal" 2>/dev/null || true
+  kill -- -"$terminal" 2>/dev/null || true
   wait "$terminal" 2>/dev/null || true
   [ -e "$dir/done" ] || { echo "$label|$stream|0|0|0|0|0|" >>"$records"; return; }
   read -r n t0 t ok screen <"$dir/done"
@@ -233,8 +238,10 @@ if [ "$rss" = yes ]; then
   # last item of the menu) with a history of 100000 rows.
   "$build/bench/kvtw_stream_writer" --stream full --columns 132 --lines 110000 >"$work/full.stream"
   menu='xdotool key alt+v; sleep 0.3; xdotool key t; sleep 0.3; xdotool key Up Return; sleep 1'
-  out="$(QT_QPA_PLATFORM=xcb "$pacer" --baud 0 --seconds 0.01 --file "$work/full.stream" \
-    --setup "$menu" --link "$work/line" -- "$work/history/kvtw" /o 2>/dev/null)" || true
+  QT_QPA_PLATFORM=xcb "$pacer" --baud 0 --seconds 0.01 --file "$work/full.stream" \
+    --setup "$menu" --link "$work/line" -- "$work/history/kvtw" /o >"$work/out" 2>>"$work/errors" ||
+    true
+  out="$(cat "$work/out")"
   field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<<"$out"; }
   echo
   echo "| emulation | screen | history | fed | VmRSS before (MB) | VmRSS after (MB) | VmHWM (MB) | answered right |"
@@ -243,6 +250,11 @@ if [ "$rss" = yes ]; then
     -v h="$(field rss_hwm_kb)" -v ok="$(field verified)" -v bytes="$(field sent)" \
     'BEGIN { printf "| VT | %s | 100000 rows | 110000 lines of 132 characters (%.1f MB) | %.1f | %.1f | %.1f | %s |\n",
              screen, bytes / 1e6, a / 1024, b / 1024, h / 1024, ok == 1 ? "yes" : "no" }'
+fi
+if grep -q kvtw_stream_pacer "$work/errors" 2>/dev/null; then
+  echo
+  echo "Runs that failed (counted as not answered above):"
+  grep kvtw_stream_pacer "$work/errors" | sed "s|$work/||g" | sort | uniq -c | sed 's/^/    /'
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo

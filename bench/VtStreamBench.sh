@@ -244,7 +244,7 @@ if [ "$rss" = yes ]; then
   out="$(cat "$work/out")"
   field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<<"$out"; }
   echo
-  echo "| emulation | screen | history | fed | VmRSS before (MB) | VmRSS after (MB) | VmHWM (MB) | answered right |"
+  echo "| emulation | screen | history | fed | VmRSS before (MiB) | VmRSS after (MiB) | VmHWM (MiB) | answered right |"
   echo "|---|---|---|---|---|---|---|---|"
   awk -v screen="$(field screen)" -v a="$(field rss_start_kb)" -v b="$(field rss_end_kb)" \
     -v h="$(field rss_hwm_kb)" -v ok="$(field verified)" -v bytes="$(field sent)" \

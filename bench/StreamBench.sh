@@ -36,35 +36,10 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-scripts/setup.sh test
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKVTW_GUI=ON -DKVTW_TESTS=OFF \
-  -DKVTW_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target kvtw kvtw_stream_pacer map_file >/dev/null
-
-work="$(mktemp -d)"
-pids=()
-trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
-if [ -z "${DISPLAY:-}" ]; then
-  command -v Xvfb >/dev/null && command -v openbox >/dev/null && command -v xdotool >/dev/null || {
-    echo "needs Xvfb, openbox and xdotool (apt-get install xvfb openbox xdotool)" >&2
-    exit 2
-  }
-  export DISPLAY=":$((90 + RANDOM % 100))"
-  Xvfb "$DISPLAY" -screen 0 1920x1080x24 >/dev/null 2>&1 &
-  pids+=($!)
-  sleep 1
-  openbox >/dev/null 2>&1 &
-  pids+=($!)
-  sleep 1
-fi
-mkdir -p "$work/program"
-cp "$build/kvtw" "$build/quv.clr" "$work/program/"
-printf '[PORTS]\nCOM1=%s\n[COMMUNICATIONS]\nBaud=115200\n[MODEM]\nInitString=\n' \
-  "$work/line" >"$work/program/kvtw.INI"
-# More profile lines for kvtw, for comparing its settings (KVTW_BENCH_PROFILE='[TERMINAL]\n...').
-if [[ -n "${KVTW_BENCH_PROFILE:-}" ]]; then
-  printf '%b\n' "$KVTW_BENCH_PROFILE" >>"$work/program/kvtw.INI"
-fi
+targets=""
+# shellcheck source=bench/StreamSetup.sh
+. bench/StreamSetup.sh
+kvtw_program "$work/program"
 
 # One row: the terminal named label, run as the command after the first three arguments.
 row() {

@@ -2,7 +2,8 @@
 // The host output the VT emulation's throughput benchmark feeds to it and to libvterm: six kinds
 // of stream, each about kVtStreamSize bytes, made the same way on every run (no randomness but a
 // fixed linear congruential sequence). Each ends with the screen in a plain state (SGR 0, the
-// scrolling region whole), so a stream can be fed again and again to the same terminal.
+// scrolling region whole), so a stream can be fed again and again to the same terminal. A
+// generator given a size makes a stream of about that many bytes instead.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -70,10 +71,10 @@ inline std::string Csi(int a) {
 } // namespace detail
 
 // Lines of printable ASCII, 20 to columns - 1 characters long, each ending in CR LF.
-inline std::string VtAscii(int columns) {
+inline std::string VtAscii(int columns, std::size_t size = kVtStreamSize) {
     std::string s;
     VtRandom random;
-    for (int line = 0; s.size() < kVtStreamSize; ++line) {
+    for (int line = 0; s.size() < size; ++line) {
         const int length = 20 + int(random.Next(std::uint32_t(columns - 20)));
         for (int c = 0; c < length; ++c)
             s += char('!' + (line + c) % 94);
@@ -85,11 +86,11 @@ inline std::string VtAscii(int columns) {
 // Lines of mixed text: ASCII words, Latin-1 and Greek letters (two bytes each), CJK ideographs
 // and kana (three bytes, two cells each) and letters with a combining acute or diaeresis after
 // them (a zero-width mark to join). Each line fits in columns cells, then CR LF.
-inline std::string VtUtf8(int columns) {
+inline std::string VtUtf8(int columns, std::size_t size = kVtStreamSize) {
     std::string s;
     VtRandom random;
     int cells = 0;
-    while (s.size() < kVtStreamSize) {
+    while (s.size() < size) {
         int width = 0;
         std::string word;
         switch (random.Next(6)) {
@@ -134,10 +135,10 @@ inline std::string VtUtf8(int columns) {
 
 // Lines of short runs (1 to 6 characters), each after an ESC[38;5;Nm, every fourth also with
 // an ESC[48;5;Nm background; SGR 0 and CR LF at each line's end.
-inline std::string VtSgr256(int columns) {
+inline std::string VtSgr256(int columns, std::size_t size = kVtStreamSize) {
     std::string s;
     VtRandom random;
-    while (s.size() < kVtStreamSize) {
+    while (s.size() < size) {
         int cells = 0;
         for (int run = 0;; ++run) {
             const int length = 1 + int(random.Next(6));
@@ -155,14 +156,14 @@ inline std::string VtSgr256(int columns) {
 
 // As VtSgr256 with true colours: ESC[38;2;r;g;bm before each run, every fourth run also a
 // ESC[48;2;r;g;bm background.
-inline std::string VtTrueColour(int columns) {
+inline std::string VtTrueColour(int columns, std::size_t size = kVtStreamSize) {
     std::string s;
     VtRandom random;
     auto rgb = [&random] {
         return std::to_string(random.Next(256)) + ";" + std::to_string(random.Next(256)) + ";" +
                std::to_string(random.Next(256)) + "m";
     };
-    while (s.size() < kVtStreamSize) {
+    while (s.size() < size) {
         int cells = 0;
         for (int run = 0;; ++run) {
             const int length = 1 + int(random.Next(6));
@@ -180,10 +181,10 @@ inline std::string VtTrueColour(int columns) {
 
 // ESC[row;colH anywhere on the screen, then 1 to 8 characters (never past the right margin, so
 // nothing wraps or scrolls).
-inline std::string VtCursor(int columns, int rows) {
+inline std::string VtCursor(int columns, int rows, std::size_t size = kVtStreamSize) {
     std::string s;
     VtRandom random;
-    while (s.size() < kVtStreamSize) {
+    while (s.size() < size) {
         const int row = 1 + int(random.Next(std::uint32_t(rows)));
         const int column = 1 + int(random.Next(std::uint32_t(columns - 8)));
         s += detail::Csi(row) + ";" + std::to_string(column) + "H";
@@ -196,10 +197,10 @@ inline std::string VtCursor(int columns, int rows) {
 // A scrolling region of rows 5 to 20 (ESC[5;20r), and in it short lines ending in CR LF that
 // scroll it at its bottom, now and then a jump into the region (CUP), an insert (IL) or delete
 // (DL) of one to three lines; the region whole again at the end.
-inline std::string VtScroll(int columns) {
+inline std::string VtScroll(int columns, std::size_t size = kVtStreamSize) {
     std::string s = "\x1b[5;20r\x1b[20;1H";
     VtRandom random;
-    while (s.size() < kVtStreamSize) {
+    while (s.size() < size) {
         const int length = 5 + int(random.Next(std::uint32_t(columns / 2)));
         for (int c = 0; c < length; ++c)
             s += char('a' + random.Next(26));
@@ -221,14 +222,15 @@ inline std::string VtScroll(int columns) {
     return s;
 }
 
-inline std::string MakeVtStream(VtStream which, int columns, int rows) {
+inline std::string MakeVtStream(VtStream which, int columns, int rows,
+                                std::size_t size = kVtStreamSize) {
     switch (which) {
-    case VtStream::Ascii: return VtAscii(columns);
-    case VtStream::Utf8: return VtUtf8(columns);
-    case VtStream::Sgr256: return VtSgr256(columns);
-    case VtStream::TrueColour: return VtTrueColour(columns);
-    case VtStream::Cursor: return VtCursor(columns, rows);
-    case VtStream::Scroll: return VtScroll(columns);
+    case VtStream::Ascii: return VtAscii(columns, size);
+    case VtStream::Utf8: return VtUtf8(columns, size);
+    case VtStream::Sgr256: return VtSgr256(columns, size);
+    case VtStream::TrueColour: return VtTrueColour(columns, size);
+    case VtStream::Cursor: return VtCursor(columns, rows, size);
+    case VtStream::Scroll: return VtScroll(columns, size);
     case VtStream::Count: break;
     }
     return {};

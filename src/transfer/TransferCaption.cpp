@@ -69,10 +69,13 @@ TransferProgress ProgressText(const TransferState& t) {
 namespace {
 // A count of bytes with its thousands apart, as people read it: "4 000 000".
 std::string Grouped(std::uint64_t value) {
-    std::string digits = std::to_string(value);
-    for (int at = int(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(std::size_t(at), " ");
-    return digits;
+    const std::string digits = std::to_string(value);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ' ';
+        grouped += digits[i];
+    }
+    return grouped;
 }
 std::string LastPart(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');

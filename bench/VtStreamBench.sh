@@ -175,8 +175,9 @@ for ((r = 1; r <= repetitions; r++)); do
 done
 
 # The median of the numbers on standard input ("-" for none).
+# The median of the numbers read, "-" for none (a cell left out: no grep match is no failure).
 median() {
-  grep -E '^[0-9.]+$' | sort -g |
+  { grep -E '^[0-9.]+$' || true; } | sort -g |
     awk '{ v[NR] = $1 } END { if (!NR) print "-"; else print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
 }
 # The median of field $3 of the records of terminal $1 on stream $2.
@@ -235,9 +236,10 @@ done
 
 if [ "$rss" = yes ]; then
   # 110000 lines of 132 characters into a 132 x 50 screen ("&View / &Terminal / 132 x 50", the
-  # last item of the menu) with a history of 100000 rows.
+  # third item from the end of the menu, the last two being Font Size and Host May Set the
+  # Clipboard) with a history of 100000 rows.
   "$build/bench/kvtw_stream_writer" --stream full --columns 132 --lines 110000 >"$work/full.stream"
-  menu='xdotool key alt+v; sleep 0.3; xdotool key t; sleep 0.3; xdotool key Up Return; sleep 1'
+  menu='xdotool key alt+v; sleep 0.3; xdotool key t; sleep 0.3; xdotool key Up Up Up Return; sleep 1'
   QT_QPA_PLATFORM=xcb "$pacer" --baud 0 --seconds 0.01 --file "$work/full.stream" \
     --setup "$menu" --link "$work/line" -- "$work/history/kvtw" /o >"$work/out" 2>>"$work/errors" ||
     true

@@ -2,6 +2,7 @@
 #include "platform/DialogResource.h"
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Message-box styles and answers.
 inline constexpr unsigned MB_OK = 0x0000;
@@ -46,6 +47,16 @@ public:
     // On OK returns true with the chosen file's full path (in its real letter case) in path.
     // While it is open, each directory the user moves to becomes the current directory.
     virtual bool FileDialog(const char* caption, std::string& path) = 0;
+    // The file dialog for one or more existing files (Ctrl or Shift picks more than one), its
+    // name field preset from pattern. On OK returns true with the chosen files' full paths in
+    // paths, in the order the dialog gives them. A host without such a dialog asks for one file.
+    virtual bool FilesDialog(const char* caption, const std::string& pattern,
+                             std::vector<std::string>& paths) {
+        std::string path = pattern;
+        if (!FileDialog(caption, path)) return false;
+        paths = {path};
+        return true;
+    }
 
     // The directory dialog, modal, with the given caption, listing the current directory's files
     // that match pattern and, apart, its subdirectories. Each directory the user moves to in it

@@ -21,6 +21,17 @@ public:
         t_.DoneFiles.push_back({t_.FileName, t_.TotalBytes});
         return true;
     }
+    bool OpenNextFile() override {
+        if (t_.UploadQueue.empty()) return false;
+        t_.FileName = t_.UploadQueue.front();
+        t_.UploadQueue.erase(t_.UploadQueue.begin());
+        ++t_.BatchIndex;
+        if (!t_.TransferFile.OpenForReading(t_.FileName)) return false;
+        const long long length = t_.TransferFile.Length();
+        t_.TotalBytes = length > 0 ? std::uint64_t(length) : 0;
+        ShowTransferCaption(port_.host.desktop, t_, "Uploading: ");
+        return true;
+    }
     void ShowProgress() override { port_.ShowProgress(); }
     void Finish(const std::string& message) override {
         t_.Completed = true;

@@ -201,7 +201,15 @@ bool SenderCore::SendPreparedBlock() {
 
 bool SenderCore::EndOfFile() {
     if (!effects_.CloseFile()) return FileFailed("close");
-    t_.FileName.clear(); // the next header block is the empty one
+    if (!xmodem_ && !t_.UploadQueue.empty()) {
+        // The next file of the batch: its header block follows this file's EOT, its blocks
+        // are numbered from 1 again.
+        if (!effects_.OpenNextFile()) return FileFailed("open");
+        t_.BlockNumber = 0;
+        t_.ByteCount = 0;
+    } else {
+        t_.FileName.clear(); // the next header block is the empty one
+    }
     t_.HeaderPending = true;
     t_.BlockReady = false;
     SendByte(Control::EOT);

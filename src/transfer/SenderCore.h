@@ -16,6 +16,10 @@ public:
     // Reads up to count bytes of the file; the number read (0 at its end), or -1 on failure.
     virtual long ReadFile(std::uint8_t* bytes, std::size_t count) = 0;
     virtual bool CloseFile() = 0;
+    // The next file of a batch (the first of UploadQueue, taken off it) opened for reading as
+    // the file being sent, with FileName, TotalBytes and the caption its own; false when it
+    // will not open.
+    virtual bool OpenNextFile() { return false; }
     // The caption with the bytes acknowledged so far.
     virtual void ShowProgress() = 0;
     // The upload is over: back to the terminal, then message, if any, in a message box.

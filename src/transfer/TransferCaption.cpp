@@ -48,11 +48,20 @@ TransferProgress ProgressText(const TransferState& t) {
     const double total = double(t.TotalBytes);
     const double done = t.TotalBytes > 0 ? std::min(double(t.ByteCount), total) : t.ByteCount;
     const double seconds = t.ElapsedMs / 1000.0;
-    const double rate = seconds > 0 ? done / seconds : 0;
+    // The rate over the whole transfer: the files of a batch sent before this one count too.
+    double before = 0;
+    for (const TransferState::DoneFile& file : t.DoneFiles)
+        before += double(file.bytes);
+    const double rate = seconds > 0 ? (before + done) / seconds : 0;
     char rateText[32] = "";
     if (rate > 0) std::snprintf(rateText, sizeof rateText, ", %s/s", Amount(rate).text);
+    // "file 2 of 3, " in a batch of several.
+    char place[32] = "";
+    if (t.BatchFiles > 1)
+        std::snprintf(place, sizeof place, "file %d of %d, ", t.BatchIndex, t.BatchFiles);
     if (t.TotalBytes == 0) {
-        std::snprintf(progress.text, sizeof progress.text, "%s%s", Amount(done).text, rateText);
+        std::snprintf(progress.text, sizeof progress.text, "%s%s%s", place, Amount(done).text,
+                      rateText);
         return progress;
     }
     progress.percent = int(done * 100 / total);
@@ -61,8 +70,8 @@ TransferProgress ProgressText(const TransferState& t) {
         const long secondsLeft = long((total - done) / rate + 0.5);
         std::snprintf(left, sizeof left, ", %ld:%02ld left", secondsLeft / 60, secondsLeft % 60);
     }
-    std::snprintf(progress.text, sizeof progress.text, "%d%% %s of %s%s%s", progress.percent,
-                  Amount(done).text, Amount(total).text, rateText, left);
+    std::snprintf(progress.text, sizeof progress.text, "%s%d%% %s of %s%s%s", place,
+                  progress.percent, Amount(done).text, Amount(total).text, rateText, left);
     return progress;
 }
 

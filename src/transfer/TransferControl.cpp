@@ -7,6 +7,7 @@
 #include "transfer/BlockFormat.h"
 #include "transfer/TransferAbort.h"
 #include "transfer/TransferCaption.h"
+#include <vector>
 
 namespace {
 // The file dialog's name field is preset with this.
@@ -90,6 +91,8 @@ void TransferControl::CmDownload() {
     transfer_.HeaderSize = 0;
     transfer_.HeaderHasLength = false;
     transfer_.TotalBytes = 0; // a YMODEM header may tell it
+    transfer_.UploadQueue.clear();
+    transfer_.BatchFiles = transfer_.BatchIndex = 1;
     ShowTransferWaiting(host_.desktop, "waiting for the sender");
     SetTransferRunning(true);
     StartSteps(TimerId::Download, TimerInterval::Download);
@@ -97,15 +100,27 @@ void TransferControl::CmDownload() {
 
 void TransferControl::CmUpload() {
     const std::string before = GetCurrentDirectory();
-    std::string path = kAllFiles;
-    // The dialog and everything after it, the "will not open" message included.
+    // The dialog and everything after it, the "will not open" message included. YMODEM sends a
+    // batch: any number of files may be picked.
     const ModalScope modal(state_);
-    if (!host_.dialogs.FileDialog("Upload File", path)) {
+    std::vector<std::string> paths;
+    bool chosen = false;
+    if (state_.ProtocolXmodem) {
+        std::string path = kAllFiles;
+        chosen = host_.dialogs.FileDialog("Upload File", path);
+        paths = {path};
+    } else {
+        chosen = host_.dialogs.FilesDialog("Upload File", kAllFiles, paths) && !paths.empty();
+    }
+    if (!chosen) {
         SetCurrentDirectory(before.c_str());
         return;
     }
     if (state_.PortId < 0 || state_.Dialing) return;
-    transfer_.FileName = path;
+    transfer_.FileName = paths.front();
+    transfer_.UploadQueue.assign(paths.begin() + 1, paths.end());
+    transfer_.BatchFiles = int(paths.size());
+    transfer_.BatchIndex = 1;
     if (!transfer_.TransferFile.OpenForReading(transfer_.FileName)) {
         ShowTransferMessage(host_.dialogs, WillNotOpenText(transfer_.FileName));
         return;

@@ -74,6 +74,11 @@ struct TransferState {
     // the files it completed (the name they were created or chosen under, their length) and
     // whether it ended as it should rather than by an abort.
     bool Receiving = false;
+    // Sender: the files of a YMODEM batch still to send after the one being sent, and the
+    // batch's size (files) and the place in it of the one being sent (from 1).
+    std::vector<std::string> UploadQueue;
+    int BatchFiles = 1;
+    int BatchIndex = 1;
     struct DoneFile {
         std::string name;
         std::uint64_t bytes;

@@ -459,8 +459,17 @@ public:
             }
         } else {
             command = MenuId::Upload;
-            chosen = Files("uploadedfile.data");
-            std::ofstream(chosen, std::ios::binary) << originals_.at(0);
+            if (originals_.size() == 1) {
+                chosen = Files("uploadedfile.data");
+                std::ofstream(chosen, std::ios::binary) << originals_.at(0);
+            } else {
+                // A batch: the files picked together in the dialog, one a line.
+                for (std::size_t k = 0; k < originals_.size(); ++k) {
+                    uploadNames_.push_back("up" + std::to_string(k) + ".bin");
+                    std::ofstream(Files(uploadNames_.back()), std::ios::binary) << originals_[k];
+                    chosen += (k ? "\n" : "") + Files(uploadNames_.back());
+                }
+            }
             if (program == "rx") {
                 protocol = MenuId::Xmodem;
                 args.push_back("out.bin"); // relative: lrzsz refuses absolute paths
@@ -537,10 +546,19 @@ public:
             EXPECT_TRUE(IsPaddedCopy(ReadAll(Files("received.bin")), originals_[0],
                                      longBlocks ? 1024 : 128));
         } else if (program == "rb") {
-            // Under the short name the header block gives, cut to the header's length.
-            EXPECT_TRUE(std::filesystem::exists(PeerFiles("uploaded.dat")));
-            const std::string received = ReadAll(PeerFiles("uploaded.dat"));
-            EXPECT_TRUE(received == originals_[0]) << received.size() << " bytes";
+            // Under the short name the header block gives, cut to the header's length; a batch
+            // file by file.
+            if (uploadNames_.empty()) {
+                EXPECT_TRUE(std::filesystem::exists(PeerFiles("uploaded.dat")));
+                const std::string received = ReadAll(PeerFiles("uploaded.dat"));
+                EXPECT_TRUE(received == originals_[0]) << received.size() << " bytes";
+            }
+            for (std::size_t k = 0; k < uploadNames_.size(); ++k) {
+                EXPECT_TRUE(std::filesystem::exists(PeerFiles(uploadNames_[k]))) << uploadNames_[k];
+                const std::string received = ReadAll(PeerFiles(uploadNames_[k]));
+                EXPECT_TRUE(received == originals_[k])
+                    << uploadNames_[k] << ": " << received.size() << " bytes";
+            }
         } else {
             // The program sends 1024-byte blocks, and rx keeps every byte of them.
             const std::string received = ReadAll(PeerFiles("out.bin"));
@@ -578,6 +596,7 @@ private:
     std::string name_;
     std::vector<std::string> originals_;
     std::vector<std::string> sentNames_;
+    std::vector<std::string> uploadNames_; // rb: the files of a batch upload
     TestLine line_{TestLine::Kind::Program, TestLine::Kind::Lrzsz};
     FakeHost host_{FakeHost::TestFont()};
     TermiosComm comm_;
@@ -695,8 +714,9 @@ TEST_F(TransferWithLrzsz, XmodemDownloadsArriveWithThePeersPadding) {
     });
 }
 
-// rb receives what the program sends (the file chosen in the file dialog) under the short name
-// of the header block, cut to the header's length; rx keeps the program's padding.
+// rb receives what the program sends (the file chosen in the file dialog, or the batch of files
+// picked together) under the short name of the header block, cut to the header's length; rx
+// keeps the program's padding.
 //
 // rx must be asked for CRC-16 (-c). By default it asks with NAK for the additive checksum form,
 // which the program does not speak: it answers with its CRC-16 block, rx rejects it, waits for a
@@ -710,6 +730,7 @@ TEST_F(TransferWithLrzsz, UploadsArriveWhole) {
         {{"rb", "-q"}, {1025}},
         {{"rb", "-q"}, {3000}, true},
         {{"rb", "-q"}, {k300KiB}},
+        {{"rb", "-q"}, {0, 1, 1025, 3000}}, // a batch picked together
         {{"rx", "-q", "-c"}, {1}},
         {{"rx", "-q", "-c"}, {1024}},
         {{"rx", "-q", "-c"}, {3000}, true},

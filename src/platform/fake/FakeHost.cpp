@@ -261,6 +261,20 @@ bool FakeHost::FileDialog(const char* caption, std::string& path) {
     return script(*this, path);
 }
 
+bool FakeHost::FilesDialog(const char* caption, const std::string& pattern,
+                           std::vector<std::string>& paths) {
+    std::string chosen = pattern;
+    if (!FileDialog(caption, chosen)) return false;
+    paths.clear();
+    std::size_t start = 0;
+    while (start <= chosen.size()) {
+        const std::size_t end = std::min(chosen.find('\n', start), chosen.size());
+        if (end > start) paths.push_back(chosen.substr(start, end - start));
+        start = end + 1;
+    }
+    return !paths.empty();
+}
+
 int FakeHost::DirDialog(const char* caption, const char* pattern) {
     HostCall call = MakeTextCall(HostCall::Kind::DirDialog, pattern);
     call.caption = caption;

@@ -94,7 +94,8 @@ public:
 
     // Answers for the next file dialogs, in order: the script may move the current directory
     // (as the user browsing would), advance the clock, and set path; it returns OK or not. With
-    // none scripted a dialog is cancelled.
+    // none scripted a dialog is cancelled. A dialog for several files takes the same scripts:
+    // each line of the path set is one file chosen.
     using FileDialogScript = std::function<bool(FakeHost& host, std::string& path)>;
     void ScriptFileDialog(FileDialogScript script) {
         fileDialogAnswers_.push_back(std::move(script));
@@ -191,6 +192,8 @@ public:
     int MessageBox(const char* text, const char* caption, unsigned style) override;
     WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) override;
     bool FileDialog(const char* caption, std::string& path) override;
+    bool FilesDialog(const char* caption, const std::string& pattern,
+                     std::vector<std::string>& paths) override;
     int DirDialog(const char* caption, const char* pattern) override;
     int RunDialog(const DialogResource& resource, void* record = nullptr,
                   std::size_t recordSize = 0) override;

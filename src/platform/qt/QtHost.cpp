@@ -435,22 +435,39 @@ WindowClass::Cursor QtHost::SetCursor(WindowClass::Cursor cursor) {
     return previous;
 }
 
-bool QtHost::FileDialog(const char* caption, std::string& path) {
+QStringList QtHost::RunFileDialog(const char* caption, const std::string& preset,
+                                  QFileDialog::FileMode mode) {
     // Qt's own dialog, so that its directory moves can be followed and behave alike everywhere.
     QFileDialog dialog(mainWindow_.get(), FromHostText(caption), QDir::currentPath());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    const QString preset = FromHostText(path.c_str());
-    if (preset.contains(u'*'))
-        dialog.setNameFilter(NameFilterFor(preset));
+    dialog.setFileMode(mode);
+    const QString text = FromHostText(preset.c_str());
+    if (text.contains(u'*'))
+        dialog.setNameFilter(NameFilterFor(text));
     else
-        dialog.selectFile(preset);
+        dialog.selectFile(text);
     // Every directory the user moves to becomes current at once, as the program expects.
     FollowDirectoryMoves(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    const QString chosen = dialog.selectedFiles().first();
-    QDir::setCurrent(QFileInfo(chosen).absolutePath());
-    path = chosen.toStdString();
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    const QStringList chosen = dialog.selectedFiles();
+    QDir::setCurrent(QFileInfo(chosen.first()).absolutePath());
+    return chosen;
+}
+
+bool QtHost::FileDialog(const char* caption, std::string& path) {
+    const QStringList chosen = RunFileDialog(caption, path, QFileDialog::AnyFile);
+    if (chosen.isEmpty()) return false;
+    path = chosen.first().toStdString();
+    return true;
+}
+
+bool QtHost::FilesDialog(const char* caption, const std::string& pattern,
+                         std::vector<std::string>& paths) {
+    const QStringList chosen = RunFileDialog(caption, pattern, QFileDialog::ExistingFiles);
+    if (chosen.isEmpty()) return false;
+    paths.clear();
+    for (const QString& file : chosen)
+        paths.push_back(file.toStdString());
     return true;
 }
 

@@ -4,7 +4,9 @@
 #include "platform/qt/HelpViewer.h"
 #include "platform/qt/HostTimers.h"
 #include "platform/qt/WidgetClient.h"
+#include <QFileDialog>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
 
@@ -84,6 +86,8 @@ public:
     WindowClass::Cursor SetCursor(WindowClass::Cursor cursor) override;
     void ShowWindow() override { Show(); }
     bool FileDialog(const char* caption, std::string& path) override;
+    bool FilesDialog(const char* caption, const std::string& pattern,
+                     std::vector<std::string>& paths) override;
     int DirDialog(const char* caption, const char* pattern) override;
     int RunDialog(const DialogResource& resource, void* record = nullptr,
                   std::size_t recordSize = 0) override;
@@ -101,6 +105,10 @@ protected:
 
 private:
     void FireTimer(unsigned id);
+    // Runs Qt's file dialog in mode, its name field preset (a pattern with '*' is a filter);
+    // the files chosen, none when cancelled.
+    QStringList RunFileDialog(const char* caption, const std::string& preset,
+                              QFileDialog::FileMode mode);
     // The window's title: the caption, the far end's title, the note.
     void ShowTitle();
     // Lays the progress strip along the bottom of the terminal.

@@ -132,6 +132,48 @@ TEST_F(SenderTest, YmodemOfExactlyOneBlockSendsNoEmptyDataBlock) {
     EXPECT_TRUE(Messages().empty());
 }
 
+// Files picked together go as one batch: each header after the last file's EOT, blocks
+// numbered from 1 again, the progress saying which file it is; one gone by then aborts with its
+// name.
+TEST_F(SenderTest, YmodemSendsABatchOfFilesPickedTogether) {
+    const std::string first = files.Write("a.bin", Pattern(1024));
+    const std::string second = files.Write("b.bin", Pattern(300));
+    StartUpload(first + "\n" + second, false);
+    EXPECT_EQ(HeaderOf(Answer("C")).Name, "a.bin");
+    EXPECT_EQ(Answer(kAck), "");
+    EXPECT_TRUE(IsDataBlock(Answer("C"), 1, Pattern(1024)));
+    EXPECT_EQ(Answer(kAck), kEot);
+    EXPECT_EQ(Answer(kAck), "") << "the next header waits for the next C";
+    const HeaderFields header = HeaderOf(Answer("C"));
+    EXPECT_EQ(header.Name, "b.bin");
+    EXPECT_EQ(header.Length, 300u);
+    EXPECT_EQ(host.WindowText(), "Uploading: " + second);
+    EXPECT_EQ(Answer(kAck), "");
+    EXPECT_TRUE(IsDataBlock(Answer("C"), 1, Pattern(300)));
+    EXPECT_EQ(Answer(kAck), kEot);
+    const std::string progress = host.ProgressText().value_or("");
+    EXPECT_NE(progress.find("file 2 of 2, "), std::string::npos) << progress;
+    EXPECT_EQ(Answer(kAck), "");
+    EXPECT_EQ(Answer("C"), kEmptyHeaderBlock);
+    EXPECT_EQ(Answer(kAck), "");
+    ExpectEnded();
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(host.WindowText().substr(0, 28), "KVTW 1.01 - Sent 2 files (a.");
+
+    // The second file of another batch is gone before its turn.
+    const std::string third = files.Write("c.bin", Pattern(10));
+    const std::string gone = files.Path() + "/gone.bin";
+    StartUpload(third + "\n" + gone, false);
+    EXPECT_EQ(HeaderOf(Answer("C")).Name, "c.bin");
+    EXPECT_EQ(Answer(kAck), "");
+    EXPECT_TRUE(IsDataBlock(Answer("C"), 1, Pattern(10)));
+    Answer(kAck);
+    ASSERT_FALSE(state.TransferActive);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("TRANSFER ABORT: cannot open " + gone + ": ", 0), 0u)
+        << Messages()[0];
+}
+
 TEST_F(SenderTest, YmodemOfAnEmptyFileAnswersTheDataRequestWithEot) {
     const std::string path = files.Write("empty.txt", "");
     StartUpload(path, false);

@@ -146,7 +146,12 @@ bool TTermWindow::CanClose() {
 }
 
 void TTermWindow::WMSetFocus() {
+    if (vt_) vt_->Focus(true);
     if (state_.PortId >= 0) ShowCursorCaret();
+}
+
+void TTermWindow::WMKillFocus() {
+    if (vt_) vt_->Focus(false);
 }
 
 void TTermWindow::WMTimer(unsigned id) {

@@ -35,6 +35,8 @@ public:
     // Stops the timers, closes the port, lets the help viewer go; always consents.
     bool CanClose() override;
     void WMSetFocus() override;
+    // In the VT terminal: the cursor an outline, and a host that asked is told.
+    void WMKillFocus() override;
     // In the VT terminal the window is its screen, any size, painted with the scalable font;
     // in the ANSI one all of this is the ANSI window's.
     void Paint(DeviceContext& dc, const TRect& paintRect) override;

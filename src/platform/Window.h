@@ -135,6 +135,8 @@ public:
         (void)height;
     }
     virtual void WMSetFocus() {}
+    // The window lost the keyboard focus to another window (not to its own menu or a popup).
+    virtual void WMKillFocus() {}
     virtual void WMTimer(unsigned id) { (void)id; }
     virtual void WMChar(std::uint8_t character) { (void)character; }
     virtual void WMKeyDown(unsigned virtualKey, unsigned scanCode, bool repeat) {

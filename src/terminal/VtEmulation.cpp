@@ -417,6 +417,10 @@ void VtEmulation::SelectGraphicRendition(const VtParams& params) {
     }
 }
 
+void VtEmulation::FocusChanged(bool focused) {
+    if (focusEvents_) Reply(focused ? "\x1b[I" : "\x1b[O");
+}
+
 void VtEmulation::OscDispatch(const std::uint8_t* data, std::size_t n, bool) {
     // "0;title", "1;name" (the icon's, not shown), "2;title", "52;selections;text". Anything
     // else is not carried out.

@@ -47,6 +47,9 @@ public:
     void Resize(int columns, int rows) { screen_.Resize(columns, rows); }
     // RIS: screen, modes and parser as new.
     void Reset();
+    // The window gained or lost the keyboard focus: a host that asked (?1004) hears CSI I or
+    // CSI O.
+    void FocusChanged(bool focused);
 
     const VtScreen& Screen() const { return screen_; }
     VtScreen& Screen() { return screen_; }

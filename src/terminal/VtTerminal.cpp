@@ -123,6 +123,14 @@ void VtTerminal::ClipboardText(const std::u32string& text, bool clipboard, bool 
     if (primary) desktop_.SetClipboardText(text, true);
 }
 
+void VtTerminal::Focus(bool focused) {
+    if (focused == painter_.Options().focused) return;
+    painter_.Options().focused = focused;
+    emulation_.FocusChanged(focused);
+    const TRect rect = RowPixels(Screen().Cursor().row);
+    paint_.InvalidateRect(&rect, false);
+}
+
 void VtTerminal::Blink() {
     textPhase_ = !textPhase_;
     const ScreenCursor cursor = Screen().Cursor();

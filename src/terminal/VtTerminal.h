@@ -52,6 +52,10 @@ public:
     static constexpr unsigned kBlinkIntervalMs = 500;
     void Blink();
 
+    // The window gained or lost the keyboard focus: without it the block cursor is an outline,
+    // and a host that asked is told.
+    void Focus(bool focused);
+
     // Whether the host may set the clipboard and the primary selection (OSC 52); off at first.
     void AllowHostClipboard(bool allowed) { hostClipboard_ = allowed; }
 

@@ -248,6 +248,13 @@ void TerminalWidget::focusInEvent(QFocusEvent* event) {
     if (TWindow* window = Window()) window->WMSetFocus();
 }
 
+void TerminalWidget::focusOutEvent(QFocusEvent* event) {
+    // The window's own menus and popups take the focus for a moment: that is no loss of it.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::MenuBarFocusReason)
+        return;
+    if (TWindow* window = Window()) window->WMKillFocus();
+}
+
 void TerminalWidget::keyPressEvent(QKeyEvent* event) {
     TWindow* window = Window();
     if (!window) {

@@ -292,4 +292,24 @@ TEST_F(VtWindowTest, ADragPastTheTopScrollsBackAsInTheAnsiTerminal) {
     EXPECT_EQ(host.GetClipboardText(false), host.GetClipboardText(true));
 }
 
+TEST_F(VtWindowTest, AHostThatAskedHearsOfTheFocusAndTheCursorShowsIt) {
+    const CellMetrics cell = window.Vt()->Cell();
+    const auto cursorMiddle = [&] {
+        host.UpdateWindow();
+        return host.GetSurface().At(cell.width / 2, cell.height / 2);
+    };
+    const auto focused = cursorMiddle();
+    line.ClearSent();
+    window.WMKillFocus();
+    EXPECT_EQ(line.TakeSent(), "") << "a host that did not ask hears nothing";
+    EXPECT_NE(cursorMiddle(), focused) << "the block cursor is an outline";
+    window.WMSetFocus();
+    EXPECT_EQ(cursorMiddle(), focused);
+    Receive("\x1b[?1004h");
+    window.WMKillFocus();
+    window.WMKillFocus(); // no change, nothing more to tell
+    window.WMSetFocus();
+    EXPECT_EQ(line.TakeSent(), "\x1b[O\x1b[I");
+}
+
 } // namespace

@@ -8,6 +8,8 @@
 // a prompt, then lines typed by the caller (echoed):
 //   send NAME...   sends the files DIR/NAME... with YMODEM (lrzsz sb -q)
 //   receive        receives files with YMODEM into DIR/received (lrzsz rb -q)
+//   xsend NAME     sends the file DIR/NAME with XMODEM, 1024-byte blocks (lrzsz sx -q -k)
+//   xreceive NAME  receives a file with XMODEM (CRC-16) into DIR/received/NAME (lrzsz rx -q -c)
 //   quit           closes the connection
 //   storm          negotiates without end (IAC DO, WILL, DONT and WONT for every option,
 //                  over and over), reading and dropping what the caller answers, until the
@@ -214,6 +216,13 @@ private:
             const std::string into = directory + "/received";
             mkdir(into.c_str(), 0755);
             StartPeer({"rb", "-q"}, into);
+        } else if (words[0] == "xsend" && words.size() == 2) {
+            StartPeer({"sx", "-q", "-k", directory + "/" + words[1]}, directory);
+        } else if (words[0] == "xreceive" && words.size() == 2 &&
+                   words[1].find('/') == std::string::npos) {
+            const std::string into = directory + "/received";
+            mkdir(into.c_str(), 0755);
+            StartPeer({"rx", "-q", "-c", words[1]}, into); // rx takes no absolute path
         } else {
             Send("Unknown command\r\n", 17);
         }

@@ -270,8 +270,17 @@ std::string EveryByteValue(std::size_t size) {
 }
 
 // Each protocol both ways through the telnet host, one connection: what arrives is the file,
-// byte for byte.
-TEST_F(VirtualModemLine, EveryProtocolPassesEveryByteValueThroughTelnet) {
+// byte for byte. The host speaks binary mode both ways, or refuses it and speaks text mode
+// (CR NUL for a CR).
+class VirtualModemTransfer : public VirtualModemLine,
+                             public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+INSTANTIATE_TEST_SUITE_P(BinaryAndTextHosts, VirtualModemTransfer,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"--text"}),
+                         [](const auto& info) { return info.param.empty() ? "Binary" : "Text"; });
+
+TEST_P(VirtualModemTransfer, EveryProtocolPassesEveryByteValueThroughTelnet) {
     const std::string file = EveryByteValue(8 * 1024);
     dir.Write("host/all.bin", file);
     const std::string uploadPath = dir.Write("all-up.bin", file);
@@ -291,7 +300,7 @@ TEST_F(VirtualModemLine, EveryProtocolPassesEveryByteValueThroughTelnet) {
         {"XMODEM upload", "xreceive x-up.bin", "rx", MenuId::Xmodem, true,
          dir / "host/received/x-up.bin"},
     };
-    TelnetHostProcess telnetHost(KVTW_TELNET_HOST, dir / "host");
+    TelnetHostProcess telnetHost(KVTW_TELNET_HOST, dir / "host", GetParam());
     ASSERT_NE(telnetHost.Port(), 0);
     Start("[MODEM]\nInitString=\n");
     Type("ATDT" + telnetHost.Address() + "\r");
@@ -332,7 +341,7 @@ TEST_F(VirtualModemLine, EveryProtocolPassesEveryByteValueThroughTelnet) {
 }
 
 TEST_F(VirtualModemLine, ARawDialSpeaksNoTelnet) {
-    TelnetHostProcess rawHost(KVTW_TELNET_HOST, dir / "host", true);
+    TelnetHostProcess rawHost(KVTW_TELNET_HOST, dir / "host", {"--raw"});
     ASSERT_NE(rawHost.Port(), 0);
     Start("[MODEM]\nInitString=\n[PHONEBOOK]\n7=" + rawHost.Address() + "/raw\n");
     Type("ATDT7\r");

@@ -1,6 +1,7 @@
 // The virtual modem's telnet line against a host on the other end of a socket pair: a host that
 // negotiates without end (reading what it is answered, or not), a flood of data, and a host
-// that negotiates as real ones do; then the resolver that looks names up for the lines.
+// that negotiates as real ones do; every byte value both ways, in binary and in text mode; then
+// the resolver that looks names up for the lines.
 #include "platform/net/TcpLine.h"
 #include "platform/net/Resolver.h"
 
@@ -17,6 +18,7 @@
 
 namespace {
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 constexpr std::uint8_t kIac = 255;
 
@@ -202,6 +204,166 @@ TEST(TcpLineTerminal, TheHostIsToldTheTerminalTypeAndEveryNewSize) {
     line.SetTerminal("xterm-256color", 100, 30);
     line.Poll();
     EXPECT_EQ(Received(host), std::string("\xff\xfa\x1f\x00\x64\x00\x1e\xff\xf0", 9));
+}
+
+// The byte values 0 to 255, over and over: size bytes.
+std::string AllByteValues(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = char(i & 0xFF);
+    return bytes;
+}
+
+// Each IAC doubled, as telnet carries it.
+std::string DoubledIac(const std::string& bytes) {
+    std::string wire;
+    for (char c : bytes) {
+        wire += c;
+        if (std::uint8_t(c) == kIac) wire += c;
+    }
+    return wire;
+}
+
+// A NUL behind each CR, as telnet's text mode carries a CR.
+std::string NulAfterCr(const std::string& bytes) {
+    std::string wire;
+    for (char c : bytes) {
+        wire += c;
+        if (c == '\r') wire += '\0';
+    }
+    return wire;
+}
+
+// The same bytes, or where they first differ.
+::testing::AssertionResult SameBytes(const std::string& got, const std::string& expected) {
+    if (got == expected) return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at])
+        ++at;
+    auto byte = [](const std::string& bytes, std::size_t i) {
+        return i < bytes.size() ? std::to_string(int(std::uint8_t(bytes[i]))) : "none";
+    };
+    return ::testing::AssertionFailure()
+           << got.size() << " bytes for " << expected.size() << ", first different at " << at
+           << ": " << byte(got, at) << " for " << byte(expected, at);
+}
+
+// A telnet line whose host has answered its opening: binary toward the host (DO BINARY) or
+// not (DONT BINARY), binary from the host (WILL BINARY) or not (WONT BINARY).
+class NegotiatedLine {
+public:
+    NegotiatedLine(bool binaryOut, bool binaryIn) {
+        opening = Drain();
+        host.Send({char(kIac), char(binaryOut ? 253 : 254), 0});
+        host.Send({char(kIac), char(binaryIn ? 251 : 252), 0});
+        ReadAll();
+        Drain(); // answers to the host's negotiation, if any
+    }
+
+    // What the host end has received so far.
+    std::string Drain() {
+        line.Poll();
+        std::string got;
+        char buffer[4096];
+        for (ssize_t n; (n = recv(host.hostEnd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+            got.append(buffer, std::size_t(n));
+        return got;
+    }
+    // Polls until nothing waits on the line's socket, and returns what the line has for its
+    // reader.
+    std::string ReadAll() {
+        std::string got;
+        std::uint8_t buffer[4096];
+        for (int round = 0; round < 1000; ++round) {
+            EXPECT_EQ(line.Poll(), ModemLine::State::Open);
+            for (int n; (n = line.Read(buffer, sizeof buffer)) > 0;)
+                got.append(reinterpret_cast<const char*>(buffer), std::size_t(n));
+            int waiting = 0;
+            if (ioctl(host.lineEnd, FIONREAD, &waiting) == 0 && waiting == 0) break;
+        }
+        return got;
+    }
+
+    SocketHost host;
+    TcpLine line{host.lineEnd, false};
+    std::string opening; // what the line sent before the host answered
+};
+
+TEST(TcpLineBytes, TheLineAsksForBinaryAndGoAheadSuppressedBothWays) {
+    NegotiatedLine telnet(true, true);
+    for (const std::string& asked :
+         {"\xff\xfb\x00"s, "\xff\xfd\x00"s, "\xff\xfb\x03"s, "\xff\xfd\x03"s, "\xff\xfd\x01"s,
+          "\xff\xfb\x18"s, "\xff\xfb\x1f"s})
+        EXPECT_NE(telnet.opening.find(asked), std::string::npos)
+            << "IAC " << int(std::uint8_t(asked[1])) << " " << int(asked[2]);
+}
+
+// Each case is written (toward the host) or sent by the host (toward the reader) in pieces,
+// one write or one read each; what arrives depends on whether that way is binary.
+struct BytesCase {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::string binary; // what arrives in binary mode
+    std::string text;   // and in text mode
+};
+
+TEST(TcpLineBytes, EveryByteValueReachesTheHostInBinaryAndInTextMode) {
+    const std::string all = AllByteValues(4096);
+    const BytesCase cases[] = {
+        {"all 256 byte values", {all}, DoubledIac(all), DoubledIac(NulAfterCr(all))},
+        {"CR NUL", {"\r\0"s}, "\r\0"s, "\r\0\0"s},
+        {"CR LF", {"\r\n"}, "\r\n", "\r\0\n"s},
+        {"IAC IAC", {"\xff\xff"}, "\xff\xff\xff\xff", "\xff\xff\xff\xff"},
+        {"IAC CR", {"\xff\r"}, "\xff\xff\r", "\xff\xff\r\0"s},
+        {"a lone CR at the end of a write", {"ab\r", "\ncd"}, "ab\r\ncd", "ab\r\0\ncd"s},
+        {"NUL and LF alone", {"\0a\n"s}, "\0a\n"s, "\0a\n"s},
+    };
+    for (const bool binaryOut : {true, false})
+        for (const bool binaryIn : {true, false}) {
+            SCOPED_TRACE(std::string(binaryOut ? "binary" : "text") + " toward the host, " +
+                         (binaryIn ? "binary" : "text") + " from it");
+            NegotiatedLine telnet(binaryOut, binaryIn);
+            for (const BytesCase& c : cases) {
+                SCOPED_TRACE(c.name);
+                for (const std::string& piece : c.pieces)
+                    ASSERT_TRUE(telnet.line.Write(
+                        reinterpret_cast<const std::uint8_t*>(piece.data()), int(piece.size())));
+                EXPECT_TRUE(SameBytes(telnet.Drain(), binaryOut ? c.binary : c.text));
+            }
+        }
+}
+
+TEST(TcpLineBytes, EveryByteValueFromTheHostReachesTheReaderInBinaryAndInTextMode) {
+    const std::string all = AllByteValues(4096);
+    const BytesCase cases[] = {
+        {"all 256 byte values", {DoubledIac(all)}, all, all},
+        {"all 256 byte values, CR NUL for CR", {DoubledIac(NulAfterCr(all))}, NulAfterCr(all), all},
+        {"CR NUL", {"\r\0"s}, "\r\0"s, "\r"},
+        {"CR LF", {"\r\n"}, "\r\n", "\r\n"},
+        {"IAC IAC", {"\xff\xff"}, "\xff", "\xff"},
+        {"CR at the end of a read, NUL at the start of the next",
+         {"ab\r", "\0cd"s},
+         "ab\r\0cd"s,
+         "ab\rcd"},
+        {"CR CR NUL NUL", {"\r\r\0\0"s}, "\r\r\0\0"s, "\r\r\0"s},
+        {"NUL alone", {"\0a\0"s}, "\0a\0"s, "\0a\0"s},
+    };
+    for (const bool binaryOut : {true, false})
+        for (const bool binaryIn : {true, false}) {
+            SCOPED_TRACE(std::string(binaryOut ? "binary" : "text") + " toward the host, " +
+                         (binaryIn ? "binary" : "text") + " from it");
+            NegotiatedLine telnet(binaryOut, binaryIn);
+            for (const BytesCase& c : cases) {
+                SCOPED_TRACE(c.name);
+                std::string got;
+                for (const std::string& piece : c.pieces) {
+                    telnet.host.Send(piece);
+                    got += telnet.ReadAll();
+                }
+                EXPECT_TRUE(SameBytes(got, binaryIn ? c.binary : c.text));
+            }
+            EXPECT_EQ(telnet.line.Failure(), nullptr);
+        }
 }
 
 TEST(ResolverTest, AnswersInTurnAndSkipsWhatWasGivenUp) {

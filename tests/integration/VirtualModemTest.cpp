@@ -1,8 +1,9 @@
 // The virtual modem on COM1 (COM1=telnet), through the program's comm driver, against the
 // telnet test host on 127.0.0.1: dialing from the directory with the round robin, the greeting
-// on the screen, YMODEM both ways through telnet (lrzsz behind the host), the host closing, and
-// a plain TCP host. The program runs on the fake host; its clock is advanced while the test
-// host works in real time. Every connection goes to this machine's loopback address.
+// on the screen, YMODEM both ways through telnet (lrzsz behind the host), XMODEM and YMODEM
+// both ways with every byte value, the host closing, and a plain TCP host. The program runs on
+// the fake host; its clock is advanced while the test host works in real time. Every
+// connection goes to this machine's loopback address.
 #include "app/TermApp.h"
 #include "common/MenuIds.h"
 #include "platform/fake/FakeHost.h"
@@ -256,8 +257,91 @@ TEST_F(VirtualModemLine, YmodemBothWaysThroughTelnetByteForByte) {
     EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), 0u);
 }
 
+// size bytes (a multiple of 1024, so that XMODEM adds no padding): the byte values 0 to 255 in
+// turn, beginning with what telnet's text mode and its commands would change (CR NUL, CR LF,
+// a lone CR, IAC IAC, IAC and a command byte).
+std::string EveryByteValue(std::size_t size) {
+    static constexpr std::uint8_t kTelnet[] = {0x0D, 0x00, 0x0D, 0x0A, 0x0D, 0xFF, 0xFF,
+                                               0xFF, 0xFB, 0x00, 0xFF, 0xF0, 0x0D};
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = char(i < sizeof kTelnet ? kTelnet[i] : i & 0xFF);
+    return bytes;
+}
+
+// Each protocol both ways through the telnet host, one connection: what arrives is the file,
+// byte for byte. The host speaks binary mode both ways, or refuses it and speaks text mode
+// (CR NUL for a CR).
+class VirtualModemTransfer : public VirtualModemLine,
+                             public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+INSTANTIATE_TEST_SUITE_P(BinaryAndTextHosts, VirtualModemTransfer,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"--text"}),
+                         [](const auto& info) { return info.param.empty() ? "Binary" : "Text"; });
+
+TEST_P(VirtualModemTransfer, EveryProtocolPassesEveryByteValueThroughTelnet) {
+    const std::string file = EveryByteValue(8 * 1024);
+    dir.Write("host/all.bin", file);
+    const std::string uploadPath = dir.Write("all-up.bin", file);
+    const std::string xmodemDownload = dir / "downloads/x-all.bin";
+    struct Case {
+        const char* name;
+        std::string command; // typed at the host's prompt
+        const char* peer;    // the lrzsz program it starts
+        unsigned protocol;
+        bool upload;
+        std::string arrives; // where the file arrives
+    };
+    const Case cases[] = {
+        {"YMODEM download", "send all.bin", "sb", MenuId::Ymodem, false, dir / "downloads/all.bin"},
+        {"XMODEM download", "xsend all.bin", "sx", MenuId::Xmodem, false, xmodemDownload},
+        {"YMODEM upload", "receive", "rb", MenuId::Ymodem, true, dir / "host/received/all-up.bin"},
+        {"XMODEM upload", "xreceive x-up.bin", "rx", MenuId::Xmodem, true,
+         dir / "host/received/x-up.bin"},
+    };
+    TelnetHostProcess telnetHost(KVTW_TELNET_HOST, dir / "host", GetParam());
+    ASSERT_NE(telnetHost.Port(), 0);
+    Start("[MODEM]\nInitString=\n");
+    Type("ATDT" + telnetHost.Address() + "\r");
+    ASSERT_TRUE(RunUntil([&] { return EndsWith(transcript.read, "Command: "); }));
+    int peersEnded = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Type(c.command + "\r");
+        ASSERT_TRUE(RunUntil([&] { return Logged(std::string("started ") + c.peer); }))
+            << HostLog();
+        // A file dialog asks for the file to send, or the name of an XMODEM download.
+        const std::string chosen = c.upload ? uploadPath : xmodemDownload;
+        if (c.upload || c.protocol == MenuId::Xmodem)
+            host.ScriptFileDialog([chosen](FakeHost&, std::string& path) {
+                path = chosen;
+                return true;
+            });
+        app.MainWindow().WMCommand(c.protocol);
+        app.MainWindow().WMCommand(c.upload ? MenuId::Upload : MenuId::Download);
+        ASSERT_TRUE(app.Records.State.TransferActive);
+        EXPECT_TRUE(RunUntil([&] { return !app.Records.State.TransferActive; }, 60)) << Describe();
+        // The host's log counts its peers' ends: this one is the next.
+        ++peersEnded;
+        EXPECT_TRUE(RunUntil([&] {
+            const std::string log = HostLog();
+            int ended = 0;
+            for (auto at = log.find("peer ended 0\n"); at != std::string::npos;
+                 at = log.find("peer ended 0\n", at + 1))
+                ++ended;
+            return ended == peersEnded;
+        })) << Describe();
+        const std::string arrived = ReadAll(c.arrives);
+        EXPECT_TRUE(arrived == file) << arrived.size() << " bytes arrived in " << c.arrives << "\n"
+                                     << Describe();
+        ASSERT_TRUE(RunUntil([&] { return EndsWith(transcript.read, "Command: "); })) << Describe();
+    }
+    EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), 0u);
+}
+
 TEST_F(VirtualModemLine, ARawDialSpeaksNoTelnet) {
-    TelnetHostProcess rawHost(KVTW_TELNET_HOST, dir / "host", true);
+    TelnetHostProcess rawHost(KVTW_TELNET_HOST, dir / "host", {"--raw"});
     ASSERT_NE(rawHost.Port(), 0);
     Start("[MODEM]\nInitString=\n[PHONEBOOK]\n7=" + rawHost.Address() + "/raw\n");
     Type("ATDT7\r");

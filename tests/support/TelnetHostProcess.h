@@ -12,13 +12,14 @@
 
 // The host program, running (with its sessions and their lrzsz peers, one process group) until
 // the object goes. It sends files from directory and receives into directory/received; its log
-// is directory/host.log.
+// is directory/host.log. Options go to the program as they are ("--raw", "--text").
 class TelnetHostProcess {
 public:
-    TelnetHostProcess(const char* program, const std::string& directory, bool raw = false) {
+    TelnetHostProcess(const char* program, const std::string& directory,
+                      const std::vector<std::string>& options = {}) {
         std::vector<std::string> args = {program, "--log", directory + "/host.log", "--dir",
                                          directory};
-        if (raw) args.push_back("--raw");
+        args.insert(args.end(), options.begin(), options.end());
         // It prints its port once it listens.
         std::string text;
         pid_ = SpawnReadingFirstLine(std::move(args), true, text);

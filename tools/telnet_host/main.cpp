@@ -1,6 +1,6 @@
 // A telnet host on 127.0.0.1, for the tests and for trying kvtw's virtual modem by hand.
 //
-//   telnet_host --port-file FILE [--port N] [--log FILE] [--dir DIR] [--raw]
+//   telnet_host --port-file FILE [--port N] [--log FILE] [--dir DIR] [--raw | --text]
 //
 // Listens on 127.0.0.1 (port N, or one the system picks) and writes the port to FILE. Each
 // connection gets a process of its own: telnet negotiation (the host echoes, go-ahead
@@ -8,12 +8,16 @@
 // a prompt, then lines typed by the caller (echoed):
 //   send NAME...   sends the files DIR/NAME... with YMODEM (lrzsz sb -q)
 //   receive        receives files with YMODEM into DIR/received (lrzsz rb -q)
+//   xsend NAME     sends the file DIR/NAME with XMODEM, 1024-byte blocks (lrzsz sx -q -k)
+//   xreceive NAME  receives a file with XMODEM (CRC-16) into DIR/received/NAME (lrzsz rx -q -c)
 //   quit           closes the connection
 //   storm          negotiates without end (IAC DO, WILL, DONT and WONT for every option,
 //                  over and over), reading and dropping what the caller answers, until the
 //                  caller hangs up: a hostile or broken host
-// The bytes of sb and rb pass through telnet, so an IAC in them is doubled on the wire. With
-// --raw there is no telnet: a plain TCP stream. What happens is written to the log, a line each.
+// The bytes of the lrzsz peers pass through telnet, so an IAC in them is doubled on the wire.
+// With --text the host refuses binary mode both ways, as a host that only speaks telnet's text
+// mode: a CR it sends goes as CR NUL, and a CR NUL from the caller is a CR. With --raw there is
+// no telnet: a plain TCP stream. What happens is written to the log, a line each.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -41,10 +45,17 @@ const char kGreeting[] =
     "\x1b[33mANSI: \x1b[31mred \x1b[32mgreen \x1b[34mblue\x1b[0m\r\n";
 const char kPrompt[] = "\r\nCommand: ";
 
-const telnet_telopt_t kOptions[] = {
+const telnet_telopt_t kBinaryOptions[] = {
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO}, {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT}, {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},
     {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},   {-1, 0, 0}};
+// Text mode only: binary refused both ways.
+const telnet_telopt_t kTextOptions[] = {
+    {TELNET_TELOPT_BINARY, TELNET_WONT, TELNET_DONT}, {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},   {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},
+    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},     {-1, 0, 0}};
+
+enum class Mode { Binary, Text, Raw };
 
 std::string logPath;
 std::string directory = ".";
@@ -69,8 +80,9 @@ void WriteAll(int fd, const char* bytes, std::size_t size) {
 
 class Session {
 public:
-    Session(int socket, bool raw) : socket_(socket) {
-        if (!raw) telnet_ = telnet_init(kOptions, &Session::Event, 0, this);
+    Session(int socket, Mode mode) : socket_(socket), text_(mode == Mode::Text) {
+        if (mode != Mode::Raw)
+            telnet_ = telnet_init(text_ ? kTextOptions : kBinaryOptions, &Session::Event, 0, this);
     }
     ~Session() {
         if (telnet_) telnet_free(telnet_);
@@ -82,8 +94,10 @@ public:
             telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
             telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
             telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_SGA);
-            telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
-            telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+            if (!text_) {
+                telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
+                telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+            }
             telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_TTYPE);
             telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS);
         }
@@ -123,7 +137,7 @@ private:
     static void Event(telnet_t*, telnet_event_t* event, void* self) {
         auto& session = *static_cast<Session*>(self);
         switch (event->type) {
-        case TELNET_EV_DATA: session.Data(event->data.buffer, event->data.size); break;
+        case TELNET_EV_DATA: session.TelnetData(event->data.buffer, event->data.size); break;
         case TELNET_EV_SEND: WriteAll(session.socket_, event->data.buffer, event->data.size); break;
         case TELNET_EV_WILL:
             if (event->neg.telopt == TELNET_TELOPT_TTYPE) telnet_ttype_send(session.telnet_);
@@ -150,10 +164,35 @@ private:
     }
 
     void Send(const char* bytes, std::size_t size) {
-        if (telnet_)
-            telnet_send(telnet_, bytes, size);
-        else
+        if (!telnet_) {
             WriteAll(socket_, bytes, size);
+        } else if (!text_) {
+            telnet_send(telnet_, bytes, size);
+        } else {
+            // Text mode: a CR not followed by LF goes as CR NUL (also at the end of what is
+            // sent: the receiver drops the NUL either way).
+            std::string wire;
+            for (std::size_t i = 0; i < size; ++i) {
+                wire += bytes[i];
+                if (bytes[i] == '\r' && (i + 1 == size || bytes[i + 1] != '\n')) wire += '\0';
+            }
+            telnet_send(telnet_, wire.data(), wire.size());
+        }
+    }
+
+    // The caller's data: in text mode the NUL of a CR NUL is none.
+    void TelnetData(const char* bytes, std::size_t size) {
+        if (!text_) {
+            Data(bytes, size);
+            return;
+        }
+        std::string data;
+        for (std::size_t i = 0; i < size; ++i) {
+            const bool dropped = afterCr_ && bytes[i] == '\0';
+            afterCr_ = bytes[i] == '\r';
+            if (!dropped) data += bytes[i];
+        }
+        Data(data.data(), data.size());
     }
 
     void Data(const char* bytes, std::size_t size) {
@@ -214,6 +253,13 @@ private:
             const std::string into = directory + "/received";
             mkdir(into.c_str(), 0755);
             StartPeer({"rb", "-q"}, into);
+        } else if (words[0] == "xsend" && words.size() == 2) {
+            StartPeer({"sx", "-q", "-k", directory + "/" + words[1]}, directory);
+        } else if (words[0] == "xreceive" && words.size() == 2 &&
+                   words[1].find('/') == std::string::npos) {
+            const std::string into = directory + "/received";
+            mkdir(into.c_str(), 0755);
+            StartPeer({"rx", "-q", "-c", words[1]}, into); // rx takes no absolute path
         } else {
             Send("Unknown command\r\n", 17);
         }
@@ -301,6 +347,8 @@ private:
     }
 
     int socket_;
+    bool text_;
+    bool afterCr_ = false; // text mode: the caller's last data byte was a CR
     telnet_t* telnet_ = nullptr;
     std::string line_;
     bool quit_ = false;
@@ -313,7 +361,7 @@ private:
 int main(int argc, char** argv) {
     std::string portFile;
     int port = 0;
-    bool raw = false;
+    Mode mode = Mode::Binary;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--port-file" && i + 1 < argc)
@@ -325,10 +373,12 @@ int main(int argc, char** argv) {
         else if (arg == "--dir" && i + 1 < argc)
             directory = argv[++i];
         else if (arg == "--raw")
-            raw = true;
+            mode = Mode::Raw;
+        else if (arg == "--text")
+            mode = Mode::Text;
         else {
             std::fprintf(stderr, "usage: telnet_host --port-file FILE [--port N] [--log FILE] "
-                                 "[--dir DIR] [--raw]\n");
+                                 "[--dir DIR] [--raw | --text]\n");
             return 2;
         }
     }
@@ -371,7 +421,7 @@ int main(int argc, char** argv) {
             std::signal(SIGCHLD, SIG_DFL); // the session waits for its peer
             const int nodelay = 1;
             setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &nodelay, sizeof nodelay);
-            Session(connection, raw).Run();
+            Session(connection, mode).Run();
             close(connection);
             _exit(0);
         }

@@ -170,6 +170,12 @@ void TcpLine::TelnetEvent(telnet_t* telnet, telnet_event_t* event, void* self) {
         if (event->neg.telopt == TELNET_TELOPT_BINARY) line.binaryOut_ = false;
         if (event->neg.telopt == TELNET_TELOPT_NAWS) line.windowSizeAsked_ = false;
         break;
+    case TELNET_EV_WILL:
+        if (event->neg.telopt == TELNET_TELOPT_BINARY) line.binaryIn_ = true;
+        break;
+    case TELNET_EV_WONT:
+        if (event->neg.telopt == TELNET_TELOPT_BINARY) line.binaryIn_ = false;
+        break;
     case TELNET_EV_TTYPE:
         if (event->ttype.cmd == TELNET_TTYPE_SEND)
             telnet_ttype_is(telnet, line.terminalType_.c_str());
@@ -250,7 +256,17 @@ bool TcpLine::WithinCredit(const char* bytes, std::size_t size) {
 
 void TcpLine::Received(const char* bytes, std::size_t size) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes);
-    received_.insert(received_.end(), data, data + size);
+    if (telnet_ == nullptr || binaryIn_) {
+        afterCr_ = false;
+        received_.insert(received_.end(), data, data + size);
+        return;
+    }
+    // Text mode: the NUL of a CR NUL is no data, also when the two came in different reads.
+    for (std::size_t i = 0; i < size; ++i) {
+        const bool dropped = afterCr_ && data[i] == 0;
+        afterCr_ = data[i] == '\r';
+        if (!dropped) received_.push_back(data[i]);
+    }
 }
 
 void TcpLine::Transfer() {

@@ -22,8 +22,11 @@ union telnet_event_t;
 // byte values), asks the host to suppress go-ahead and to echo, answers a terminal-type
 // request with "ANSI" and a window-size request with 80 x 25 (SetTerminal changes both). An IAC
 // byte in the data is doubled toward the host, and a doubled one from the host is one data byte.
-// While the client is not in binary mode a carriage return goes out as CR NUL, as the protocol's
-// text mode wants. Options outside these (compression among them) are refused.
+// In binary mode every other byte passes untouched, a carriage return among them. Without it
+// (a host that refuses binary, or before it has agreed) the protocol's text mode holds: a
+// carriage return goes out as CR NUL (CR LF as CR NUL LF, which a host reads back as CR LF),
+// and a CR NUL from a host that does not send binary is a lone CR. So all 256 byte values pass
+// either way. Options outside these (compression among them) are refused.
 //
 // A host cannot make the line grow: what it sends is read only while there is room for it and
 // for the answers its negotiation asks for (otherwise the connection's own flow control holds
@@ -111,6 +114,8 @@ private:
     bool reading_ = true;
     telnet_t* telnet_ = nullptr;
     bool binaryOut_ = false;       // the host agreed that the client sends binary
+    bool binaryIn_ = false;        // the host said it sends binary
+    bool afterCr_ = false;         // the last data byte from the host was a CR (text mode)
     bool windowSizeAsked_ = false; // the host asked for the window size (DO NAWS)
     std::string terminalType_ = kTerminalType;
     int columns_ = kColumns;

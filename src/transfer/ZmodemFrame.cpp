@@ -225,6 +225,10 @@ ZmodemDecoder::Event ZmodemDecoder::Feed(std::uint8_t byte) {
         return headerFill_ == headerLength_ ? EndBinHeader() : Event::None;
     case State::BinHeaderEscape: {
         if (byte == ZDLE) return Event::None; // a cancel run, counted above
+        if (byte == ZRESYNC) {
+            state_ = State::Hunt;
+            return Event::Dropped;
+        }
         const int value = Unescape(byte);
         if (value < 0) {
             state_ = State::Hunt;
@@ -247,6 +251,10 @@ ZmodemDecoder::Event ZmodemDecoder::Feed(std::uint8_t byte) {
         return Event::None;
     case State::DataEscape: {
         if (byte == ZDLE) return Event::None;
+        if (byte == ZRESYNC) {
+            state_ = State::Hunt;
+            return Event::Dropped;
+        }
         if (IsDataEnd(byte)) {
             end_ = SubpacketEnd(byte);
             crcFill_ = 0;
@@ -271,6 +279,10 @@ ZmodemDecoder::Event ZmodemDecoder::Feed(std::uint8_t byte) {
         return crcFill_ == (crc32_ ? 4u : 2u) ? EndData() : Event::None;
     case State::DataCrcEscape: {
         if (byte == ZDLE) return Event::None;
+        if (byte == ZRESYNC) {
+            state_ = State::Hunt;
+            return Event::Dropped;
+        }
         const int value = Unescape(byte);
         if (value < 0) {
             state_ = State::Hunt;

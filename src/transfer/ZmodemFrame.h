@@ -49,6 +49,10 @@ enum SubpacketEnd : std::uint8_t {
 };
 inline constexpr std::uint8_t ZRUB0 = 'l'; // ZDLE l: 0x7F
 inline constexpr std::uint8_t ZRUB1 = 'm'; // ZDLE m: 0xFF
+// ZDLE and this byte stand for no data byte: a sender that throws away queued output sends
+// some of these pairs before its next header, so a receiver reading the frame that was cut
+// short stops reading it.
+inline constexpr std::uint8_t ZRESYNC = ' ';
 
 // ZRINIT's capability flags (in ZF0, header byte 3).
 inline constexpr std::uint8_t CANFDX = 0x01;
@@ -103,6 +107,8 @@ public:
     void Put(std::vector<std::uint8_t>& out, const std::uint8_t* bytes, std::size_t count);
     // A raw byte (a frame's own ZDLE or start bytes), remembered for the '@' CR rule.
     void PutRaw(std::vector<std::uint8_t>& out, std::uint8_t byte);
+    // What went last was thrown away before it reached the line.
+    void Forget() { last_ = 0; }
 
 private:
     EscapeOptions options_;
@@ -132,6 +138,8 @@ public:
         Data,      // data()/size() hold a subpacket ending end()
         BadData,   // a subpacket with a wrong CRC, a bad escape, or too long
         Cancel,    // five CAN in a row
+        Dropped,   // ZDLE and a blank inside a frame: the sender threw away what it had
+                   // queued, the frame is cut short and a header follows
     };
     Event Feed(std::uint8_t byte);
     // Hunts for a header from here on (after an error, or to drop a frame's data).

@@ -94,6 +94,10 @@ ZmodemReceiverCore::Outcome ZmodemReceiverCore::Take(ZmodemDecoder::Event event)
     case ZmodemDecoder::Event::Cancel: return Abort(AbortText("the sender cancelled"), false);
     case ZmodemDecoder::Event::Header: return TakeHeader(decoder_.header());
     case ZmodemDecoder::Event::Data: return TakeData();
+    case ZmodemDecoder::Event::Dropped:
+        // The sender restarts from a ZRPOS (perhaps a stale one): the ZDATA header behind
+        // says from where, and one at another position than ours is answered then.
+        return Outcome::GoOn;
     case ZmodemDecoder::Event::BadHeader:
     case ZmodemDecoder::Event::BadData:
         if (++errors_ > kMaxErrors) return Abort(AbortText("too many errors on the line"), true);

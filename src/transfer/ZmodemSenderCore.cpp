@@ -14,6 +14,14 @@ constexpr std::uint8_t kOver[2] = {'O', 'O'};
 constexpr int kFinSends = 3;
 // The type bits of a regular file, in front of the permission bits of the mode sent.
 constexpr std::uint32_t kRegularFile = 0100000;
+// Sent after throwing away queued output, which may have cut a header or a subpacket short: a
+// receiver still reading it stops there (in a hex header: no hex digit) and hunts for a header
+// again, instead of reading the ZDATA header behind them as the rest of the frame cut short.
+// Longer than a hex header's digits.
+constexpr std::uint8_t kResync[16] = {ZDLE, ZRESYNC, ZDLE, ZRESYNC, ZDLE, ZRESYNC, ZDLE, ZRESYNC,
+                                      ZDLE, ZRESYNC, ZDLE, ZRESYNC, ZDLE, ZRESYNC, ZDLE, ZRESYNC};
+// The smallest subpacket a noisy line brings the size down to.
+constexpr std::size_t kMinSubpacket = 64;
 } // namespace
 
 ZmodemSenderCore::ZmodemSenderCore(ZmodemSendEffects& effects, bool telnet)
@@ -22,6 +30,12 @@ ZmodemSenderCore::ZmodemSenderCore(ZmodemSendEffects& effects, bool telnet)
 void ZmodemSenderCore::Flush() {
     if (!out_.empty()) effects_.Send(out_.data(), out_.size());
     out_.clear();
+}
+
+void ZmodemSenderCore::DropQueued() {
+    effects_.FlushOutput();
+    encoder_.Forget(); // the '@' a CR would be escaped behind may have been thrown away
+    out_.insert(out_.end(), kResync, kResync + sizeof kResync);
 }
 
 void ZmodemSenderCore::Start() {
@@ -69,20 +83,25 @@ ZmodemSenderCore::Outcome ZmodemSenderCore::TakeHeader(const Header& header) {
         if (!inFile) return Outcome::GoOn;
         if (position > file_.length)
             return Abort(AbortText("the receiver asked for a position past the end"), true);
+        // Asked again for the same place: shorter subpackets have a better chance of passing
+        // the noise; progress brings the size back up.
         if (position == lastRpos_) {
             if (++samePosition_ > kMaxSamePosition)
                 return Abort(AbortText("too many errors on the line"), true);
+            subpacketSize_ = std::max(kMinSubpacket, subpacketSize_ / 2);
         } else {
+            if (lastRpos_ != 0xFFFFFFFFu && position > lastRpos_)
+                subpacketSize_ = std::min(kSubpacketSize, subpacketSize_ * 2);
             lastRpos_ = position;
             samePosition_ = 0;
         }
         // What is still queued starts behind the bad spot and would only be dropped.
-        if (state_ != State::WaitPosition) effects_.FlushOutput();
+        if (state_ != State::WaitPosition) DropQueued();
         StartData(position);
         return Outcome::GoOn;
     case ZSKIP:
         if (!inFile) return Outcome::GoOn;
-        if (state_ != State::WaitPosition) effects_.FlushOutput();
+        if (state_ != State::WaitPosition) DropQueued();
         effects_.CloseFile(true);
         haveFile_ = false;
         return NextFile();
@@ -146,7 +165,7 @@ void ZmodemSenderCore::StartData(std::uint32_t position) {
 }
 
 ZmodemSenderCore::Outcome ZmodemSenderCore::SendSubpacket() {
-    std::size_t want = kSubpacketSize;
+    std::size_t want = subpacketSize_;
     if (bufferSize_ > 0) want = std::min<std::uint64_t>(want, windowStart_ + bufferSize_ - offset_);
     const long got = effects_.ReadFile(offset_, chunk_, want);
     if (got < 0) return Abort(AbortText("cannot read " + file_.name), true);

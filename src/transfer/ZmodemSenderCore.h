@@ -42,6 +42,7 @@ protected:
 // time, with the room the line has for more.
 class ZmodemSenderCore {
 public:
+    // The longest subpacket sent (shorter ones after ZRPOS at the same place).
     static constexpr std::size_t kSubpacketSize = 1024;
     // Every this many subpackets one ends with ZCRCQ.
     static constexpr int kQueryEvery = 16;
@@ -75,6 +76,8 @@ private:
     void SendEof();
     void SendFin();
     void Flush(); // out_ to the line
+    // Throws away the queued output and makes the receiver hunt for the header that follows.
+    void DropQueued();
     Outcome Repeat();
     Outcome Abort(const std::string& message, bool cancelReceiver);
 
@@ -95,5 +98,6 @@ private:
     int repeats_ = 0;
     std::uint32_t lastRpos_ = 0xFFFFFFFFu;
     int samePosition_ = 0;
+    std::size_t subpacketSize_ = kSubpacketSize;
     std::uint8_t chunk_[kSubpacketSize] = {};
 };

@@ -45,6 +45,7 @@ std::vector<std::string> Decode(ZmodemDecoder& decoder, const Bytes& bytes) {
             break;
         case ZmodemDecoder::Event::BadData: events.push_back("bad data"); break;
         case ZmodemDecoder::Event::Cancel: events.push_back("cancel"); break;
+        case ZmodemDecoder::Event::Dropped: events.push_back("dropped"); break;
         }
     }
     return events;
@@ -259,6 +260,39 @@ TEST(ZmodemFrame, BadSubpacketsAreReportedAndTheDecoderHuntsForAHeader) {
         events.erase(events.begin()); // the ZDATA header
         EXPECT_EQ(events, c.events) << c.what;
         (void)headerEnd;
+    }
+}
+
+TEST(ZmodemFrame, AFrameCutShortByTheSenderIsDroppedAndTheNextHeaderSeen) {
+    // Cut inside a binary header, inside a hex header, inside a subpacket and inside its CRC;
+    // then the pairs a sender sends after throwing its output away, and a header.
+    ZdleEncoder encoder;
+    Bytes bin, hex, sub;
+    AppendBinaryHeader(bin, MakeHeader(ZEOF, 0x01020304), true, encoder);
+    AppendHexHeader(hex, MakeHeader(ZEOF, 0x01020304));
+    AppendBinaryHeader(sub, MakeHeader(ZDATA, 0), true, encoder);
+    AppendSubpacket(sub, B("some data").data(), 9, ZCRCG, true, encoder);
+    const std::size_t subEnd = sub.size();
+    const Bytes resync = {ZDLE, ' ', ZDLE, ' ', ZDLE, ' ', ZDLE, ' ',
+                          ZDLE, ' ', ZDLE, ' ', ZDLE, ' ', ZDLE, ' '};
+    struct Cut {
+        const char* what;
+        Bytes start;
+        std::vector<std::string> events;
+    };
+    const Cut cuts[] = {
+        {"a binary header", Bytes(bin.begin(), bin.begin() + 6), {"dropped"}},
+        {"a hex header", Bytes(hex.begin(), hex.begin() + 9), {"bad header"}},
+        {"a subpacket", Bytes(sub.begin(), sub.end() - 9), {"header 10 0 crc32", "dropped"}},
+        {"a CRC", Bytes(sub.begin(), sub.begin() + subEnd - 2), {"header 10 0 crc32", "dropped"}},
+    };
+    for (const Cut& c : cuts) {
+        Bytes line = c.start;
+        line.insert(line.end(), resync.begin(), resync.end());
+        AppendBinaryHeader(line, MakeHeader(ZDATA, 5), true, encoder);
+        std::vector<std::string> want = c.events;
+        want.push_back("header 10 5 crc32");
+        EXPECT_EQ(Decode(line), want) << c.what;
     }
 }
 

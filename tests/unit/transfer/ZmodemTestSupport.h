@@ -110,6 +110,7 @@ public:
                 break;
             case Event::BadData: log.push_back("bad data"); break;
             case Event::Cancel: log.push_back("cancel"); break;
+            case Event::Dropped: break; // behind a flush: the test's line kept everything
             }
         }
     }

@@ -81,6 +81,22 @@ bool BinaryFile::CreateNew(const std::string& path) {
     return OpenForWriting(path, kWriteFlags | O_EXCL);
 }
 
+bool BinaryFile::OpenToContinue(const std::string& path) {
+    if (!OpenForWriting(path, (kWriteFlags & ~O_CREAT) | O_APPEND)) return false;
+    return true;
+}
+
+bool BinaryFile::SetMode(std::uint32_t mode) {
+    if (fchmod(fd_, mode_t(mode & 0777)) != 0) return Fail();
+    return true;
+}
+
+bool BinaryFile::SetModificationTime(std::int64_t seconds) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), 0}};
+    if (futimens(fd_, times) != 0) return Fail();
+    return true;
+}
+
 bool BinaryFile::OpenForReading(const std::string& path) {
     Close();
     fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

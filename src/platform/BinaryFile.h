@@ -21,6 +21,13 @@ public:
     // Creates path as a new, empty regular file. Fails when anything of that name exists, a
     // symbolic link included (even one that points nowhere); AlreadyExists() then says so.
     bool CreateNew(const std::string& path);
+    // Opens an existing regular file for writing at its end, to go on with it; a symbolic link
+    // is not followed, and nothing is created.
+    bool OpenToContinue(const std::string& path);
+    // The open file's permission bits (mode & 0777; never set-user-id and the like) and its
+    // modification time in seconds since 1970.
+    bool SetMode(std::uint32_t mode);
+    bool SetModificationTime(std::int64_t seconds);
     // Opens an existing regular file for reading.
     bool OpenForReading(const std::string& path);
     bool IsOpen() const { return fd_ >= 0; }

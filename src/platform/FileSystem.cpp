@@ -1,5 +1,8 @@
 #include "platform/FileSystem.h"
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,4 +36,16 @@ std::string ProgramFilePath() {
     const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (length <= 0) return {};
     return std::string(buffer, std::size_t(length));
+}
+
+RenameResult RenameWithoutReplacing(const char* from, const char* to) {
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return RenameResult::Renamed;
+    if (errno == EEXIST) return RenameResult::Taken;
+    if (errno != EINVAL && errno != ENOSYS) return RenameResult::Failed;
+    // A file system without the no-replace rename: a second link fails on any existing name,
+    // then the old name goes.
+    if (link(from, to) != 0) return errno == EEXIST ? RenameResult::Taken : RenameResult::Failed;
+    unlink(from);
+    return RenameResult::Renamed;
 }

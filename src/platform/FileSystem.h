@@ -25,3 +25,8 @@ bool PlainFileExists(const char* path);
 // The full path of the running program's file (the link /proc/self/exe), or "" when it cannot
 // be read.
 std::string ProgramFilePath();
+
+// Gives the regular file from the name to, never over anything that exists under to (a link
+// included). Taken: something has that name; Failed: another reason (errno says).
+enum class RenameResult { Renamed, Taken, Failed };
+RenameResult RenameWithoutReplacing(const char* from, const char* to);

@@ -1,0 +1,254 @@
+#include "transfer/ZmodemSenderCore.h"
+#include "transfer/TransferAbort.h"
+#include <algorithm>
+#include <cstdio>
+
+using namespace Zmodem;
+
+namespace {
+constexpr std::uint8_t kCancel[16] = {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18,
+                                      0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08};
+constexpr std::uint8_t kOver[2] = {'O', 'O'};
+// The ZFIN is sent this many times without an answer; then the batch is over anyway (its
+// files are all acknowledged).
+constexpr int kFinSends = 3;
+// The type bits of a regular file, in front of the permission bits of the mode sent.
+constexpr std::uint32_t kRegularFile = 0100000;
+// Sent after throwing away queued output, which may have cut a header or a subpacket short: a
+// receiver still reading it stops there (in a hex header: no hex digit) and hunts for a header
+// again, instead of reading the ZDATA header behind them as the rest of the frame cut short.
+// Longer than a hex header's digits.
+constexpr std::uint8_t kResync[16] = {ZDLE, ZRESYNC, ZDLE, ZRESYNC, ZDLE, ZRESYNC, ZDLE, ZRESYNC,
+                                      ZDLE, ZRESYNC, ZDLE, ZRESYNC, ZDLE, ZRESYNC, ZDLE, ZRESYNC};
+// The smallest subpacket a noisy line brings the size down to.
+constexpr std::size_t kMinSubpacket = 64;
+} // namespace
+
+ZmodemSenderCore::ZmodemSenderCore(ZmodemSendEffects& effects, bool telnet)
+    : effects_(effects), encoder_(EscapeOptions{false, telnet}) {}
+
+void ZmodemSenderCore::Flush() {
+    if (!out_.empty()) effects_.Send(out_.data(), out_.size());
+    out_.clear();
+}
+
+void ZmodemSenderCore::DropQueued() {
+    effects_.FlushOutput();
+    encoder_.Forget(); // the '@' a CR would be escaped behind may have been thrown away
+    out_.insert(out_.end(), kResync, kResync + sizeof kResync);
+}
+
+void ZmodemSenderCore::Start() {
+    state_ = State::WaitInit;
+    AppendHexHeader(out_, MakeHeader(ZRQINIT, 0));
+    Flush();
+}
+
+ZmodemSenderCore::Outcome ZmodemSenderCore::Receive(const std::uint8_t* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (state_ == State::Ended) return Outcome::Ended;
+        const ZmodemDecoder::Event event = decoder_.Feed(bytes[i]);
+        if (event == ZmodemDecoder::Event::Cancel)
+            return Abort(AbortText("the receiver cancelled"), false);
+        if (event == ZmodemDecoder::Event::Header &&
+            TakeHeader(decoder_.header()) == Outcome::Ended)
+            return Outcome::Ended;
+    }
+    return state_ == State::Ended ? Outcome::Ended : Outcome::GoOn;
+}
+
+ZmodemSenderCore::Outcome ZmodemSenderCore::TakeHeader(const Header& header) {
+    const std::uint32_t position = header.Position();
+    const bool inFile = state_ == State::WaitPosition || state_ == State::Streaming ||
+                        state_ == State::WaitAck || state_ == State::WaitEofAnswer;
+    idleTicks_ = 0;
+    repeats_ = 0;
+    switch (header.type) {
+    case ZRINIT: {
+        const std::uint8_t flags = header.bytes[ZF0];
+        crc32_ = (flags & CANFC32) != 0;
+        bufferSize_ = std::uint32_t(header.bytes[0]) | std::uint32_t(header.bytes[1]) << 8;
+        encoder_.SetOptions(EscapeOptions{(flags & ESCCTL) != 0, encoder_.Options().telnet});
+        if (state_ == State::WaitInit) return NextFile();
+        if (state_ == State::WaitPosition) {
+            SendFileHeader(); // our ZFILE was lost or damaged
+        } else if (state_ == State::WaitEofAnswer) {
+            effects_.CloseFile(false);
+            haveFile_ = false;
+            return NextFile();
+        }
+        return Outcome::GoOn;
+    }
+    case ZRPOS:
+        if (!inFile) return Outcome::GoOn;
+        if (position > file_.length)
+            return Abort(AbortText("the receiver asked for a position past the end"), true);
+        // Asked again for the same place: shorter subpackets have a better chance of passing
+        // the noise; progress brings the size back up.
+        if (position == lastRpos_) {
+            if (++samePosition_ > kMaxSamePosition)
+                return Abort(AbortText("too many errors on the line"), true);
+            subpacketSize_ = std::max(kMinSubpacket, subpacketSize_ / 2);
+        } else {
+            if (lastRpos_ != 0xFFFFFFFFu && position > lastRpos_)
+                subpacketSize_ = std::min(kSubpacketSize, subpacketSize_ * 2);
+            lastRpos_ = position;
+            samePosition_ = 0;
+        }
+        // What is still queued starts behind the bad spot and would only be dropped.
+        if (state_ != State::WaitPosition) DropQueued();
+        StartData(position);
+        return Outcome::GoOn;
+    case ZSKIP:
+        if (!inFile) return Outcome::GoOn;
+        if (state_ != State::WaitPosition) DropQueued();
+        effects_.CloseFile(true);
+        haveFile_ = false;
+        return NextFile();
+    case ZACK:
+        if (state_ == State::WaitAck && position == offset_) {
+            StartData(position); // ZCRCW ended the frame: the next needs its own header
+        } else if (state_ == State::Streaming && position > windowStart_ && position <= offset_) {
+            windowStart_ = position;
+        }
+        return Outcome::GoOn;
+    case ZFIN:
+        if (state_ != State::WaitFin) return Outcome::GoOn;
+        out_.insert(out_.end(), kOver, kOver + sizeof kOver);
+        Flush();
+        state_ = State::Ended;
+        effects_.Finish();
+        return Outcome::Ended;
+    case ZNAK: return Repeat();
+    case ZABORT:
+    case ZFERR:
+    case ZCAN: return Abort(AbortText("the receiver ended the transfer"), false);
+    default: return Outcome::GoOn;
+    }
+}
+
+ZmodemSenderCore::Outcome ZmodemSenderCore::NextFile() {
+    haveFile_ = effects_.NextFile(file_);
+    lastRpos_ = 0xFFFFFFFFu;
+    samePosition_ = 0;
+    if (!haveFile_) {
+        state_ = State::WaitFin;
+        SendFin();
+        return Outcome::GoOn;
+    }
+    state_ = State::WaitPosition;
+    SendFileHeader();
+    return Outcome::GoOn;
+}
+
+void ZmodemSenderCore::SendFileHeader() {
+    AppendBinaryHeader(out_, MakeFlags(ZFILE, ZCBIN), crc32_, encoder_);
+    std::vector<std::uint8_t> info(file_.name.begin(), file_.name.end());
+    info.push_back(0);
+    char fields[80];
+    const int n = std::snprintf(fields, sizeof fields, "%llu %llo %lo 0",
+                                (unsigned long long)file_.length, (unsigned long long)file_.mtime,
+                                (unsigned long)(kRegularFile | (file_.mode & 0777)));
+    info.insert(info.end(), fields, fields + n);
+    info.push_back(0);
+    AppendSubpacket(out_, info.data(), info.size(), ZCRCW, crc32_, encoder_);
+    Flush();
+}
+
+void ZmodemSenderCore::StartData(std::uint32_t position) {
+    offset_ = position;
+    windowStart_ = position;
+    subpackets_ = 0;
+    state_ = State::Streaming;
+    AppendBinaryHeader(out_, MakeHeader(ZDATA, position), crc32_, encoder_);
+    Flush();
+}
+
+ZmodemSenderCore::Outcome ZmodemSenderCore::SendSubpacket() {
+    std::size_t want = subpacketSize_;
+    if (bufferSize_ > 0) want = std::min<std::uint64_t>(want, windowStart_ + bufferSize_ - offset_);
+    const long got = effects_.ReadFile(offset_, chunk_, want);
+    if (got < 0) return Abort(AbortText("cannot read " + file_.name), true);
+    const std::uint64_t end = offset_ + std::uint64_t(got);
+    const bool atEnd = std::size_t(got) < want || end >= file_.length;
+    SubpacketEnd kind = ZCRCG;
+    if (atEnd)
+        kind = ZCRCE;
+    else if (bufferSize_ > 0 && end >= windowStart_ + bufferSize_)
+        kind = ZCRCW;
+    else if (++subpackets_ % kQueryEvery == 0)
+        kind = ZCRCQ;
+    AppendSubpacket(out_, chunk_, std::size_t(got), kind, crc32_, encoder_);
+    offset_ = end;
+    if (atEnd) {
+        file_.length = offset_; // a file that shrank ends where its data did
+        AppendBinaryHeader(out_, MakeHeader(ZEOF, std::uint32_t(offset_)), crc32_, encoder_);
+        state_ = State::WaitEofAnswer;
+    } else if (kind == ZCRCW) {
+        state_ = State::WaitAck;
+    }
+    idleTicks_ = 0;
+    effects_.ShowProgress(offset_);
+    return Outcome::GoOn;
+}
+
+void ZmodemSenderCore::SendEof() {
+    AppendBinaryHeader(out_, MakeHeader(ZEOF, std::uint32_t(offset_)), crc32_, encoder_);
+    Flush();
+}
+
+void ZmodemSenderCore::SendFin() {
+    AppendHexHeader(out_, MakeHeader(ZFIN, 0));
+    Flush();
+}
+
+ZmodemSenderCore::Outcome ZmodemSenderCore::Tick(std::size_t room) {
+    if (state_ == State::Ended) return Outcome::Ended;
+    if (state_ == State::Streaming) {
+        idleTicks_ = 0;
+        while (state_ == State::Streaming && out_.size() < room)
+            if (SendSubpacket() == Outcome::Ended) return Outcome::Ended;
+        Flush();
+        return Outcome::GoOn;
+    }
+    if (++idleTicks_ < kRepeatTicks) return Outcome::GoOn;
+    return Repeat();
+}
+
+ZmodemSenderCore::Outcome ZmodemSenderCore::Repeat() {
+    idleTicks_ = 0;
+    ++repeats_;
+    if (state_ == State::WaitFin && repeats_ >= kFinSends) {
+        state_ = State::Ended;
+        effects_.Finish();
+        return Outcome::Ended;
+    }
+    if (repeats_ > kMaxRepeats) return Abort(AbortText("no answer from the receiver"), true);
+    switch (state_) {
+    case State::WaitInit:
+        AppendHexHeader(out_, MakeHeader(ZRQINIT, 0));
+        Flush();
+        break;
+    case State::WaitPosition: SendFileHeader(); break;
+    case State::WaitEofAnswer: SendEof(); break;
+    case State::WaitFin: SendFin(); break;
+    default: break; // waiting for a ZACK: the receiver's own repeat (ZRPOS) comes
+    }
+    return Outcome::GoOn;
+}
+
+ZmodemSenderCore::Outcome ZmodemSenderCore::Stop() {
+    if (state_ == State::Ended) return Outcome::Ended;
+    return Abort(AbortText("stopped by the user"), true);
+}
+
+ZmodemSenderCore::Outcome ZmodemSenderCore::Abort(const std::string& message, bool cancelReceiver) {
+    state_ = State::Ended;
+    out_.clear();
+    if (cancelReceiver) {
+        effects_.FlushOutput();
+        effects_.Send(kCancel, sizeof kCancel);
+    }
+    effects_.Abort(message);
+    return Outcome::Ended;
+}

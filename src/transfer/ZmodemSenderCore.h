@@ -1,0 +1,103 @@
+#pragma once
+#include "common/Timers.h"
+#include "transfer/ZmodemFrame.h"
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A file to send: the name it is announced under and what the ZFILE frame says of it.
+struct ZmodemSendFile {
+    std::string name;
+    std::uint64_t length = 0;
+    std::uint64_t mtime = 0;
+    std::uint32_t mode = 0644;
+};
+
+// What the sending side of a ZMODEM transfer does outside its protocol.
+class ZmodemSendEffects {
+public:
+    virtual void Send(const std::uint8_t* bytes, std::size_t count) = 0;
+    // Throws away what was given to Send and the line has not taken yet: after a ZRPOS it is
+    // data the receiver drops anyway.
+    virtual void FlushOutput() = 0;
+    // Opens the next file of the batch; false when there is none left.
+    virtual bool NextFile(ZmodemSendFile& file) = 0;
+    // Reads up to count bytes of the open file from offset; the number read, or -1.
+    virtual long ReadFile(std::uint64_t offset, std::uint8_t* bytes, std::size_t count) = 0;
+    // The receiver has the file (or skipped it): closed.
+    virtual void CloseFile(bool skipped) = 0;
+    virtual void ShowProgress(std::uint64_t offset) = 0;
+    virtual void Finish() = 0;
+    virtual void Abort(const std::string& message) = 0;
+
+protected:
+    ~ZmodemSendEffects() = default;
+};
+
+// The sending protocol of ZMODEM: ZRQINIT, a ZFILE for each file, ZDATA streamed in ZCRCG
+// subpackets from the position the receiver asks for (ZCRCW at the end of a window when the
+// receiver gives a buffer size, ZCRCQ now and then so it reports its position), ZEOF, and
+// ZFIN with "OO" at the end. It does no I/O: it is given the receiver's bytes and the steps of
+// time, with the room the line has for more.
+class ZmodemSenderCore {
+public:
+    // The longest subpacket sent (shorter ones after ZRPOS at the same place).
+    static constexpr std::size_t kSubpacketSize = 1024;
+    // Every this many subpackets one ends with ZCRCQ.
+    static constexpr int kQueryEvery = 16;
+    static constexpr std::uint32_t kRepeatTicks = 3000 / TimerInterval::Upload;
+    static constexpr int kMaxRepeats = 10;
+    // ZRPOS at the same position in a row after which the line is too bad.
+    static constexpr int kMaxSamePosition = 30;
+
+    enum class Outcome { GoOn, Ended };
+
+    // telnet: escape 0xFF too (the line is a telnet connection).
+    explicit ZmodemSenderCore(ZmodemSendEffects& effects, bool telnet = false);
+
+    // Sends ZRQINIT.
+    void Start();
+    Outcome Receive(const std::uint8_t* bytes, std::size_t count);
+    // One step of time; room: how many more bytes the line can queue now (file data goes out
+    // only while there is room).
+    Outcome Tick(std::size_t room);
+    Outcome Stop();
+
+    std::uint64_t Offset() const { return offset_; }
+
+private:
+    enum class State { WaitInit, WaitPosition, Streaming, WaitAck, WaitEofAnswer, WaitFin, Ended };
+    Outcome TakeHeader(const Zmodem::Header& header);
+    Outcome NextFile();
+    void SendFileHeader();
+    void StartData(std::uint32_t position);
+    Outcome SendSubpacket();
+    void SendEof();
+    void SendFin();
+    void Flush(); // out_ to the line
+    // Throws away the queued output and makes the receiver hunt for the header that follows.
+    void DropQueued();
+    Outcome Repeat();
+    Outcome Abort(const std::string& message, bool cancelReceiver);
+
+    ZmodemSendEffects& effects_;
+    Zmodem::ZmodemDecoder decoder_;
+    Zmodem::ZdleEncoder encoder_;
+    std::vector<std::uint8_t> out_;
+    State state_ = State::WaitInit;
+    bool crc32_ = false;
+    std::uint32_t bufferSize_ = 0; // the receiver's; 0: streaming
+    bool haveFile_ = false;
+    bool fileSent_ = false; // the ZFILE of the open file has gone
+    ZmodemSendFile file_;
+    std::uint64_t offset_ = 0;      // the next byte to send
+    std::uint64_t windowStart_ = 0; // where the receiver's buffer starts (its last ZACK)
+    int subpackets_ = 0;
+    std::uint32_t idleTicks_ = 0;
+    int repeats_ = 0;
+    std::uint32_t lastRpos_ = 0xFFFFFFFFu;
+    int samePosition_ = 0;
+    std::size_t subpacketSize_ = kSubpacketSize;
+    std::uint8_t chunk_[kSubpacketSize] = {};
+};

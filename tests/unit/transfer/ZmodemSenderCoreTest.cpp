@@ -1,0 +1,212 @@
+// The ZMODEM sending protocol alone: a receiver's frames and steps of time in, what the core
+// sends and does out, with the files in memory. The receiver's frames are fed whole and one
+// byte at a time.
+#include "transfer/ZmodemSenderCore.h"
+#include "ZmodemTestSupport.h"
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace Zmodem;
+using namespace ZmodemTest;
+
+namespace {
+using Log = std::vector<std::string>;
+
+class RecordedEffects : public ZmodemSendEffects {
+public:
+    void Send(const std::uint8_t* bytes, std::size_t count) override {
+        reader.Read(bytes, count, log);
+        raw.insert(raw.end(), bytes, bytes + count);
+    }
+    void FlushOutput() override {
+        log.push_back("flush");
+        reader.Flushed();
+    }
+    bool NextFile(ZmodemSendFile& file) override {
+        if (next_ == files.size()) return false;
+        file.name = "f" + std::to_string(next_);
+        file.length = files[next_].size();
+        file.mtime = 8;
+        file.mode = 0640;
+        current_ = files[next_++];
+        return true;
+    }
+    long ReadFile(std::uint64_t offset, std::uint8_t* bytes, std::size_t count) override {
+        const std::size_t n = std::min<std::size_t>(count, current_.size() - offset);
+        std::memcpy(bytes, current_.data() + offset, n);
+        return long(n);
+    }
+    void CloseFile(bool skipped) override { log.push_back(skipped ? "skipped" : "close"); }
+    void ShowProgress(std::uint64_t) override {}
+    void Finish() override { log.push_back("finish"); }
+    void Abort(const std::string& message) override { log.push_back("abort " + message); }
+
+    std::vector<std::string> files;
+    Log log;
+    Bytes raw;
+    Reader reader;
+
+private:
+    std::size_t next_ = 0;
+    std::string current_;
+};
+
+struct Step {
+    Bytes in;             // what the receiver sent
+    std::size_t room = 0; // then one step with this much room on the line (0: none)
+    Log out;
+};
+
+void RunUpload(const char* what, const std::vector<std::string>& files,
+               const std::vector<Step>& steps, bool telnet = false) {
+    for (const bool bytewise : {false, true}) {
+        RecordedEffects effects;
+        effects.files = files;
+        ZmodemSenderCore core(effects, telnet);
+        core.Start();
+        ASSERT_EQ(effects.log, (Log{"ZRQINIT 0"})) << what;
+        bool ended = false;
+        for (std::size_t s = 0; s < steps.size(); ++s) {
+            effects.log.clear();
+            const Bytes& in = steps[s].in;
+            if (bytewise) {
+                for (std::size_t i = 0; i < in.size() && !ended; ++i)
+                    ended = core.Receive(&in[i], 1) == ZmodemSenderCore::Outcome::Ended;
+            } else if (!in.empty()) {
+                ended = core.Receive(in.data(), in.size()) == ZmodemSenderCore::Outcome::Ended;
+            }
+            if (!ended && steps[s].room > 0)
+                ended = core.Tick(steps[s].room) == ZmodemSenderCore::Outcome::Ended;
+            EXPECT_EQ(effects.log, steps[s].out)
+                << what << ", step " << s << " bytewise " << bytewise;
+        }
+    }
+}
+
+constexpr std::uint8_t kInit = CANFDX | CANOVIO | CANFC32;
+
+TEST(ZmodemSenderCore, SendsABatchOfFiles) {
+    const std::string big(2500, 'x');
+    RunUpload(
+        "clean", {"hello", "", big},
+        {
+            {Peer().HexFlags(ZRINIT, kInit).Take(), 0, {"ZFILE 16777216", "data 17 k"}},
+            {Peer().Hex(ZRPOS, 0).Take(), 0, {"ZDATA 0"}},
+            {{}, 100000, {"data 5 h", "ZEOF 5"}},
+            {Peer().HexFlags(ZRINIT, kInit).Take(), 0, {"close", "ZFILE 16777216", "data 17 k"}},
+            {Peer().Hex(ZRPOS, 0).Take(), 100000, {"ZDATA 0", "data 0 h", "ZEOF 0"}},
+            {Peer().HexFlags(ZRINIT, kInit).Take(), 0, {"close", "ZFILE 16777216", "data 20 k"}},
+            {Peer().Hex(ZRPOS, 0).Take(),
+             100000,
+             {"ZDATA 0", "data 1024 i", "data 1024 i", "data 452 h", "ZEOF 2500"}},
+            {Peer().HexFlags(ZRINIT, kInit).Take(), 0, {"close", "ZFIN 0"}},
+            {Peer().Hex(ZFIN).Take(), 0, {"OO", "finish"}},
+        });
+}
+
+TEST(ZmodemSenderCore, RestartsFromTheAskedPositionAndFlushesWhatIsQueued) {
+    RunUpload("ZRPOS", {std::string(3000, 'y')},
+              {
+                  {Peer().HexFlags(ZRINIT, kInit).Take(), 0, {"ZFILE 16777216", "data 20 k"}},
+                  {Peer().Hex(ZRPOS, 0).Take(), 1, {"ZDATA 0", "data 1024 i"}},
+                  {{}, 1, {"data 1024 i"}},
+                  {Peer().Hex(ZRPOS, 1024).Take(), 0, {"flush", "ZDATA 1024"}},
+                  {{}, 100000, {"data 1024 i", "data 952 h", "ZEOF 3000"}},
+                  // The ZEOF was not taken: the receiver asks from where it is.
+                  {Peer().Hex(ZRPOS, 2048).Take(),
+                   100000,
+                   {"flush", "ZDATA 2048", "data 952 h", "ZEOF 3000"}},
+                  {Peer().Hex(ZSKIP).Take(), 0, {"flush", "skipped", "ZFIN 0"}},
+              });
+}
+
+TEST(ZmodemSenderCore, WaitsAtTheEndOfTheReceiversBuffer) {
+    // A buffer of 2048 bytes (0x0800): two subpackets, the second ending ZCRCW, which ends the
+    // frame; behind the ZACK a new ZDATA frame.
+    RunUpload(
+        "window", {std::string(5000, 'w')},
+        {
+            {Peer().HexFlags(ZRINIT, kInit, 0x00, 0x08).Take(), 0, {"ZFILE 16777216", "data 20 k"}},
+            {Peer().Hex(ZRPOS, 0).Take(), 100000, {"ZDATA 0", "data 1024 i", "data 1024 k"}},
+            {{}, 100000, {}},
+            {Peer().Hex(ZACK, 2048).Take(), 100000, {"ZDATA 2048", "data 1024 i", "data 1024 k"}},
+            {Peer().Hex(ZACK, 4096).Take(), 100000, {"ZDATA 4096", "data 904 h", "ZEOF 5000"}},
+        });
+}
+
+TEST(ZmodemSenderCore, PollsTheReceiverWhileStreaming) {
+    const std::size_t n = ZmodemSenderCore::kSubpacketSize * ZmodemSenderCore::kQueryEvery;
+    Log out = {"ZDATA 0"};
+    for (int i = 1; i < ZmodemSenderCore::kQueryEvery; ++i)
+        out.push_back("data 1024 i");
+    out.push_back("data 1024 j");
+    out.push_back("data 1 h");
+    out.push_back("ZEOF " + std::to_string(n + 1));
+    RunUpload("ZCRCQ", {std::string(n + 1, 'q')},
+              {{Peer().HexFlags(ZRINIT, kInit).Take(), 0, {"ZFILE 16777216", "data 21 k"}},
+               {Peer().Hex(ZRPOS, 0).Take(), 1000000, out}});
+}
+
+TEST(ZmodemSenderCore, CancelsAndIsCancelled) {
+    RunUpload("cancelled by the receiver", {"abc"},
+              {{Peer().HexFlags(ZRINIT, kInit).Take(), 0, {"ZFILE 16777216", "data 17 k"}},
+               {Peer().Raw("\x18\x18\x18\x18\x18\x18\x18\x18\x08\x08\x08").Take(),
+                0,
+                {"abort TRANSFER ABORT: the receiver cancelled"}}});
+    RecordedEffects effects;
+    effects.files = {"abc"};
+    ZmodemSenderCore core(effects);
+    core.Start();
+    effects.log.clear();
+    EXPECT_EQ(core.Stop(), ZmodemSenderCore::Outcome::Ended);
+    EXPECT_EQ(effects.log, (Log{"flush", "cancel", "abort TRANSFER ABORT: stopped by the user"}));
+    EXPECT_EQ(Bytes(effects.raw.end() - 16, effects.raw.end()),
+              B("\x18\x18\x18\x18\x18\x18\x18\x18\x08\x08\x08\x08\x08\x08\x08\x08"));
+}
+
+TEST(ZmodemSenderCore, EscapesControlsWhenTheReceiverAsks) {
+    std::string file;
+    for (int i = 0; i < 256; ++i)
+        file += char(i);
+    for (const bool telnet : {false, true}) {
+        RecordedEffects effects;
+        effects.files = {file};
+        ZmodemSenderCore core(effects, telnet);
+        core.Start();
+        Bytes in = Peer().HexFlags(ZRINIT, kInit | ESCCTL).Hex(ZRPOS, 0).Take();
+        core.Receive(in.data(), in.size());
+        effects.raw.clear();
+        core.Tick(100000);
+        ASSERT_EQ(effects.log.back(), "ZEOF 256");
+        EXPECT_EQ(effects.reader.lastData, Bytes(file.begin(), file.end()));
+        for (const std::uint8_t b : effects.raw) {
+            EXPECT_TRUE((b & 0x60) != 0 || b == ZDLE) << int(b);
+            if (telnet) {
+                EXPECT_NE(b, 0xff);
+            }
+        }
+    }
+}
+
+TEST(ZmodemSenderCore, RepeatsWhatWasNotAnswered) {
+    const unsigned repeat = ZmodemSenderCore::kRepeatTicks;
+    RecordedEffects effects;
+    effects.files = {"z"};
+    ZmodemSenderCore core(effects);
+    core.Start();
+    for (int i = 0; i < ZmodemSenderCore::kMaxRepeats; ++i) {
+        effects.log.clear();
+        for (unsigned t = 0; t < repeat; ++t)
+            core.Tick(0);
+        EXPECT_EQ(effects.log, (Log{"ZRQINIT 0"})) << i;
+    }
+    effects.log.clear();
+    for (unsigned t = 0; t < repeat; ++t)
+        core.Tick(0);
+    EXPECT_EQ(effects.log,
+              (Log{"flush", "cancel", "abort TRANSFER ABORT: no answer from the receiver"}));
+}
+} // namespace

@@ -25,6 +25,7 @@ constexpr MenuEntry kDirectory[] = {
 constexpr MenuEntry kProtocol[] = {
     {K::Command, MenuId::Xmodem, "&Xmodem", {}, false, true},
     {K::Command, MenuId::Ymodem, "&Ymodem", {}, true, true},
+    {K::Command, MenuId::Zmodem, "&Zmodem", {}, false, true},
 };
 
 constexpr MenuEntry kFileTransfer[] = {
@@ -34,6 +35,8 @@ constexpr MenuEntry kFileTransfer[] = {
     {K::Command, MenuId::Upload, "&Upload...", {}},
     {K::Separator, 0, "", {}},
     {K::Popup, 0, "&Protocol", kProtocol},
+    {K::Separator, 0, "", {}},
+    {K::Command, MenuId::ZmodemAutoStart, "Start &ZMODEM by Itself", {}, true, true},
 };
 
 constexpr MenuEntry kEdit[] = {

@@ -11,6 +11,7 @@
 #include "terminal/MapFile.h"
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
@@ -30,6 +31,8 @@ const TTermWindow::CommandBinding TTermWindow::kCommands[] = {
     {MenuId::Upload, &TTermWindow::CmUpload},
     {MenuId::Xmodem, &TTermWindow::CmXmodem},
     {MenuId::Ymodem, &TTermWindow::CmYmodem},
+    {MenuId::Zmodem, &TTermWindow::CmZmodem},
+    {MenuId::ZmodemAutoStart, &TTermWindow::CmZmodemAutoStart},
     {MenuId::About, &TTermWindow::CmAbout},
     {MenuId::HelpIndex, &TTermWindow::CmHelpIndex},
     {MenuId::ZoomIn, &TTermWindow::CmZoomIn},
@@ -86,6 +89,8 @@ TTermWindow::TTermWindow(Host& host, CommDriver& comm, ProgramRecords& records)
       Output(*this, Dialing, Link, host, comm, records.State, records.Settings),
       Download(*this, host, comm, records.State, Transfer),
       Upload(*this, host, comm, records.State, Transfer),
+      ZmodemDownload(*this, host, comm, records.State, Transfer),
+      ZmodemUpload(*this, host, comm, records.State, Transfer),
       Transfers(*this, host, comm, records.State, Transfer),
       SettingsDialogs(host, comm, records.State, records.Settings, Link, Dialing),
       Log(host, host, records.State), comm_(comm), state_(records.State), records_(records) {
@@ -104,6 +109,8 @@ void TTermWindow::SetupWindow() {
     ResetTerminal();
     // The menu resource shows the ANSI keys off; the profile may have turned them on.
     if (records_.Settings.Terminal.AnsiKeys) host_.CheckMenuItem(MenuId::AnsiKeys, true);
+    if (!records_.Settings.Terminal.ZmodemAutoStart)
+        host_.CheckMenuItem(MenuId::ZmodemAutoStart, false);
     if (records_.Settings.Terminal.Kind == TerminalOptions::Emulation::Vt)
         UseEmulation(TerminalOptions::Emulation::Vt);
     CheckTerminalItems();
@@ -158,12 +165,29 @@ void TTermWindow::WMTimer(unsigned id) {
     switch (id) {
     case TimerId::ReceivePoll:
         Poller.ReceivePoll();
+        // A host's rz asked for files: the Upload dialog, once the poll is done.
+        if (uploadOffered_) {
+            uploadOffered_ = false;
+            Transfers.CmZmodem();
+            Transfers.CmUpload();
+            break;
+        }
         // The port's own caption (lost, back) is the link's to take away.
         if (!Link.Lost()) Transfers.WatchResult();
         break;
     case TimerId::Redial: Dialing.RedialStep(); break;
-    case TimerId::Download: Download.DownloadStep(); break;
-    case TimerId::Upload: Upload.UploadStep(); break;
+    case TimerId::Download:
+        if (ZmodemDownload.Running())
+            ZmodemDownload.DownloadStep();
+        else
+            Download.DownloadStep();
+        break;
+    case TimerId::Upload:
+        if (ZmodemUpload.Running())
+            ZmodemUpload.UploadStep();
+        else
+            Upload.UploadStep();
+        break;
     case TimerId::Paste: Output.PasteStep(); break;
     case TimerId::Blink:
         if (vt_) vt_->Blink();
@@ -367,7 +391,40 @@ void TTermWindow::SendReply(const std::uint8_t* bytes, int count) {
     comm_.WriteComm(state_.PortId, bytes, count);
 }
 
+void TTermWindow::StartZmodem(const std::vector<std::string>* uploadPaths) {
+    if (uploadPaths)
+        ZmodemUpload.Start(*uploadPaths,
+                           std::strcmp(comm_.GetCommDevice(Link.DeviceName), "telnet") == 0);
+    else
+        ZmodemDownload.Start();
+}
+
+void TTermWindow::CmZmodemAutoStart() {
+    bool& on = records_.Settings.Terminal.ZmodemAutoStart;
+    on = !on;
+    zmodemStart_.Reset();
+    host_.CheckMenuItem(MenuId::ZmodemAutoStart, on);
+}
+
 void TTermWindow::HostBytes(const std::uint8_t* bytes, int count) {
+    if (records_.Settings.Terminal.ZmodemAutoStart && !state_.TransferActive && count > 0) {
+        const ZmodemStartDetector::Found found = zmodemStart_.Scan(bytes, std::size_t(count));
+        if (found.start != ZmodemStartDetector::Start::None) {
+            // What came before the start is the terminal's; the start itself is the transfer's
+            // (the sender says it again when it hears from the receiver).
+            ShowHostBytes(bytes, int(found.before));
+            if (found.start == ZmodemStartDetector::Start::Download)
+                Transfers.StartZmodemDownload();
+            else
+                uploadOffered_ = true;
+            return;
+        }
+    }
+    ShowHostBytes(bytes, count);
+}
+
+void TTermWindow::ShowHostBytes(const std::uint8_t* bytes, int count) {
+    if (count <= 0) return;
     if (vt_)
         vt_->HostBytes(bytes, count);
     else

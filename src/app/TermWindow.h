@@ -16,6 +16,8 @@
 #include "transfer/TransferControl.h"
 #include "transfer/TransferOwner.h"
 #include "transfer/TransferState.h"
+#include "transfer/ZmodemStart.h"
+#include "transfer/ZmodemTransfer.h"
 #include <memory>
 
 // The main window: the terminal window with the program's menu commands and message handlers.
@@ -109,6 +111,9 @@ public:
     void CmUpload() { Transfers.CmUpload(); }
     void CmXmodem() { Transfers.CmXmodem(); }
     void CmYmodem() { Transfers.CmYmodem(); }
+    void CmZmodem() { Transfers.CmZmodem(); }
+    // File Transfer / Start ZMODEM by Itself: whether a host's sz or rz starts a transfer.
+    void CmZmodemAutoStart();
     // The View menu: the cells one size larger or smaller (1 to 4 times), back to their own size;
     // the VGA palette on or off. The settings record keeps what was chosen, for Save Settings.
     void CmZoomIn();
@@ -147,6 +152,8 @@ public:
     KeyMouseOutput Output;
     Receiver Download;
     Sender Upload;
+    ZmodemReceiver ZmodemDownload;
+    ZmodemSender ZmodemUpload;
     TransferControl Transfers;
     SettingsCommands SettingsDialogs;
     SessionLog Log;
@@ -154,11 +161,14 @@ public:
 protected:
     // The terminal's answers go to the port (lost when none is open).
     void SendReply(const std::uint8_t* bytes, int count) override;
-    // The host's bytes go to the terminal in use.
+    // The host's bytes go to the terminal in use; a ZMODEM start among them starts the
+    // transfer (with "Start ZMODEM by Itself" on).
     void HostBytes(const std::uint8_t* bytes, int count) override;
+    void ShowHostBytes(const std::uint8_t* bytes, int count);
     // Before a transfer: the link takes Xon/Xoff off the port.
     void PrepareLineForTransfer() override;
     bool RecentLastByte(std::uint8_t& byte) override { return Poller.RecentLastByte(byte); }
+    void StartZmodem(const std::vector<std::string>* uploadPaths) override;
 
     CommDriver& comm_;
     TermState& state_;
@@ -182,6 +192,9 @@ private:
     void PickVtWord(TPoint point);
 
     std::unique_ptr<VtTerminal> vt_;
+    // A host's ZMODEM start in what it sends; an upload it asked for is offered after the poll.
+    ZmodemStartDetector zmodemStart_;
+    bool uploadOffered_ = false;
     // The cell the last reported mouse move was over: moves within a cell are not reported.
     int mouseRow_ = -1;
     int mouseColumn_ = -1;

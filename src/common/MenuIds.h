@@ -21,6 +21,8 @@ inline constexpr unsigned Download = 620;
 inline constexpr unsigned Upload = 630;
 inline constexpr unsigned Xmodem = 641;
 inline constexpr unsigned Ymodem = 642;
+inline constexpr unsigned Zmodem = 643;
+inline constexpr unsigned ZmodemAutoStart = 650;
 // Added later: the View popup (zoom and palette).
 inline constexpr unsigned ZoomIn = 710;
 inline constexpr unsigned ZoomOut = 711;

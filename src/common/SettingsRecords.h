@@ -87,6 +87,9 @@ struct TerminalOptions {
     // Whether the host may set the clipboard in the VT terminal (OSC 52): off unless the user
     // turns it on.
     bool HostClipboard = false;
+    // A host's ZMODEM program (sz, rz) starts a transfer by itself (a download at once, the
+    // Upload dialog for an upload); off: its start shows as text.
+    bool ZmodemAutoStart = true;
 };
 
 // The records together, as the program holds them: the four of the settings dialogs, then the

@@ -15,4 +15,6 @@ struct TermState {
     bool AbortRequested = false; // the Abort command was given (TransferControl)
     bool ProtocolXmodem = false; // false: YMODEM (TransferControl)
     bool InitModem = true;       // send the modem initialisation string at start (TTermApp)
+    bool ProtocolZmodem = false; // ZMODEM chosen, whatever ProtocolXmodem says
+                                 // (TransferControl)
 };

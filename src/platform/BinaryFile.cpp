@@ -117,6 +117,21 @@ bool BinaryFile::Write(const std::uint8_t* bytes, std::size_t count) {
     return true;
 }
 
+long BinaryFile::ReadAt(std::uint64_t offset, std::uint8_t* bytes, std::size_t count) {
+    std::size_t have = 0;
+    while (have < count) {
+        const ssize_t got = pread(fd_, bytes + have, count - have, off_t(offset + have));
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            Fail();
+            return -1;
+        }
+        have += std::size_t(got);
+    }
+    return long(have);
+}
+
 long BinaryFile::Read(std::uint8_t* bytes, std::size_t count) {
     std::size_t have = 0;
     while (have < count) {

@@ -35,6 +35,8 @@ public:
     bool Write(const std::uint8_t* bytes, std::size_t count);
     // Reads up to count bytes; returns the number read (0 at the end), or -1 on failure.
     long Read(std::uint8_t* bytes, std::size_t count);
+    // Reads up to count bytes from offset, the position left as it is; as Read.
+    long ReadAt(std::uint64_t offset, std::uint8_t* bytes, std::size_t count);
     // The file's length in bytes, or -1 on failure.
     long long Length();
     // Cuts the file (or extends it with zeros) to length bytes; the position is left at length.

@@ -20,6 +20,7 @@ constexpr const char* kPortsSection = "PORTS";
 constexpr const char* kView = "VIEW";
 constexpr int kLargestZoom = 4; // the cells at most four times their size
 constexpr const char* kTerminal = "TERMINAL";
+constexpr const char* kTransfer = "TRANSFER";
 constexpr std::int32_t kDefaultScrollback = CellHistory::kDefaultLimit;
 constexpr long kLargestScrollback = CellHistory::kLargestLimit;
 
@@ -266,6 +267,8 @@ void LoadSettings(const ProfileFile& profile, SettingsRecords& settings,
                : TerminalOptions::kDefaultFontSize;
     GetProfileString(profile, kTerminal, "HostClipboard", "N", text, sizeof text);
     settings.Terminal.HostClipboard = FirstLetter(text) == 'Y';
+    GetProfileString(profile, kTransfer, "ZmodemStart", "Auto", text, sizeof text);
+    settings.Terminal.ZmodemAutoStart = strcasecmp(text, "Never") != 0;
 }
 
 TerminalOptions::CharacterSet CharacterSetNamed(const char* name) {
@@ -340,6 +343,8 @@ bool SaveSettings(const std::string& profilePath, const SettingsRecords& setting
     update.SetUnlessDefault(kTerminal, "FontSize", std::to_string(settings.Terminal.FontSize),
                             std::to_string(TerminalOptions::kDefaultFontSize));
     update.SetFlagIfChanged(kTerminal, "HostClipboard", settings.Terminal.HostClipboard);
+    update.SetUnlessDefault(kTransfer, "ZmodemStart",
+                            settings.Terminal.ZmodemAutoStart ? "Auto" : "Never", "Auto");
     return update.Save(error);
 }
 

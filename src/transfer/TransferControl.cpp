@@ -32,18 +32,68 @@ void TransferControl::CmAbort() {
 
 void TransferControl::CmXmodem() {
     state_.ProtocolXmodem = true;
+    state_.ProtocolZmodem = false;
     host_.desktop.CheckMenuItem(MenuId::Xmodem, true);
     host_.desktop.CheckMenuItem(MenuId::Ymodem, false);
+    host_.desktop.CheckMenuItem(MenuId::Zmodem, false);
 }
 
 void TransferControl::CmYmodem() {
     state_.ProtocolXmodem = false;
+    state_.ProtocolZmodem = false;
     host_.desktop.CheckMenuItem(MenuId::Xmodem, false);
     host_.desktop.CheckMenuItem(MenuId::Ymodem, true);
+    host_.desktop.CheckMenuItem(MenuId::Zmodem, false);
+}
+
+void TransferControl::CmZmodem() {
+    state_.ProtocolXmodem = false;
+    state_.ProtocolZmodem = true;
+    host_.desktop.CheckMenuItem(MenuId::Xmodem, false);
+    host_.desktop.CheckMenuItem(MenuId::Ymodem, false);
+    host_.desktop.CheckMenuItem(MenuId::Zmodem, true);
+}
+
+void TransferControl::StartZmodemDownload() {
+    if (state_.PortId < 0 || state_.Dialing || state_.TransferActive) return;
+    owner_.PrepareLineForTransfer();
+    host_.timers.KillTimer(TimerId::ReceivePoll);
+    state_.AbortRequested = false;
+    ResetForZmodem();
+    ShowTransferWaiting(host_.desktop, "waiting for the sender");
+    SetTransferRunning(true);
+    StartSteps(TimerId::Download, TimerInterval::Download);
+    owner_.StartZmodem(nullptr);
+}
+
+void TransferControl::StartZmodemUpload(const std::vector<std::string>& paths) {
+    if (state_.PortId < 0 || state_.Dialing || state_.TransferActive || paths.empty()) return;
+    owner_.PrepareLineForTransfer();
+    host_.timers.KillTimer(TimerId::ReceivePoll);
+    state_.AbortRequested = false;
+    ResetForZmodem();
+    transfer_.BatchFiles = int(paths.size());
+    ShowTransferWaiting(host_.desktop, "waiting for the receiver");
+    SetTransferRunning(true);
+    StartSteps(TimerId::Upload, TimerInterval::Upload);
+    owner_.StartZmodem(&paths);
+}
+
+void TransferControl::ResetForZmodem() {
+    transfer_.FileName.clear();
+    transfer_.ByteCount = 0;
+    transfer_.TotalBytes = 0;
+    transfer_.FileOpen = false;
+    transfer_.UploadQueue.clear();
+    transfer_.BatchFiles = transfer_.BatchIndex = 1;
 }
 
 void TransferControl::CmDownload() {
     if (state_.PortId < 0 || state_.Dialing) return;
+    if (state_.ProtocolZmodem) {
+        StartZmodemDownload(); // the sender names the files
+        return;
+    }
     if (state_.ProtocolXmodem) {
         const std::string before = GetCurrentDirectory();
         std::string path = kAllFiles;
@@ -105,7 +155,7 @@ void TransferControl::CmUpload() {
     const ModalScope modal(state_);
     std::vector<std::string> paths;
     bool chosen = false;
-    if (state_.ProtocolXmodem) {
+    if (state_.ProtocolXmodem && !state_.ProtocolZmodem) {
         std::string path = kAllFiles;
         chosen = host_.dialogs.FileDialog("Upload File", path);
         paths = {path};
@@ -117,6 +167,10 @@ void TransferControl::CmUpload() {
         return;
     }
     if (state_.PortId < 0 || state_.Dialing) return;
+    if (state_.ProtocolZmodem) {
+        StartZmodemUpload(paths);
+        return;
+    }
     transfer_.FileName = paths.front();
     transfer_.UploadQueue.assign(paths.begin() + 1, paths.end());
     transfer_.BatchFiles = int(paths.size());

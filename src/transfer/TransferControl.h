@@ -6,6 +6,7 @@
 #include "transfer/TransferState.h"
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The user's side of file transfer: the File Transfer menu's commands, the start of a download
 // or upload, and its end. It alone sets TransferActive, AbortRequested and ProtocolXmodem.
@@ -19,6 +20,12 @@ public:
     void CmUpload();
     void CmXmodem();
     void CmYmodem();
+    void CmZmodem();
+    // A ZMODEM download (the host's sz announced one, or Download with ZMODEM chosen): the
+    // sender names the files, which arrive in the current directory as a YMODEM download's do.
+    void StartZmodemDownload();
+    // A ZMODEM upload of the files picked.
+    void StartZmodemUpload(const std::vector<std::string>& paths);
     // Back to the terminal: caption, menu, receive poll. A transfer that ended as it should
     // says what it did in the caption for kResultShownMs (ResultText).
     void EndTransfer();
@@ -32,6 +39,7 @@ private:
     // TransferActive, with Download and Upload grayed while it is set.
     void SetTransferRunning(bool running);
     void StartSteps(unsigned timerId, unsigned intervalMs);
+    void ResetForZmodem();
 
     TransferOwner& owner_;
     TransferHost host_;

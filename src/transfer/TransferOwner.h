@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Where a transfer ends: every ending, whether the file arrived, was sent or the transfer was
 // aborted, goes through EndTransfer, which takes the window back to the terminal.
@@ -20,6 +22,9 @@ public:
     // seconds: a receiver started before the upload has already sent its first request, and
     // the terminal showed it.
     virtual bool RecentLastByte(std::uint8_t& byte) = 0;
+    // A ZMODEM transfer's core begins, its first frame going out: a download, or with
+    // uploadPaths an upload of those files. The window holds the ZMODEM cores.
+    virtual void StartZmodem(const std::vector<std::string>* uploadPaths) { (void)uploadPaths; }
 
 protected:
     ~TransferOwner() = default;

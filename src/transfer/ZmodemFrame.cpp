@@ -239,6 +239,12 @@ ZmodemDecoder::Event ZmodemDecoder::Feed(std::uint8_t byte) {
         return headerFill_ == headerLength_ ? EndBinHeader() : Event::None;
     }
     case State::Data:
+        // A hex header ends with CR LF: before its data, they are no part of it.
+        if (hexTail_ > 0) {
+            const std::uint8_t expected = hexTail_ == 2 ? 0x0D : 0x0A;
+            hexTail_ = (byte & 0x7F) == expected ? hexTail_ - 1 : 0;
+            if ((byte & 0x7F) == expected) return Event::None;
+        }
         if (byte == ZDLE) {
             state_ = State::DataEscape;
             return Event::None;
@@ -275,8 +281,7 @@ ZmodemDecoder::Event ZmodemDecoder::Feed(std::uint8_t byte) {
             state_ = State::DataCrcEscape;
             return Event::None;
         }
-        crc_[crcFill_++] = byte;
-        return crcFill_ == (crc32_ ? 4u : 2u) ? EndData() : Event::None;
+        return CrcByte(byte);
     case State::DataCrcEscape: {
         if (byte == ZDLE) return Event::None;
         if (byte == ZRESYNC) {
@@ -289,8 +294,7 @@ ZmodemDecoder::Event ZmodemDecoder::Feed(std::uint8_t byte) {
             return Event::BadData;
         }
         state_ = State::DataCrc;
-        crc_[crcFill_++] = std::uint8_t(value);
-        return crcFill_ == (crc32_ ? 4u : 2u) ? EndData() : Event::None;
+        return CrcByte(std::uint8_t(value));
     }
     }
     return Event::None;
@@ -312,6 +316,8 @@ ZmodemDecoder::Event ZmodemDecoder::EndHexHeader() {
     if (HasData(header_.type)) {
         state_ = State::Data;
         size_ = 0;
+        crcUnknown_ = true;
+        hexTail_ = 2;
     }
     return Event::Header;
 }
@@ -333,8 +339,32 @@ ZmodemDecoder::Event ZmodemDecoder::EndBinHeader() {
     if (HasData(header_.type)) {
         state_ = State::Data;
         size_ = 0;
+        crcUnknown_ = false;
+        hexTail_ = 0;
     }
     return Event::Header;
+}
+
+// Behind a hex header the CRC's length is not known: the header form says CRC-16, but senders
+// that were told the receiver takes CRC-32 use that for the data of a hex ZSINIT or ZFILE.
+// Two bytes that make a good CRC-16 are one (a CRC-32 starts so by chance once in 65536
+// frames); otherwise the subpacket is checked with four as a CRC-32, which then holds for the
+// rest of the frame.
+ZmodemDecoder::Event ZmodemDecoder::CrcByte(std::uint8_t byte) {
+    crc_[crcFill_++] = byte;
+    if (crcUnknown_ && crcFill_ == 2) {
+        const std::uint8_t endByte = end_;
+        if (Crc16(&endByte, 1, Crc16(data_.data(), size_)) != std::uint16_t(crc_[0] << 8 | crc_[1]))
+            return Event::None;
+        crcUnknown_ = false;
+        return EndData();
+    }
+    if (crcUnknown_ && crcFill_ == 4) {
+        crcUnknown_ = false;
+        crc32_ = true;
+        return EndData();
+    }
+    return !crcUnknown_ && crcFill_ == (crc32_ ? 4u : 2u) ? EndData() : Event::None;
 }
 
 ZmodemDecoder::Event ZmodemDecoder::EndData() {

@@ -166,6 +166,7 @@ private:
     };
     Event EndHexHeader();
     Event EndBinHeader();
+    Event CrcByte(std::uint8_t byte);
     Event EndData();
     State state_ = State::Hunt;
     int canRun_ = 0;
@@ -180,5 +181,7 @@ private:
     SubpacketEnd end_ = ZCRCE;
     std::array<std::uint8_t, 4> crc_ = {};
     std::size_t crcFill_ = 0;
+    bool crcUnknown_ = false; // behind a hex header: CRC-16 or CRC-32, see CrcByte
+    int hexTail_ = 0;         // the CR LF of a hex header still to come before its data
 };
 } // namespace Zmodem

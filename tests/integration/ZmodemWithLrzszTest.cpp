@@ -170,10 +170,10 @@ struct Uploading : ZmodemSendEffects {
 
 // Files of the sizes that end blocks and subpackets, ZMODEM's own bytes in them; one of every
 // byte value; a name with blanks.
-std::vector<std::pair<std::string, std::string>> TestFiles() {
+std::vector<std::pair<std::string, std::string>> TestFiles(bool big) {
     std::mt19937 random(7);
     std::vector<std::pair<std::string, std::string>> files;
-    for (const std::size_t size : {0u, 1u, 1023u, 1024u, 1025u, 10000000u}) {
+    for (const std::size_t size : {0u, 1u, 1023u, 1024u, 1025u, big ? 10000000u : 300000u}) {
         std::string bytes(size, '\0');
         for (char& c : bytes)
             c = char(random());
@@ -245,34 +245,51 @@ protected:
     CurrentDirectoryGuard keep;
 };
 
-TEST_F(ZmodemWithLrzszTest, ReceivesABatchFromSz) {
-    ASSERT_TRUE(opened);
-    const auto files = TestFiles();
-    std::vector<std::string> args = {"sz", "-q"};
-    for (const auto& [name, bytes] : files) {
-        const std::string path = source.Write(name, bytes);
-        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(48));
-        args.push_back(name);
-    }
-    fs::current_path(target.Path());
-    Downloading effects;
-    effects.line = &line;
-    ZmodemReceiverCore core(effects);
-    Peer peer(args, slave, source.Path(), logs / "sz.log");
-    close(slave);
-    slave = -1;
-    core.Start();
-    RunLine(core, line, peer);
-    EXPECT_TRUE(effects.finished) << effects.aborted << "\n" << peer.Log();
-    EXPECT_TRUE(peer.Succeeded()) << peer.Log();
-    ASSERT_EQ(effects.names.size(), files.size());
-    for (const auto& [name, bytes] : files) {
-        EXPECT_TRUE(ReadAll(target / name) == bytes) << name;
-        EXPECT_FALSE(fs::exists(target / (name + ".partial"))) << name;
-        struct stat got, sent;
-        ASSERT_EQ(stat((target / name).c_str(), &got), 0) << name;
-        ASSERT_EQ(stat((source / name).c_str(), &sent), 0) << name;
-        EXPECT_EQ(got.st_mtime, sent.st_mtime) << name;
+// sz's ways of sending: plain (CRC-32, 1024-byte subpackets), every control character
+// escaped, CRC-16, subpackets up to 8 KiB, a window it waits for acknowledgements in.
+TEST(ZmodemWithLrzsz, ReceivesABatchFromSz) {
+    const std::vector<std::vector<std::string>> variants = {
+        {}, {"-e"}, {"-o"}, {"-8"}, {"-w", "4096"}};
+    for (const auto& variant : variants) {
+        std::string what = "sz";
+        for (const std::string& option : variant)
+            what += " " + option;
+        SCOPED_TRACE(what);
+        int master = -1, slave = -1;
+        std::string device;
+        ASSERT_TRUE(OpenRawPty(master, slave, device));
+        PtyLine line;
+        line.master = master;
+        TempDir source, target, logs;
+        CurrentDirectoryGuard keep;
+        const auto files = TestFiles(variant.empty());
+        std::vector<std::string> args = {"sz", "-q"};
+        args.insert(args.end(), variant.begin(), variant.end());
+        for (const auto& [name, bytes] : files) {
+            const std::string path = source.Write(name, bytes);
+            fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(48));
+            args.push_back(name);
+        }
+        fs::current_path(target.Path());
+        Downloading effects;
+        effects.line = &line;
+        ZmodemReceiverCore core(effects);
+        Peer peer(args, slave, source.Path(), logs / "sz.log");
+        close(slave);
+        core.Start();
+        RunLine(core, line, peer);
+        close(master);
+        EXPECT_TRUE(effects.finished) << effects.aborted << "\n" << peer.Log();
+        EXPECT_TRUE(peer.Succeeded()) << peer.Log();
+        ASSERT_EQ(effects.names.size(), files.size());
+        for (const auto& [name, bytes] : files) {
+            EXPECT_TRUE(ReadAll(target / name) == bytes) << name;
+            EXPECT_FALSE(fs::exists(target / (name + ".partial"))) << name;
+            struct stat got, sent;
+            ASSERT_EQ(stat((target / name).c_str(), &got), 0) << name;
+            ASSERT_EQ(stat((source / name).c_str(), &sent), 0) << name;
+            EXPECT_EQ(got.st_mtime, sent.st_mtime) << name;
+        }
     }
 }
 
@@ -320,22 +337,39 @@ TEST_F(ZmodemWithLrzszTest, ADownloadCutHalfWayIsContinuedByTheNextOne) {
     EXPECT_FALSE(fs::exists(target / "big file.bin.partial"));
 }
 
-TEST_F(ZmodemWithLrzszTest, SendsABatchToRz) {
-    ASSERT_TRUE(opened);
-    const auto files = TestFiles();
-    Uploading effects;
-    effects.line = &line;
-    for (const auto& [name, bytes] : files)
-        effects.paths.push_back(source.Write(name, bytes));
-    ZmodemSenderCore core(effects);
-    Peer peer({"rz", "-q"}, slave, target.Path(), logs / "rz.log");
-    close(slave);
-    slave = -1;
-    core.Start();
-    RunLine(core, line, peer);
-    EXPECT_TRUE(effects.finished) << effects.aborted << "\n" << peer.Log();
-    EXPECT_TRUE(peer.Succeeded()) << peer.Log();
-    for (const auto& [name, bytes] : files)
-        EXPECT_TRUE(ReadAll(target / name) == bytes) << name;
+// rz's ways of receiving: plain, asking for every control character escaped, with a window,
+// and damaging a subpacket every 100 000 bytes (each answered with ZRPOS).
+TEST(ZmodemWithLrzsz, SendsABatchToRz) {
+    const std::vector<std::vector<std::string>> variants = {
+        {}, {"-e"}, {"-w", "4096"}, {"--errors", "100000"}};
+    for (const auto& variant : variants) {
+        std::string what = "rz";
+        for (const std::string& option : variant)
+            what += " " + option;
+        SCOPED_TRACE(what);
+        int master = -1, slave = -1;
+        std::string device;
+        ASSERT_TRUE(OpenRawPty(master, slave, device));
+        PtyLine line;
+        line.master = master;
+        TempDir source, target, logs;
+        const auto files = TestFiles(variant.empty() || variant[0] == "--errors");
+        Uploading effects;
+        effects.line = &line;
+        for (const auto& [name, bytes] : files)
+            effects.paths.push_back(source.Write(name, bytes));
+        ZmodemSenderCore core(effects);
+        std::vector<std::string> args = {"rz", "-q"};
+        args.insert(args.end(), variant.begin(), variant.end());
+        Peer peer(args, slave, target.Path(), logs / "rz.log");
+        close(slave);
+        core.Start();
+        RunLine(core, line, peer);
+        close(master);
+        EXPECT_TRUE(effects.finished) << effects.aborted << "\n" << peer.Log();
+        EXPECT_TRUE(peer.Succeeded()) << peer.Log();
+        for (const auto& [name, bytes] : files)
+            EXPECT_TRUE(ReadAll(target / name) == bytes) << name;
+    }
 }
 } // namespace

@@ -225,6 +225,23 @@ TEST(ZmodemFrame, DecodesEachSubpacketEndAndStaysInDataUntilTheFrameEnds) {
     }
 }
 
+TEST(ZmodemFrame, DataBehindAHexHeaderMayHaveEitherCrc) {
+    for (const bool crc32 : {false, true}) {
+        ZdleEncoder encoder;
+        Bytes line;
+        AppendHexHeader(line, MakeFlags(ZSINIT, TESCCTL));
+        AppendSubpacket(line, B("attn").data(), 4, ZCRCG, crc32, encoder);
+        AppendSubpacket(line, B("more").data(), 4, ZCRCW, crc32, encoder);
+        AppendHexHeader(line, MakeHeader(ZFIN, 0));
+        EXPECT_EQ(Decode(line), (std::vector<std::string>{"header 2 1073741824", "data attn i",
+                                                          "data more k", "header 8 0"}))
+            << crc32;
+        Bytes bad = line;
+        bad[24] ^= 0x01; // in "attn"
+        EXPECT_EQ(Decode(bad)[1], "bad data") << crc32;
+    }
+}
+
 TEST(ZmodemFrame, BadSubpacketsAreReportedAndTheDecoderHuntsForAHeader) {
     struct Case {
         const char* what;

@@ -278,6 +278,21 @@ TEST(ZmodemReceiverCore, RepeatsAnAnswerTheSenderMissed) {
                 });
 }
 
+TEST(ZmodemReceiverCore, AcknowledgesZsinitAndNeverRunsACommand) {
+    RunDownload("ZSINIT and ZCOMMAND",
+                {
+                    {Peer().HexFlags(ZSINIT, TESCCTL).Sub("attn", ZCRCW).Take(), 0, {"ZACK 0"}},
+                    {Peer(false).HexFlags(ZSINIT, 0).Sub("", ZCRCW).Take(), 0, {"ZACK 0"}},
+                    {Peer().Bin(ZCOMMAND).Sub(S("rm -rf ~\0"), ZCRCW).Take(), 0, {"ZCOMPL 1"}},
+                    {Peer()
+                         .File(S("f\0"
+                                 "1"))
+                         .Take(),
+                     0,
+                     {"open f 1 0 0", "ZRPOS 0"}},
+                });
+}
+
 TEST(ZmodemReceiverCore, ReadsTheFileHeadersFields) {
     struct Case {
         std::string data;

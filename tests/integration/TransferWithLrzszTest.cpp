@@ -443,7 +443,7 @@ public:
         const std::string program = args[0];
         unsigned protocol = MenuId::Ymodem, command = MenuId::Download;
         std::string chosen;
-        if (program == "sb" || program == "sx") {
+        if (program == "sb" || program == "sx" || program == "sz") {
             for (std::size_t k = 0; k < originals_.size(); ++k) {
                 sentNames_.push_back("s" + std::to_string(index_) +
                                      (case_.blankInNames ? " f" : "f") + std::to_string(k) +
@@ -459,7 +459,7 @@ public:
             }
         } else {
             command = MenuId::Upload;
-            if (originals_.size() == 1) {
+            if (originals_.size() == 1 && program != "rz") {
                 chosen = Files("uploadedfile.data");
                 std::ofstream(chosen, std::ios::binary) << originals_.at(0);
             } else {
@@ -481,11 +481,15 @@ public:
         peer_ = std::make_unique<PeerProcess>(args, line_.PeerInput(1), line_.PeerOutput(1),
                                               root_ + "/peer", root_ + "/peer.log");
         ASSERT_TRUE(peer_->Started()) << peer_->Describe();
+        // sz starts the download by itself: the program notices its start in the receive poll.
+        if (program == "sz") return;
 
         host_.ScriptFileDialog([chosen](FakeHost&, std::string& path) {
             path = chosen;
             return true;
         });
+        // rz asks for files by itself: the program opens the Upload dialog on its first frame.
+        if (program == "rz") return;
         app_.MainWindow().WMCommand(protocol);
         app_.MainWindow().WMCommand(command);
         ASSERT_TRUE(TransferActive()) << "the transfer did not start";
@@ -529,7 +533,7 @@ public:
         const std::string& program = case_.peer[0];
         const bool longBlocks =
             std::find(case_.peer.begin(), case_.peer.end(), "-k") != case_.peer.end();
-        if (program == "sb") {
+        if (program == "sb" || program == "sz") {
             // Cut to the header's length, under the name sent (numbered when it was taken).
             for (std::size_t k = 0; k < originals_.size(); ++k) {
                 std::string path = downloads_ + "/" + sentNames_[k];
@@ -545,9 +549,9 @@ public:
             EXPECT_TRUE(std::filesystem::exists(Files("received.bin")));
             EXPECT_TRUE(IsPaddedCopy(ReadAll(Files("received.bin")), originals_[0],
                                      longBlocks ? 1024 : 128));
-        } else if (program == "rb") {
-            // Under the short name the header block gives, cut to the header's length; a batch
-            // file by file.
+        } else if (program == "rb" || program == "rz") {
+            // rb: under the short name the header block gives, cut to the header's length; rz:
+            // under the whole name. A batch file by file.
             if (uploadNames_.empty()) {
                 EXPECT_TRUE(std::filesystem::exists(PeerFiles("uploaded.dat")));
                 const std::string received = ReadAll(PeerFiles("uploaded.dat"));
@@ -700,6 +704,19 @@ TEST_F(TransferWithLrzsz, YmodemDownloadsArriveWholeUnderTheirNames) {
     });
 }
 
+// sz: ZMODEM batches the program starts by itself on sz's first frame, each file under the name
+// sent (numbered when taken), its length exact.
+TEST_F(TransferWithLrzsz, ZmodemDownloadsStartBySzThemselves) {
+    RunAll({
+        {{"sz", "-q"}, {0}},
+        {{"sz", "-q"}, {1}},
+        {{"sz", "-q"}, {1023, 1024, 1025}},
+        {{"sz", "-q"}, {k300KiB}},
+        {.peer = {"sz", "-q"}, .sizes = {1000, 130}, .blankInNames = true},
+        {.peer = {"sz", "-q"}, .sizes = {3000, 1}, .namesTaken = true},
+    });
+}
+
 // sx: one file into the path chosen in the file dialog; XMODEM has no length, so the file keeps
 // the sender's padding of its last block. (sx of an empty file sends nothing but EOT.)
 TEST_F(TransferWithLrzsz, XmodemDownloadsArriveWithThePeersPadding) {
@@ -734,6 +751,16 @@ TEST_F(TransferWithLrzsz, UploadsArriveWhole) {
         {{"rx", "-q", "-c"}, {1}},
         {{"rx", "-q", "-c"}, {1024}},
         {{"rx", "-q", "-c"}, {3000}, true},
+    });
+}
+
+// rz: its first frame opens the Upload dialog; the files picked go with ZMODEM, each arriving
+// whole under its name.
+TEST_F(TransferWithLrzsz, ZmodemUploadsToRzThatAskedForThem) {
+    RunAll({
+        {{"rz", "-q"}, {1}},
+        {{"rz", "-q"}, {0, 1023, 1024, 1025}},
+        {{"rz", "-q"}, {k300KiB}},
     });
 }
 

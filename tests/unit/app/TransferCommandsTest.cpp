@@ -53,6 +53,43 @@ TEST_F(TransferCommandsTest, ProtocolChoiceMovesTheCheckMark) {
     EXPECT_EQ(host.MenuChecked(MenuId::Ymodem), true);
 }
 
+TEST_F(TransferCommandsTest, ZmodemIsTheThirdChoice) {
+    window.WMCommand(MenuId::Zmodem);
+    EXPECT_TRUE(state.ProtocolZmodem);
+    EXPECT_EQ(host.MenuChecked(MenuId::Zmodem), true);
+    EXPECT_EQ(host.MenuChecked(MenuId::Ymodem), false);
+    window.WMCommand(MenuId::Xmodem);
+    EXPECT_FALSE(state.ProtocolZmodem);
+    EXPECT_EQ(host.MenuChecked(MenuId::Zmodem), false);
+}
+
+// The host's sz: its first frame starts the download (ZRINIT goes back), the text before it is
+// shown; Abort cancels the sender with ZMODEM's eight CANs. With the start turned off, the same
+// bytes are text.
+TEST_F(TransferCommandsTest, AHostsSzStartsAZmodemDownloadAndAbortCancelsIt) {
+    line.PeerSend("sending\r\n**\x18"
+                  "B00000000000000\r\x8a\x11");
+    host.Advance(ReceivePoller::kPollIntervalMs);
+    ASSERT_TRUE(state.TransferActive);
+    EXPECT_EQ(window.ScreenChars[0][0], 's');
+    EXPECT_EQ(line.TakeSent().substr(0, 6), "**\x18"
+                                            "B01")
+        << "ZRINIT";
+    window.WMCommand(MenuId::Abort);
+    host.Advance(50);
+    EXPECT_FALSE(state.TransferActive);
+    EXPECT_NE(line.TakeSent().find(std::string(8, '\x18')), std::string::npos);
+    host.ClearCalls();
+
+    window.WMCommand(MenuId::ZmodemAutoStart);
+    EXPECT_FALSE(records.Settings.Terminal.ZmodemAutoStart);
+    EXPECT_EQ(host.MenuChecked(MenuId::ZmodemAutoStart), false);
+    line.PeerSend("**\x18"
+                  "B00000000000000\r\x8a\x11");
+    host.Advance(ReceivePoller::kPollIntervalMs);
+    EXPECT_FALSE(state.TransferActive) << "shown, not started";
+}
+
 TEST_F(TransferCommandsTest, YmodemDownloadStartsAtOnceWithoutADialog) {
     state.AbortRequested = true; // an Abort given while nothing ran
     window.WMCommand(MenuId::Download);

@@ -284,6 +284,7 @@ TEST_P(VirtualModemTransfer, EveryProtocolPassesEveryByteValueThroughTelnet) {
     const std::string file = EveryByteValue(8 * 1024);
     dir.Write("host/all.bin", file);
     const std::string uploadPath = dir.Write("all-up.bin", file);
+    const std::string zmodemUploadPath = dir.Write("all-zup.bin", file);
     const std::string xmodemDownload = dir / "downloads/x-all.bin";
     struct Case {
         const char* name;
@@ -299,6 +300,12 @@ TEST_P(VirtualModemTransfer, EveryProtocolPassesEveryByteValueThroughTelnet) {
         {"YMODEM upload", "receive", "rb", MenuId::Ymodem, true, dir / "host/received/all-up.bin"},
         {"XMODEM upload", "xreceive x-up.bin", "rx", MenuId::Xmodem, true,
          dir / "host/received/x-up.bin"},
+        // ZMODEM starts by itself on the host's first frame; the commands given as well find
+        // it running (or start it, when they come first).
+        {"ZMODEM download", "zsend all.bin", "sz", MenuId::Zmodem, false,
+         dir / "downloads/all.1.bin"},
+        {"ZMODEM upload", "zreceive", "rz", MenuId::Zmodem, true,
+         dir / "host/received/all-zup.bin"},
     };
     TelnetHostProcess telnetHost(KVTW_TELNET_HOST, dir / "host", GetParam());
     ASSERT_NE(telnetHost.Port(), 0);
@@ -312,7 +319,9 @@ TEST_P(VirtualModemTransfer, EveryProtocolPassesEveryByteValueThroughTelnet) {
         ASSERT_TRUE(RunUntil([&] { return Logged(std::string("started ") + c.peer); }))
             << HostLog();
         // A file dialog asks for the file to send, or the name of an XMODEM download.
-        const std::string chosen = c.upload ? uploadPath : xmodemDownload;
+        const std::string chosen = !c.upload                      ? xmodemDownload
+                                   : c.protocol == MenuId::Zmodem ? zmodemUploadPath
+                                                                  : uploadPath;
         if (c.upload || c.protocol == MenuId::Xmodem)
             host.ScriptFileDialog([chosen](FakeHost&, std::string& path) {
                 path = chosen;

@@ -10,6 +10,8 @@
 //   receive        receives files with YMODEM into DIR/received (lrzsz rb -q)
 //   xsend NAME     sends the file DIR/NAME with XMODEM, 1024-byte blocks (lrzsz sx -q -k)
 //   xreceive NAME  receives a file with XMODEM (CRC-16) into DIR/received/NAME (lrzsz rx -q -c)
+//   zsend NAME...  sends the files DIR/NAME... with ZMODEM (lrzsz sz -q)
+//   zreceive       receives files with ZMODEM into DIR/received (lrzsz rz -q)
 //   quit           closes the connection
 //   storm          negotiates without end (IAC DO, WILL, DONT and WONT for every option,
 //                  over and over), reading and dropping what the caller answers, until the
@@ -253,6 +255,15 @@ private:
             const std::string into = directory + "/received";
             mkdir(into.c_str(), 0755);
             StartPeer({"rb", "-q"}, into);
+        } else if (words[0] == "zsend" && words.size() > 1) {
+            std::vector<std::string> args = {"sz", "-q"};
+            for (std::size_t i = 1; i < words.size(); ++i)
+                args.push_back(directory + "/" + words[i]);
+            StartPeer(args, directory);
+        } else if (words[0] == "zreceive") {
+            const std::string into = directory + "/received";
+            mkdir(into.c_str(), 0755);
+            StartPeer({"rz", "-q"}, into);
         } else if (words[0] == "xsend" && words.size() == 2) {
             StartPeer({"sx", "-q", "-k", directory + "/" + words[1]}, directory);
         } else if (words[0] == "xreceive" && words.size() == 2 &&

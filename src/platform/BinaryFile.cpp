@@ -117,34 +117,21 @@ bool BinaryFile::Write(const std::uint8_t* bytes, std::size_t count) {
     return true;
 }
 
+bool BinaryFile::Interrupted() {
+    return errno == EINTR;
+}
+
 long BinaryFile::ReadAt(std::uint64_t offset, std::uint8_t* bytes, std::size_t count) {
-    std::size_t have = 0;
-    while (have < count) {
-        const ssize_t got = pread(fd_, bytes + have, count - have, off_t(offset + have));
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            Fail();
-            return -1;
-        }
-        have += std::size_t(got);
-    }
-    return long(have);
+    return ReadWhole(bytes, count,
+                     [this, offset](std::uint8_t* at, std::size_t want, std::size_t have) {
+                         return pread(fd_, at, want, off_t(offset + have));
+                     });
 }
 
 long BinaryFile::Read(std::uint8_t* bytes, std::size_t count) {
-    std::size_t have = 0;
-    while (have < count) {
-        const ssize_t got = read(fd_, bytes + have, count - have);
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            Fail();
-            return -1;
-        }
-        have += std::size_t(got);
-    }
-    return long(have);
+    return ReadWhole(bytes, count, [this](std::uint8_t* at, std::size_t want, std::size_t) {
+        return read(fd_, at, want);
+    });
 }
 
 long long BinaryFile::Length() {

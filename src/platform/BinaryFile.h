@@ -50,6 +50,25 @@ public:
     bool AlreadyExists() const;
 
 private:
+    // Reads until count bytes are in, the end of the file or a failure, with
+    // readSome(at, wanted, had) reading once as the system does (retried when interrupted).
+    template <typename ReadSome>
+    long ReadWhole(std::uint8_t* bytes, std::size_t count, ReadSome readSome) {
+        std::size_t have = 0;
+        while (have < count) {
+            const auto got = readSome(bytes + have, count - have, have);
+            if (got == 0) break;
+            if (got < 0) {
+                if (Interrupted()) continue;
+                Fail();
+                return -1;
+            }
+            have += std::size_t(got);
+        }
+        return long(have);
+    }
+    // Whether the last system call was interrupted by a signal (and is to be made again).
+    static bool Interrupted();
     bool Fail();
     // Fails because the name is a pipe, a device or a socket, and says so.
     bool FailNotRegularFile();

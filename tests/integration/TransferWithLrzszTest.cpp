@@ -18,6 +18,7 @@
 #include "support/ForwardingComm.h"
 #include "support/ProgramFiles.h"
 #include "support/RawPty.h"
+#include "support/SpawnedProgram.h"
 #include "support/TempDir.h"
 #include <algorithm>
 #include <chrono>
@@ -326,25 +327,7 @@ class PeerProcess {
 public:
     PeerProcess(std::vector<std::string> args, int input, int output, const std::string& directory,
                 std::string log)
-        : log_(std::move(log)) {
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input, 0);
-        posix_spawn_file_actions_adddup2(&actions, output, 1);
-        posix_spawn_file_actions_addopen(&actions, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-        if (posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
+        : pid_(SpawnWithLines(args, input, output, directory, log)), log_(std::move(log)) {
         command_ = args[0];
         for (std::size_t i = 1; i < args.size(); ++i)
             command_ += " " + args[i];

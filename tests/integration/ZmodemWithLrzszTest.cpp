@@ -3,6 +3,7 @@
 // and what it sends is written there. Batches of files of the sizes where blocks and
 // subpackets end, a name with blanks, every byte value; the files compared byte for byte.
 #include "support/RawPty.h"
+#include "support/SpawnedProgram.h"
 #include "support/TempDir.h"
 #include "transfer/ZmodemDownload.h"
 #include "transfer/ZmodemReceiverCore.h"
@@ -43,26 +44,7 @@ class Peer {
 public:
     Peer(std::vector<std::string> args, int slave, const std::string& directory,
          const std::string& log)
-        : log_(log) {
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, slave, 0);
-        posix_spawn_file_actions_adddup2(&actions, slave, 1);
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-        if (posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-    }
+        : pid_(SpawnWithLines(std::move(args), slave, slave, directory, log)), log_(log) {}
     ~Peer() {
         if (pid_ > 0 && !Ended()) {
             kill(pid_, SIGKILL);

@@ -36,7 +36,7 @@ constexpr MenuEntry kFileTransfer[] = {
     {K::Separator, 0, "", {}},
     {K::Popup, 0, "&Protocol", kProtocol},
     {K::Separator, 0, "", {}},
-    {K::Command, MenuId::ZmodemAutoStart, "Start &ZMODEM by Itself", {}, true, true},
+    {K::Command, MenuId::ZmodemAutoStart, "Start &ZMODEM by Itself", {}, false, true},
 };
 
 constexpr MenuEntry kEdit[] = {

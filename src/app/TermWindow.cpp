@@ -109,8 +109,8 @@ void TTermWindow::SetupWindow() {
     ResetTerminal();
     // The menu resource shows the ANSI keys off; the profile may have turned them on.
     if (records_.Settings.Terminal.AnsiKeys) host_.CheckMenuItem(MenuId::AnsiKeys, true);
-    if (!records_.Settings.Terminal.ZmodemAutoStart)
-        host_.CheckMenuItem(MenuId::ZmodemAutoStart, false);
+    if (records_.Settings.Terminal.ZmodemStarts == TerminalOptions::ZmodemStart::Auto)
+        host_.CheckMenuItem(MenuId::ZmodemAutoStart, true);
     if (records_.Settings.Terminal.Kind == TerminalOptions::Emulation::Vt)
         UseEmulation(TerminalOptions::Emulation::Vt);
     CheckTerminalItems();
@@ -400,15 +400,24 @@ void TTermWindow::StartZmodem(const std::vector<std::string>* uploadPaths) {
 }
 
 void TTermWindow::CmZmodemAutoStart() {
-    bool& on = records_.Settings.Terminal.ZmodemAutoStart;
-    on = !on;
+    using ZmodemStart = TerminalOptions::ZmodemStart;
+    ZmodemStart& starts = records_.Settings.Terminal.ZmodemStarts;
+    starts = starts == ZmodemStart::Auto ? ZmodemStart::Ask : ZmodemStart::Auto;
     zmodemStart_.Reset();
-    host_.CheckMenuItem(MenuId::ZmodemAutoStart, on);
+    host_.CheckMenuItem(MenuId::ZmodemAutoStart, starts == ZmodemStart::Auto);
 }
 
 void TTermWindow::HostBytes(const std::uint8_t* bytes, int count) {
-    if (records_.Settings.Terminal.ZmodemAutoStart && !state_.TransferActive && count > 0) {
+    using ZmodemStart = TerminalOptions::ZmodemStart;
+    const ZmodemStart starts = records_.Settings.Terminal.ZmodemStarts;
+    if (starts != ZmodemStart::Never && !state_.TransferActive && count > 0) {
         const ZmodemStartDetector::Found found = zmodemStart_.Scan(bytes, std::size_t(count));
+        if (found.start != ZmodemStartDetector::Start::None && starts == ZmodemStart::Ask) {
+            // Shown as ever; the caption offers the transfer, which costs nothing if ignored.
+            ShowHostBytes(bytes, count);
+            Transfers.OfferZmodem(found.start == ZmodemStartDetector::Start::Download);
+            return;
+        }
         if (found.start != ZmodemStartDetector::Start::None) {
             // What came before the start is the terminal's; the start itself is the transfer's
             // (the sender says it again when it hears from the receiver).

@@ -112,7 +112,8 @@ public:
     void CmXmodem() { Transfers.CmXmodem(); }
     void CmYmodem() { Transfers.CmYmodem(); }
     void CmZmodem() { Transfers.CmZmodem(); }
-    // File Transfer / Start ZMODEM by Itself: whether a host's sz or rz starts a transfer.
+    // File Transfer / Start ZMODEM by Itself: whether a host's sz or rz starts a transfer by
+    // itself, or (unchecked, as at first) the caption offers it and Download or Upload takes it.
     void CmZmodemAutoStart();
     // The View menu: the cells one size larger or smaller (1 to 4 times), back to their own size;
     // the VGA palette on or off. The settings record keeps what was chosen, for Save Settings.

@@ -87,9 +87,12 @@ struct TerminalOptions {
     // Whether the host may set the clipboard in the VT terminal (OSC 52): off unless the user
     // turns it on.
     bool HostClipboard = false;
-    // A host's ZMODEM program (sz, rz) starts a transfer by itself (a download at once, the
-    // Upload dialog for an upload); off: its start shows as text.
-    bool ZmodemAutoStart = true;
+    // What a host's ZMODEM program (sz, rz) starting does: Ask, its start shows as text and
+    // the caption offers the transfer, which Download or Upload takes; Auto, the transfer
+    // starts by itself (a download at once, the Upload dialog for an upload); Never, only the
+    // text.
+    enum class ZmodemStart : std::uint8_t { Ask, Auto, Never };
+    ZmodemStart ZmodemStarts = ZmodemStart::Ask;
 };
 
 // The records together, as the program holds them: the four of the settings dialogs, then the

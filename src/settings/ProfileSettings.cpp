@@ -267,8 +267,11 @@ void LoadSettings(const ProfileFile& profile, SettingsRecords& settings,
                : TerminalOptions::kDefaultFontSize;
     GetProfileString(profile, kTerminal, "HostClipboard", "N", text, sizeof text);
     settings.Terminal.HostClipboard = FirstLetter(text) == 'Y';
-    GetProfileString(profile, kTransfer, "ZmodemStart", "Auto", text, sizeof text);
-    settings.Terminal.ZmodemAutoStart = strcasecmp(text, "Never") != 0;
+    GetProfileString(profile, kTransfer, "ZmodemStart", "Ask", text, sizeof text);
+    using ZmodemStart = TerminalOptions::ZmodemStart;
+    settings.Terminal.ZmodemStarts = strcasecmp(text, "Auto") == 0    ? ZmodemStart::Auto
+                                     : strcasecmp(text, "Never") == 0 ? ZmodemStart::Never
+                                                                      : ZmodemStart::Ask;
 }
 
 TerminalOptions::CharacterSet CharacterSetNamed(const char* name) {
@@ -343,8 +346,12 @@ bool SaveSettings(const std::string& profilePath, const SettingsRecords& setting
     update.SetUnlessDefault(kTerminal, "FontSize", std::to_string(settings.Terminal.FontSize),
                             std::to_string(TerminalOptions::kDefaultFontSize));
     update.SetFlagIfChanged(kTerminal, "HostClipboard", settings.Terminal.HostClipboard);
+    const auto starts = settings.Terminal.ZmodemStarts;
     update.SetUnlessDefault(kTransfer, "ZmodemStart",
-                            settings.Terminal.ZmodemAutoStart ? "Auto" : "Never", "Auto");
+                            starts == TerminalOptions::ZmodemStart::Auto    ? "Auto"
+                            : starts == TerminalOptions::ZmodemStart::Never ? "Never"
+                                                                            : "Ask",
+                            "Ask");
     return update.Save(error);
 }
 

@@ -79,6 +79,14 @@ void TransferControl::StartZmodemUpload(const std::vector<std::string>& paths) {
     owner_.StartZmodem(&paths);
 }
 
+bool TransferControl::TakeOffer(Offer kind) {
+    if (offer_ == Offer::None) return false;
+    const bool taken = offer_ == kind;
+    offer_ = Offer::None;
+    host_.desktop.SetWindowText(kProgramCaption);
+    return taken;
+}
+
 void TransferControl::ResetForZmodem() {
     transfer_.FileName.clear();
     transfer_.ByteCount = 0;
@@ -90,7 +98,8 @@ void TransferControl::ResetForZmodem() {
 
 void TransferControl::CmDownload() {
     if (state_.PortId < 0 || state_.Dialing) return;
-    if (state_.ProtocolZmodem) {
+    const bool offered = TakeOffer(Offer::Download);
+    if (state_.ProtocolZmodem || offered) {
         StartZmodemDownload(); // the sender names the files
         return;
     }
@@ -149,6 +158,8 @@ void TransferControl::CmDownload() {
 }
 
 void TransferControl::CmUpload() {
+    // An upload the host's rz asked for goes with ZMODEM.
+    if (TakeOffer(Offer::Upload)) CmZmodem();
     const std::string before = GetCurrentDirectory();
     // The dialog and everything after it, the "will not open" message included. YMODEM sends a
     // batch: any number of files may be picked.
@@ -232,7 +243,23 @@ void TransferControl::EndTransfer() {
     host_.timers.SetTimer(TimerId::ReceivePoll, TimerInterval::ReceivePoll);
 }
 
+void TransferControl::OfferZmodem(bool download) {
+    offer_ = download ? Offer::Download : Offer::Upload;
+    offerTick_ = host_.timers.GetTickCount();
+    resultShown_ = false;
+    host_.desktop.SetWindowText(
+        (std::string(kProgramCaption) +
+         (download ? " - The host offers a ZMODEM download: File Transfer / Download takes it"
+                   : " - The host asks for a ZMODEM upload: File Transfer / Upload sends to it"))
+            .c_str());
+}
+
 void TransferControl::WatchResult() {
+    if (offer_ != Offer::None && !state_.TransferActive &&
+        std::uint32_t(host_.timers.GetTickCount() - offerTick_) >= kOfferShownMs) {
+        offer_ = Offer::None;
+        host_.desktop.SetWindowText(kProgramCaption);
+    }
     if (!resultShown_ || state_.TransferActive) return;
     if (std::uint32_t(host_.timers.GetTickCount() - resultTick_) < kResultShownMs) return;
     resultShown_ = false;

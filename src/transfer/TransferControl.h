@@ -26,6 +26,11 @@ public:
     void StartZmodemDownload();
     // A ZMODEM upload of the files picked.
     void StartZmodemUpload(const std::vector<std::string>& paths);
+    // A host's sz (download) or rz (upload) has started: the caption says so for
+    // kOfferShownMs, and meanwhile Download (or Upload) takes it with ZMODEM, whatever
+    // protocol is chosen.
+    void OfferZmodem(bool download);
+    static constexpr std::uint32_t kOfferShownMs = 30000;
     // Back to the terminal: caption, menu, receive poll. A transfer that ended as it should
     // says what it did in the caption for kResultShownMs (ResultText).
     void EndTransfer();
@@ -36,16 +41,21 @@ public:
     static constexpr std::uint32_t kResultShownMs = 10000;
 
 private:
+    enum class Offer : std::uint8_t { None, Download, Upload };
     // TransferActive, with Download and Upload grayed while it is set.
     void SetTransferRunning(bool running);
     void StartSteps(unsigned timerId, unsigned intervalMs);
     void ResetForZmodem();
+    // Ends an offer: true when it was of that kind.
+    bool TakeOffer(Offer kind);
 
     TransferOwner& owner_;
     TransferHost host_;
     CommDriver& comm_;
     TermState& state_;
     TransferState& transfer_;
+    Offer offer_ = Offer::None;
+    std::uint32_t offerTick_ = 0;
     std::string result_;
     bool resultShown_ = false;
     std::uint32_t resultTick_ = 0;

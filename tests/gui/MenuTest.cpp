@@ -80,7 +80,7 @@ TEST_F(MainMenuTest, MenuBarHoldsTheProgramsMenuInOrder) {
         "    &Ymodem 642 *",
         "    &Zmodem 643",
         "  -",
-        "  Start &ZMODEM by Itself 650 *",
+        "  Start &ZMODEM by Itself 650",
         "&Edit",
         "  &Copy\tCtrl+Shift+C 760",
         "  &Paste\tCtrl+Shift+V 761",

@@ -567,8 +567,10 @@ public:
 private:
     void StartProgram() {
         app_.Records.Paths = MakeProgramDirectory(root_ + "/program");
-        std::ofstream(app_.Records.Paths.ProfilePath) << "[COMMUNICATIONS]\n"
-                                                      << (case_.xonXoff ? "FlowControl=X\n" : "");
+        // A host's sz or rz starts its transfer by itself.
+        std::ofstream(app_.Records.Paths.ProfilePath)
+            << "[COMMUNICATIONS]\n"
+            << (case_.xonXoff ? "FlowControl=X\n" : "") << "[TRANSFER]\nZmodemStart=Auto\n";
         comm_.SetDevicePath(1, line_.Device(0));
         app_.Records.State.InitModem = false; // nothing but the transfer on the line
         app_.Start("");

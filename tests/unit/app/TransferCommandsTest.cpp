@@ -63,15 +63,21 @@ TEST_F(TransferCommandsTest, ZmodemIsTheThirdChoice) {
     EXPECT_EQ(host.MenuChecked(MenuId::Zmodem), false);
 }
 
-// The host's sz: its first frame starts the download (ZRINIT goes back), the text before it is
-// shown; Abort cancels the sender with ZMODEM's eight CANs. With the start turned off, the same
-// bytes are text.
-TEST_F(TransferCommandsTest, AHostsSzStartsAZmodemDownloadAndAbortCancelsIt) {
-    line.PeerSend("sending\r\n**\x18"
-                  "B00000000000000\r\x8a\x11");
+// The host's sz. At first its start shows as text and the caption offers the download, which
+// Download takes with ZMODEM whatever protocol is chosen. With "Start ZMODEM by Itself" its
+// first frame starts the download (ZRINIT goes back), the text before it shown; Abort cancels
+// the sender with ZMODEM's eight CANs. Never: only the text.
+TEST_F(TransferCommandsTest, AHostsSzIsOfferedOrStartsAZmodemDownload) {
+    const std::string start = "**\x18"
+                              "B00000000000000\r\x8a\x11";
+    line.PeerSend("sending\r\n" + start);
     host.Advance(ReceivePoller::kPollIntervalMs);
+    EXPECT_FALSE(state.TransferActive);
+    EXPECT_EQ(window.ScreenChars[1][3], 'B') << "shown as ever";
+    EXPECT_NE(host.WindowText().find("offers a ZMODEM download"), std::string::npos);
+    EXPECT_EQ(line.TakeSent(), "") << "nothing goes to the host unless taken";
+    window.WMCommand(MenuId::Download);
     ASSERT_TRUE(state.TransferActive);
-    EXPECT_EQ(window.ScreenChars[0][0], 's');
     EXPECT_EQ(line.TakeSent().substr(0, 6), "**\x18"
                                             "B01")
         << "ZRINIT";
@@ -79,15 +85,27 @@ TEST_F(TransferCommandsTest, AHostsSzStartsAZmodemDownloadAndAbortCancelsIt) {
     host.Advance(50);
     EXPECT_FALSE(state.TransferActive);
     EXPECT_NE(line.TakeSent().find(std::string(8, '\x18')), std::string::npos);
-    host.ClearCalls();
 
     window.WMCommand(MenuId::ZmodemAutoStart);
-    EXPECT_FALSE(records.Settings.Terminal.ZmodemAutoStart);
-    EXPECT_EQ(host.MenuChecked(MenuId::ZmodemAutoStart), false);
-    line.PeerSend("**\x18"
-                  "B00000000000000\r\x8a\x11");
+    EXPECT_EQ(records.Settings.Terminal.ZmodemStarts, TerminalOptions::ZmodemStart::Auto);
+    EXPECT_EQ(host.MenuChecked(MenuId::ZmodemAutoStart), true);
+    window.WMCommand(MenuId::ClearScreen);
+    line.PeerSend("again\r\n" + start);
     host.Advance(ReceivePoller::kPollIntervalMs);
-    EXPECT_FALSE(state.TransferActive) << "shown, not started";
+    ASSERT_TRUE(state.TransferActive) << "started by itself";
+    EXPECT_EQ(window.ScreenChars[0][0], 'a');
+    EXPECT_EQ(window.ScreenChars[1][0], ' ') << "the start is the transfer's";
+    window.WMCommand(MenuId::Abort);
+    host.Advance(50);
+    line.TakeSent();
+
+    records.Settings.Terminal.ZmodemStarts = TerminalOptions::ZmodemStart::Never;
+    host.ClearCalls();
+    line.PeerSend(start);
+    host.Advance(ReceivePoller::kPollIntervalMs);
+    EXPECT_FALSE(state.TransferActive);
+    EXPECT_EQ(host.WindowText().find("ZMODEM"), std::string::npos);
+    EXPECT_EQ(line.TakeSent(), "");
 }
 
 TEST_F(TransferCommandsTest, YmodemDownloadStartsAtOnceWithoutADialog) {

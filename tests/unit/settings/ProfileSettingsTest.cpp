@@ -582,4 +582,27 @@ TEST_F(ProfileSettingsTest, TheTerminalKindCharacterSetBackspaceFontAndClipboard
     EXPECT_TRUE(reread.Terminal.HostClipboard);
 }
 
+TEST_F(ProfileSettingsTest, TheZmodemStartIsReadAndSavedFromTheTransferSection) {
+    using Start = TerminalOptions::ZmodemStart;
+    const std::pair<const char*, Start> cases[] = {
+        {"", Start::Ask},
+        {"[TRANSFER]\nZmodemStart=auto\n", Start::Auto},
+        {"[TRANSFER]\nZmodemStart=Never\n", Start::Never},
+        {"[TRANSFER]\nZmodemStart=sometimes\n", Start::Ask},
+    };
+    for (const auto& [profile, start] : cases) {
+        SCOPED_TRACE(profile);
+        Profile(profile);
+        Load();
+        EXPECT_EQ(settings.Terminal.ZmodemStarts, start);
+    }
+    Profile("");
+    Load();
+    settings.Terminal.ZmodemStarts = Start::Auto;
+    std::string error;
+    ASSERT_TRUE(SaveSettings(files / "kvtw.INI", settings, error)) << error;
+    EXPECT_NE(ReadAll(files / "kvtw.INI").find("[TRANSFER]\nZmodemStart=Auto\n"),
+              std::string::npos);
+}
+
 } // namespace

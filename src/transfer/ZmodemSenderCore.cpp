@@ -232,7 +232,13 @@ ZmodemSenderCore::Outcome ZmodemSenderCore::Repeat() {
     case State::WaitPosition: SendFileHeader(); break;
     case State::WaitEofAnswer: SendEof(); break;
     case State::WaitFin: SendFin(); break;
-    default: break; // waiting for a ZACK: the receiver's own repeat (ZRPOS) comes
+    case State::WaitAck:
+        // The window's ZACK did not come (lost, or its subpacket was): the data goes on from
+        // the end of the window under a new header; a receiver that lacks part of it answers
+        // with ZRPOS.
+        StartData(std::uint32_t(offset_));
+        break;
+    default: break;
     }
     return Outcome::GoOn;
 }

@@ -209,4 +209,25 @@ TEST(ZmodemSenderCore, RepeatsWhatWasNotAnswered) {
     EXPECT_EQ(effects.log,
               (Log{"flush", "cancel", "abort TRANSFER ABORT: no answer from the receiver"}));
 }
+// The ZACK of a window does not come: after the repeat time the data goes on from the end of
+// the window under a new header (a receiver that lacks part of it answers with ZRPOS).
+TEST(ZmodemSenderCore, AWindowWhoseAckIsLostGoesOnUnderANewHeader) {
+    RecordedEffects effects;
+    effects.files = {std::string(5000, 'w')};
+    ZmodemSenderCore core(effects);
+    core.Start();
+    const Bytes init = Peer().HexFlags(ZRINIT, kInit, 0x00, 0x08).Take();
+    core.Receive(init.data(), init.size());
+    const Bytes rpos = Peer().Hex(ZRPOS, 0).Take();
+    core.Receive(rpos.data(), rpos.size());
+    core.Tick(100000);
+    effects.log.clear();
+    for (unsigned t = 0; t + 1 < ZmodemSenderCore::kRepeatTicks; ++t)
+        core.Tick(100000);
+    EXPECT_EQ(effects.log, Log{}) << "the window is waited for";
+    core.Tick(100000);
+    ASSERT_FALSE(effects.log.empty());
+    EXPECT_EQ(effects.log.front(), "ZDATA 2048");
+}
+
 } // namespace

@@ -87,7 +87,11 @@ bool BinaryFile::OpenToContinue(const std::string& path) {
 }
 
 bool BinaryFile::SetMode(std::uint32_t mode) {
-    if (fchmod(fd_, mode_t(mode & 0777)) != 0) return Fail();
+    // Less what the user's umask takes from every new file: a sender cannot make a download
+    // writable by others, or executable, where the user's own files would not be.
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd_, mode_t(mode & 0777) & ~mask) != 0) return Fail();
     return true;
 }
 

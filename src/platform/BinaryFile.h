@@ -24,8 +24,8 @@ public:
     // Opens an existing regular file for writing at its end, to go on with it; a symbolic link
     // is not followed, and nothing is created.
     bool OpenToContinue(const std::string& path);
-    // The open file's permission bits (mode & 0777; never set-user-id and the like) and its
-    // modification time in seconds since 1970.
+    // The open file's permission bits (mode & 0777, never set-user-id and the like, less what
+    // the user's umask takes from new files) and its modification time in seconds since 1970.
     bool SetMode(std::uint32_t mode);
     bool SetModificationTime(std::int64_t seconds);
     // Opens an existing regular file for reading.

@@ -68,6 +68,16 @@ TEST_F(ZmodemDownloadTest, ACompleteFileGetsItsNameModeAndTime) {
     ASSERT_EQ(stat("game one.zip", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(st.st_mtime, 1000000000);
+
+    // The user's umask holds: a sender cannot make a download writable by others.
+    const mode_t before = umask(022);
+    ZmodemFileInfo open = Info("open.sh", 2);
+    open.mode = 0777;
+    open.hasMode = true;
+    EXPECT_EQ(Download(open, false, "ok"), "open.sh");
+    umask(before);
+    ASSERT_EQ(stat("open.sh", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
 }
 
 TEST_F(ZmodemDownloadTest, ATakenNameIsNumberedAndWhatTookItStays) {

@@ -6,7 +6,8 @@
 #
 #   bench/FaultBench.sh [--quick] [--seeds N] [--size BYTES] [--clean-size BYTES]
 #                       [--timeout S] [--jobs N] [--bauds "B1 B2..."] [--rates "R1 R2..."]
-#                       [--faults "drop flip noise burst"] [--rows "ROW..."] [--raw FILE] [BUILD_DIR]
+#                       [--faults "drop flip noise burst"] [--rows "ROW..."] [--raw FILE]
+#                       [--lost-byte N] [--no-recovery] [BUILD_DIR]
 #
 # For each baud rate, each transfer runs once on a clean line (--clean-size bytes, 64 KiB unless
 # given) and then with each fault at each rate (--size bytes, 20 KiB unless given), once per seed
@@ -28,7 +29,7 @@
 # clean line (and the recovery runs) alone. --raw keeps one line per run: baud row fault rate seed class seconds span still-moving.
 #
 # Recovery: each transfer also runs on a --clean-size file with exactly one byte lost, once a data
-# byte (the 30000th byte the sender puts on the line) and once an answer (the receiver's 20th
+# byte (the Nth byte the sender puts on the line, --lost-byte N, 30000 unless given) and once an answer (the receiver's 20th
 # byte), and the time it took beyond its clean run is its recovery time (--no-recovery skips
 # these runs).
 #
@@ -51,6 +52,9 @@ rates="1e-3 5e-3"
 faults="drop flip noise burst"
 raw=""
 recovery=yes
+# Where the one lost byte of a recovery run falls, in the way it is lost.
+lost_data_byte=30000
+lost_answer_byte=20
 all_rows="ydown ykdown xdown yup xup zdown zup sb_rb sbk_rb sx_rx sxk_rx sz_rz"
 rows="$all_rows"
 while [ $# -gt 0 ]; do
@@ -64,7 +68,7 @@ while [ $# -gt 0 ]; do
     shift
     ;;
   --seeds | --size | --clean-size | --timeout | --jobs | --bauds | --rates | --faults | --rows | \
-    --raw)
+    --raw | --lost-byte)
     [ $# -ge 2 ] || { echo "$1 needs a value" >&2; exit 2; }
     case "$1" in
     --seeds) seeds="$2" ;;
@@ -77,6 +81,7 @@ while [ $# -gt 0 ]; do
     --faults) faults="$2" ;;
     --rows) rows="$2" ;;
     --raw) raw="$2" ;;
+    --lost-byte) lost_data_byte="$2" ;;
     esac
     shift 2
     ;;
@@ -100,7 +105,7 @@ done
 for fault in $faults; do
   [[ " drop flip noise burst " == *" $fault "* ]] || { echo "no such fault: $fault" >&2; exit 2; }
 done
-for number in "$seeds" "$size" "$clean_size" "$timeout" "$jobs"; do
+for number in "$seeds" "$size" "$clean_size" "$timeout" "$jobs" "$lost_data_byte"; do
   [[ "$number" =~ ^[1-9][0-9]*$ ]] || { echo "not a positive whole number: $number" >&2; exit 2; }
 done
 
@@ -143,10 +148,6 @@ same_file() {
 field() {
   sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" "$2" | head -n 1
 }
-
-# Where the one lost byte of a recovery run falls, in the way it is lost.
-lost_data_byte=30000
-lost_answer_byte=20
 
 # The pacer's fault options for a run. The sender is end B (an lrzsz program) but for the
 # program's uploads, where the program on end A sends.

@@ -6,7 +6,8 @@
 #
 #   bench/FaultBench.sh [--quick] [--seeds N] [--size BYTES] [--clean-size BYTES]
 #                       [--timeout S] [--jobs N] [--bauds "B1 B2..."] [--rates "R1 R2..."]
-#                       [--faults "drop flip noise burst"] [--rows "ROW..."] [--raw FILE] [BUILD_DIR]
+#                       [--faults "drop flip noise burst"] [--rows "ROW..."] [--raw FILE]
+#                       [--lost-byte N] [--no-recovery] [BUILD_DIR]
 #
 # For each baud rate, each transfer runs once on a clean line (--clean-size bytes, 64 KiB unless
 # given) and then with each fault at each rate (--size bytes, 20 KiB unless given), once per seed
@@ -21,12 +22,14 @@
 # program's place (rb or rx for a download, sb or sx for an upload) from the same runs: sb -k -> rb
 # stands beside both the 1K download and the upload (the program uploads 1K blocks).
 #
-# --rows picks transfers by name: ydown ykdown xdown yup xup (the program's: YMODEM, YMODEM-1K and
-# XMODEM downloads, YMODEM and XMODEM uploads) and sb_rb sbk_rb sx_rx sxk_rx (lrzsz's); all unless
-# given. --raw keeps one line per run: baud row fault rate seed class seconds span still-moving.
+# --rows picks transfers by name: ydown ykdown xdown yup xup zdown zup (the program's: YMODEM,
+# YMODEM-1K and XMODEM downloads, YMODEM and XMODEM uploads, ZMODEM download from sz and upload to
+# rz) and sb_rb sbk_rb sx_rx sxk_rx sz_rz (lrzsz's; sz -> rz stands beside both ZMODEM rows, read
+# from rz for the download and from sz for the upload); all unless given. --rates "" runs the
+# clean line (and the recovery runs) alone. --raw keeps one line per run: baud row fault rate seed class seconds span still-moving.
 #
 # Recovery: each transfer also runs on a --clean-size file with exactly one byte lost, once a data
-# byte (the 30000th byte the sender puts on the line) and once an answer (the receiver's 20th
+# byte (the Nth byte the sender puts on the line, --lost-byte N, 30000 unless given) and once an answer (the receiver's 20th
 # byte), and the time it took beyond its clean run is its recovery time (--no-recovery skips
 # these runs).
 #
@@ -49,7 +52,10 @@ rates="1e-3 5e-3"
 faults="drop flip noise burst"
 raw=""
 recovery=yes
-all_rows="ydown ykdown xdown yup xup sb_rb sbk_rb sx_rx sxk_rx"
+# Where the one lost byte of a recovery run falls, in the way it is lost.
+lost_data_byte=30000
+lost_answer_byte=20
+all_rows="ydown ykdown xdown yup xup zdown zup sb_rb sbk_rb sx_rx sxk_rx sz_rz"
 rows="$all_rows"
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -62,7 +68,7 @@ while [ $# -gt 0 ]; do
     shift
     ;;
   --seeds | --size | --clean-size | --timeout | --jobs | --bauds | --rates | --faults | --rows | \
-    --raw)
+    --raw | --lost-byte)
     [ $# -ge 2 ] || { echo "$1 needs a value" >&2; exit 2; }
     case "$1" in
     --seeds) seeds="$2" ;;
@@ -75,6 +81,7 @@ while [ $# -gt 0 ]; do
     --faults) faults="$2" ;;
     --rows) rows="$2" ;;
     --raw) raw="$2" ;;
+    --lost-byte) lost_data_byte="$2" ;;
     esac
     shift 2
     ;;
@@ -98,7 +105,7 @@ done
 for fault in $faults; do
   [[ " drop flip noise burst " == *" $fault "* ]] || { echo "no such fault: $fault" >&2; exit 2; }
 done
-for number in "$seeds" "$size" "$clean_size" "$timeout" "$jobs"; do
+for number in "$seeds" "$size" "$clean_size" "$timeout" "$jobs" "$lost_data_byte"; do
   [[ "$number" =~ ^[1-9][0-9]*$ ]] || { echo "not a positive whole number: $number" >&2; exit 2; }
 done
 
@@ -142,15 +149,13 @@ field() {
   sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" "$2" | head -n 1
 }
 
-# Where the one lost byte of a recovery run falls, in the way it is lost.
-lost_data_byte=30000
-lost_answer_byte=20
-
 # The pacer's fault options for a run. The sender is end B (an lrzsz program) but for the
 # program's uploads, where the program on end A sends.
 fault_options() {
   local fault="$1" rate="$2" seed="$3" row="$4" data=b-to-a answers=a-to-b
-  if [ "$row" = yup ] || [ "$row" = xup ]; then data=a-to-b answers=b-to-a; fi
+  if [ "$row" = yup ] || [ "$row" = xup ] || [ "$row" = zup ]; then
+    data=a-to-b answers=b-to-a
+  fi
   case "$fault" in
   clean) ;;
   lostdata) echo "--lose-$data $lost_data_byte" ;;
@@ -200,6 +205,16 @@ run_program() {
     driver_options=(--xmodem --upload "$source")
     copy="$dir/peer/bench.bin"
     padding=padded
+    ;;
+  zdown)
+    peer_command=(sz -q "$source")
+    driver_options=(--zmodem --download --dir "$dir/program")
+    copy="$dir/program/bench.bin"
+    ;;
+  zup)
+    peer_command=(rz -q)
+    driver_options=(--zmodem --upload "$source")
+    copy="$dir/peer/bench.bin"
     ;;
   esac
   # shellcheck disable=SC2046 # the fault options are words
@@ -257,6 +272,7 @@ run_lrzsz() {
   sbk_rb) sender=(sb -q -k "$source") receiver="rb -q" ;;
   sx_rx) sender=(sx -q "$source") receiver="rx -q -c bench.bin" padding=padded ;;
   sxk_rx) sender=(sx -q -k "$source") receiver="rx -q -c bench.bin" padding=padded ;;
+  sz_rz) sender=(sz -q "$source") receiver="rz -q" ;;
   esac
   # shellcheck disable=SC2046 # the fault options are words
   "$pacer" --baud "$baud" --timeout "$timeout" $(fault_options "$fault" "$rate" "$seed" "$row") \
@@ -293,8 +309,8 @@ run_lrzsz() {
 
 # The runs, as "baud row fault rate seed": the clean line first, so that its times see the least
 # of the crowd, then the fault runs, the longest (uploads, the higher rate) first.
-program_rows="ydown ykdown xdown yup xup"
-lrzsz_rows="sb_rb sbk_rb sx_rx sxk_rx"
+program_rows="ydown ykdown xdown yup xup zdown zup"
+lrzsz_rows="sb_rb sbk_rb sx_rx sxk_rx sz_rz"
 clean_runs=()
 fault_runs=()
 chosen() {
@@ -310,7 +326,7 @@ for baud in $bauds; do
   done
 done
 for rate in $(tr " " "\n" <<<"$rates" | sort -gr); do
-  for row in yup xup $lrzsz_rows ydown ykdown xdown; do
+  for row in yup xup zup $lrzsz_rows ydown ykdown xdown zdown; do
     chosen "$row" || continue
     for baud in $bauds; do
       for fault in $faults; do
@@ -387,13 +403,17 @@ function median(list,    n, v, i, j, t) {
   if (class != "hang" && class != "error") celltimes[c] = celltimes[c] " " seconds
 }
 END {
-  nrows = split("ydown ykdown xdown yup xup", program, " ")
-  split("sb_rb/recv sbk_rb/recv sx_rx/recv sbk_rb/send sxk_rx/send", peer, " ")
+  nrows = split("ydown ykdown xdown yup xup zdown zup", program, " ")
+  split("sb_rb/recv sbk_rb/recv sx_rx/recv sbk_rb/send sxk_rx/send sz_rz/recv sz_rz/send", peer, " ")
   label["ydown"] = "YMODEM download: sb → kvtw"
   label["ykdown"] = "YMODEM-1K download: sb -k → kvtw"
   label["xdown"] = "XMODEM download: sx → kvtw"
   label["yup"] = "YMODEM upload (1K blocks): kvtw → rb"
   label["xup"] = "XMODEM upload (1K blocks): kvtw → rx -c"
+  label["zdown"] = "ZMODEM download: sz → kvtw"
+  label["zup"] = "ZMODEM upload: kvtw → rz"
+  label["sz_rz/recv"] = "lrzsz: sz → rz (rz under test)"
+  label["sz_rz/send"] = "lrzsz: sz → rz (sz under test)"
   label["sb_rb/recv"] = "lrzsz: sb → rb (rb under test)"
   label["sbk_rb/recv"] = "lrzsz: sb -k → rb (rb under test)"
   label["sx_rx/recv"] = "lrzsz: sx → rx -c (rx under test)"

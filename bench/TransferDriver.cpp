@@ -3,9 +3,10 @@
 // with the real one, so its timers fire when a real host's would.
 //
 //   kvtw_transfer_driver --device PATH (--download | --upload FILE) [--xmodem] [--to FILE]
-//                        [--dir DIR] [--limit SECONDS]
+//                        [--zmodem] [--dir DIR] [--limit SECONDS]
 //
-// COM1 is PATH. A YMODEM download lands in DIR (the current directory by default); an XMODEM
+// COM1 is PATH. A YMODEM or ZMODEM download lands in DIR (the current directory by default),
+// named as the sender names it; --zmodem picks ZMODEM from the menu instead of YMODEM; an XMODEM
 // download goes into the file --to names, as if chosen in the file dialog; an upload sends FILE,
 // likewise. Prints
 //
@@ -37,6 +38,7 @@ struct Options {
     bool download = false;
     std::string file; // the upload's file, or an XMODEM download's
     bool xmodem = false;
+    bool zmodem = false;
     std::string directory;
     long limitSeconds = 300;
 };
@@ -52,6 +54,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
         }
         if (arg == "--xmodem") {
             options.xmodem = true;
+            continue;
+        }
+        if (arg == "--zmodem") {
+            options.zmodem = true;
             continue;
         }
         if (i + 1 >= argc) return std::nullopt;
@@ -73,6 +79,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     }
     if (options.device.empty() || !direction) return std::nullopt;
     if ((!options.download || options.xmodem) && options.file.empty()) return std::nullopt;
+    if (options.xmodem && options.zmodem) return std::nullopt;
     return options;
 }
 
@@ -102,7 +109,8 @@ int main(int argc, char** argv) {
     const std::optional<Options> options = ParseOptions(argc, argv);
     if (!options) {
         std::fprintf(stderr, "usage: kvtw_transfer_driver --device PATH (--download | --upload "
-                             "FILE) [--xmodem] [--to FILE] [--dir DIR] [--limit SECONDS]\n");
+                             "FILE) [--xmodem | --zmodem] [--to FILE] [--dir DIR] "
+                             "[--limit SECONDS]\n");
         return 2;
     }
     // Paths given are taken before the current directory moves.
@@ -135,7 +143,9 @@ int main(int argc, char** argv) {
         return true;
     });
     TTermWindow& window = app.MainWindow();
-    window.WMCommand(options->xmodem ? MenuId::Xmodem : MenuId::Ymodem);
+    window.WMCommand(options->xmodem   ? MenuId::Xmodem
+                     : options->zmodem ? MenuId::Zmodem
+                                       : MenuId::Ymodem);
     const auto start = Clock::now();
     window.WMCommand(options->download ? MenuId::Download : MenuId::Upload);
 

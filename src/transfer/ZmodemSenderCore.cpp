@@ -83,6 +83,12 @@ ZmodemSenderCore::Outcome ZmodemSenderCore::TakeHeader(const Header& header) {
         if (!inFile) return Outcome::GoOn;
         if (position > file_.length)
             return Abort(AbortText("the receiver asked for a position past the end"), true);
+        // A receiver may say each ZRPOS twice: the second, at the place the data has just
+        // started again from, is the same request, and starting again would cut the data it
+        // is receiving.
+        if (position == lastRpos_ && state_ != State::WaitPosition &&
+            sinceRestart_ < kDuplicateTicks)
+            return Outcome::GoOn;
         // Asked again for the same place: shorter subpackets have a better chance of passing
         // the noise; progress brings the size back up.
         if (position == lastRpos_) {
@@ -98,6 +104,7 @@ ZmodemSenderCore::Outcome ZmodemSenderCore::TakeHeader(const Header& header) {
         // What is still queued starts behind the bad spot and would only be dropped.
         if (state_ != State::WaitPosition) DropQueued();
         StartData(position);
+        sinceRestart_ = 0;
         return Outcome::GoOn;
     case ZSKIP:
         if (!inFile) return Outcome::GoOn;
@@ -204,6 +211,7 @@ void ZmodemSenderCore::SendFin() {
 
 ZmodemSenderCore::Outcome ZmodemSenderCore::Tick(std::size_t room) {
     if (state_ == State::Ended) return Outcome::Ended;
+    if (sinceRestart_ < kDuplicateTicks) ++sinceRestart_;
     if (state_ == State::Streaming) {
         idleTicks_ = 0;
         while (state_ == State::Streaming && out_.size() < room)

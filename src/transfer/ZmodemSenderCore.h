@@ -50,6 +50,10 @@ public:
     static constexpr int kMaxRepeats = 10;
     // ZRPOS at the same position in a row after which the line is too bad.
     static constexpr int kMaxSamePosition = 30;
+    // A ZRPOS at the place the data started again from within this many steps of it is the
+    // receiver saying the same request twice (rz sends each one twice, back to back: the
+    // second ends within a header's time on the line behind the first, 10 ms at 38400).
+    static constexpr std::uint32_t kDuplicateTicks = 20 / TimerInterval::Upload;
 
     enum class Outcome { GoOn, Ended };
 
@@ -98,6 +102,7 @@ private:
     int repeats_ = 0;
     std::uint32_t lastRpos_ = 0xFFFFFFFFu;
     int samePosition_ = 0;
+    std::uint32_t sinceRestart_ = 0; // steps since the data started again on a ZRPOS
     std::size_t subpacketSize_ = kSubpacketSize;
     std::uint8_t chunk_[kSubpacketSize] = {};
 };

@@ -5,6 +5,8 @@
 namespace {
 // Bytes handed to a core at a time; more wait for the next round of the same step.
 constexpr int kReadChunk = 2048;
+// The ticks a step gives the receiver core at most, after a pause of the program's own.
+constexpr int kMostTicksAStep = 20;
 // The transmit queue the link asks of the driver: file data goes out while it has room.
 constexpr std::size_t kTransmitRoom = 1024;
 
@@ -23,6 +25,7 @@ ZmodemReceiver::~ZmodemReceiver() = default;
 void ZmodemReceiver::Start() {
     core_ = std::make_unique<ZmodemReceiverCore>(static_cast<ZmodemReceiveEffects&>(*this));
     running_ = true;
+    lastTick_ = port_.host.timers.GetTickCount();
     partialName_.clear();
     core_->Start();
 }
@@ -43,7 +46,17 @@ void ZmodemReceiver::DownloadStep() {
         if (got <= 0) break;
         if (core_->Receive(bytes, std::size_t(got)) == ZmodemReceiverCore::Outcome::Ended) return;
     }
-    if (core_->Tick() == ZmodemReceiverCore::Outcome::Ended) return;
+    // The core's time goes by the clock, a tick each interval, not by the steps: steps also come
+    // at once with every byte that arrives, and its waits must not run out faster for that.
+    const std::uint32_t now = port_.host.timers.GetTickCount();
+    for (int ticks = 0; std::uint32_t(now - lastTick_) >= TimerInterval::Download; ++ticks) {
+        lastTick_ += TimerInterval::Download;
+        if (ticks >= kMostTicksAStep) {
+            lastTick_ = now; // a long pause of the program's own: no more than a few at once
+            break;
+        }
+        if (core_->Tick() == ZmodemReceiverCore::Outcome::Ended) return;
+    }
     port_.NextStep(TimerId::Download, TimerInterval::Download);
 }
 

@@ -40,7 +40,8 @@ private:
     TransferPort port_;
     std::unique_ptr<ZmodemReceiverCore> core_;
     bool running_ = false;
-    std::string partialName_; // the file being written, until it is complete
+    std::string partialName_;    // the file being written, until it is complete
+    std::uint32_t lastTick_ = 0; // the host's tick count of the core's last tick
 };
 
 class ZmodemSender : private ZmodemSendEffects {

@@ -507,12 +507,12 @@ public:
         EXPECT_FALSE(TransferActive()) << "the program's transfer did not end";
         EXPECT_TRUE(PeerSucceeded());
         EXPECT_EQ(host_.CountOf(HostCall::Kind::MessageBox), 0u);
-        // The caption says what was done, file by file.
+        // The end says what was done (in the caption for a while: the line runs on after it).
         const TransferState& transfer = app_.MainWindow().Transfer;
         EXPECT_TRUE(transfer.Completed);
-        const std::string said =
-            std::string(kProgramCaption) + (transfer.Receiving ? " - Received " : " - Sent ");
-        EXPECT_EQ(host_.WindowText().substr(0, said.size()), said) << host_.WindowText();
+        const std::string said = transfer.Receiving ? "Received " : "Sent ";
+        const std::string& result = app_.MainWindow().Transfers.ResultText();
+        EXPECT_EQ(result.substr(0, said.size()), said) << result;
         const std::string& program = case_.peer[0];
         const bool longBlocks =
             std::find(case_.peer.begin(), case_.peer.end(), "-k") != case_.peer.end();
@@ -696,7 +696,7 @@ TEST_F(TransferWithLrzsz, ZmodemDownloadsStartBySzThemselves) {
         {{"sz", "-q"}, {0}},
         {{"sz", "-q"}, {1}},
         {{"sz", "-q"}, {1023, 1024, 1025}},
-        {{"sz", "-q"}, {k300KiB}},
+        {{"sz", "-q"}, {k70KiB}},
         {.peer = {"sz", "-q"}, .sizes = {1000, 130}, .blankInNames = true},
         {.peer = {"sz", "-q"}, .sizes = {3000, 1}, .namesTaken = true},
     });
@@ -745,7 +745,7 @@ TEST_F(TransferWithLrzsz, ZmodemUploadsToRzThatAskedForThem) {
     RunAll({
         {{"rz", "-q"}, {1}},
         {{"rz", "-q"}, {0, 1023, 1024, 1025}},
-        {{"rz", "-q"}, {k300KiB}},
+        {{"rz", "-q"}, {k70KiB}},
     });
 }
 

@@ -325,9 +325,9 @@ CommandLineOutcome Failure(std::string message) {
 }
 } // namespace
 
-const std::vector<OptionSpec>& ProgramOptions() {
-    static const std::vector<OptionSpec> options = [] {
-        std::vector<OptionSpec> list(kOptionCount);
+const std::vector<ProgramOption>& ProgramOptions() {
+    static const std::vector<ProgramOption> options = [] {
+        std::vector<ProgramOption> list(kOptionCount);
         list[kBaud] = {{"b", "baud"}, "RATE", "the line's speed, 300 to 921600"};
         list[kFraming] = {
             {"framing"}, "FRAMING", "data bits, parity and stop bits at once, as 8N1 or 7E1"};
@@ -401,7 +401,7 @@ std::string HelpText() {
         "\n"
         "Options:\n";
     constexpr std::size_t kDescriptionColumn = 26;
-    for (const OptionSpec& option : ProgramOptions()) {
+    for (const ProgramOption& option : ProgramOptions()) {
         std::string names = "  ";
         for (const std::string& name : option.names)
             names +=

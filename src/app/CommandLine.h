@@ -67,7 +67,7 @@ struct CommandLineOutcome {
 inline constexpr int kExitBadCommandLine = 2;
 
 // The options the program takes, for the parser and the help.
-const std::vector<OptionSpec>& ProgramOptions();
+const std::vector<ProgramOption>& ProgramOptions();
 
 // Reads the arguments (the program's name not among them) with parser: --help and --version
 // print, --list lists, anything the program cannot use fails with a message that names it.

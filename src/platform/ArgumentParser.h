@@ -9,7 +9,7 @@
 
 // One option: its names without dashes (one letter for "-b", longer for "--baud"), the name of
 // its value in the help ("" for an option that takes none) and a line about what it does.
-struct OptionSpec {
+struct ProgramOption {
     std::vector<std::string> names;
     std::string valueName;
     std::string description;
@@ -30,6 +30,6 @@ class ArgumentParser {
 public:
     virtual ~ArgumentParser() = default;
     // Parses arguments (the program's name not among them) against options.
-    virtual ParsedArguments Parse(std::span<const OptionSpec> options,
+    virtual ParsedArguments Parse(std::span<const ProgramOption> options,
                                   const std::vector<std::string>& arguments) const = 0;
 };

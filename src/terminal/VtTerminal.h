@@ -49,7 +49,6 @@ public:
     // The blinking cursor and text: each call moves them to their other phase (the window's
     // blink timer calls it). The host's output shows the cursor again at once, so a cursor that
     // moves is never lost in its dark phase.
-    static constexpr unsigned kBlinkIntervalMs = 500;
     void Blink();
 
     // The window gained or lost the keyboard focus: without it the block cursor is an outline,

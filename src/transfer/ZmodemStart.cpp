@@ -1,8 +1,16 @@
 #include "transfer/ZmodemStart.h"
+#include <cstring>
 
 ZmodemStartDetector::Found ZmodemStartDetector::Scan(const std::uint8_t* bytes, std::size_t n) {
     constexpr std::size_t kLength = sizeof kPattern;
     for (std::size_t i = 0; i < n; ++i) {
+        // Nothing begun: the next star is the first byte that can begin a start (this runs on
+        // everything the host sends, so plain text is skipped at memchr's pace).
+        if (matched_ == 0) {
+            const void* star = std::memchr(bytes + i, '*', n - i);
+            if (star == nullptr) return {};
+            i = std::size_t(static_cast<const std::uint8_t*>(star) - bytes);
+        }
         const std::uint8_t b = bytes[i];
         if (matched_ == kLength) {
             if (b == '0' || b == '1') {

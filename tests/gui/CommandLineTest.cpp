@@ -186,7 +186,7 @@ TEST(CommandLine, TheHelpNamesEveryOption) {
     const std::string help = HelpText();
     EXPECT_EQ(help.rfind("Usage: kvtw [options] [DEVICE | telnet://HOST[:PORT] | HOST:PORT]\n", 0),
               0u);
-    for (const OptionSpec& option : ProgramOptions())
+    for (const ProgramOption& option : ProgramOptions())
         for (const std::string& name : option.names) {
             const std::string written = (name.size() == 1 ? "-" : "--") + name;
             EXPECT_NE(help.find(" " + written), std::string::npos) << written;

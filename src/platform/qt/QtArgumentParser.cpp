@@ -2,7 +2,7 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
-ParsedArguments QtArgumentParser::Parse(std::span<const OptionSpec> options,
+ParsedArguments QtArgumentParser::Parse(std::span<const ProgramOption> options,
                                         const std::vector<std::string>& arguments) const {
     ParsedArguments parsed;
     // The parser reads the first argument as the program's name.
@@ -22,12 +22,12 @@ ParsedArguments QtArgumentParser::Parse(std::span<const OptionSpec> options,
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     std::vector<QCommandLineOption> qtOptions;
     qtOptions.reserve(options.size());
-    for (const OptionSpec& spec : options) {
+    for (const ProgramOption& option : options) {
         QStringList names;
-        for (const std::string& name : spec.names)
+        for (const std::string& name : option.names)
             names.append(QString::fromStdString(name));
-        qtOptions.emplace_back(names, QString::fromStdString(spec.description),
-                               QString::fromStdString(spec.valueName));
+        qtOptions.emplace_back(names, QString::fromStdString(option.description),
+                               QString::fromStdString(option.valueName));
         parser.addOption(qtOptions.back());
     }
     if (!parser.parse(list)) {

@@ -7,6 +7,6 @@
 // into another.
 class QtArgumentParser : public ArgumentParser {
 public:
-    ParsedArguments Parse(std::span<const OptionSpec> options,
+    ParsedArguments Parse(std::span<const ProgramOption> options,
                           const std::vector<std::string>& arguments) const override;
 };

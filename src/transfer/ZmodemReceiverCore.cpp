@@ -101,11 +101,12 @@ ZmodemReceiverCore::Outcome ZmodemReceiverCore::Take(ZmodemDecoder::Event event)
     case ZmodemDecoder::Event::BadHeader:
     case ZmodemDecoder::Event::BadData:
         if (++errors_ > kMaxErrors) return Abort(AbortText("too many errors on the line"), true);
-        if (state_ == State::WaitFileInfo) {
-            state_ = State::WaitFile; // the sender answers a ZRINIT with its ZFILE again
-            SendRinit();
-        } else if (state_ == State::WaitFile && event == ZmodemDecoder::Event::BadHeader) {
-            SendRinit();
+        if (state_ == State::WaitFileInfo ||
+            (state_ == State::WaitFile && event == ZmodemDecoder::Event::BadHeader)) {
+            // Most likely a damaged ZFILE: ZNAK has the sender say it again at once. (A sender
+            // that hears ZRINIT instead may wait for the line to go quiet before it repeats.)
+            state_ = State::WaitFile;
+            SendHex(MakeHeader(ZNAK, 0));
         } else if (state_ == State::Receiving || state_ == State::WaitData) {
             AskPosition();
         }
@@ -269,7 +270,13 @@ ZmodemReceiverCore::Outcome ZmodemReceiverCore::Repeat() {
     if (state_ == State::WaitFile || state_ == State::WaitFileInfo) {
         state_ = State::WaitFile;
         decoder_.HuntHeader();
-        SendRinit();
+        // ZRINIT and ZNAK by turns: a sender still waiting for our ZRINIT takes the one, a
+        // sender that has sent its ZFILE and heard a ZRINIT may keep waiting for a quiet line
+        // while ZRINITs come; a ZNAK has it send the ZFILE again.
+        if (repeats_ % 2 == 1)
+            SendRinit();
+        else
+            SendHex(MakeHeader(ZNAK, 0));
     } else {
         AskPosition();
     }

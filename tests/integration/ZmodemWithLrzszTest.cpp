@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <random>
@@ -175,8 +176,10 @@ std::vector<std::pair<std::string, std::string>> TestFiles(bool big) {
 // Runs core against peer until both have ended: bytes from the master to the core at once, a
 // step every 5 ms. cutAt > 0: the line is cut (the core stopped, the peer gone) once the core
 // has that many bytes of the file.
+// damage, when given, may change what arrives from the peer before the core sees it.
 template <typename Core>
-void RunLine(Core& core, PtyLine& line, Peer& peer, std::uint64_t cutAt = 0) {
+void RunLine(Core& core, PtyLine& line, Peer& peer, std::uint64_t cutAt = 0,
+             const std::function<void(std::uint8_t*, std::size_t)>& damage = {}) {
     const auto start = Clock::now();
     auto nextStep = start;
     bool ended = false;
@@ -186,6 +189,7 @@ void RunLine(Core& core, PtyLine& line, Peer& peer, std::uint64_t cutAt = 0) {
         pollfd fd{line.master, POLLIN, 0};
         poll(&fd, 1, 1);
         const ssize_t n = read(line.master, buffer, sizeof buffer);
+        if (n > 0 && damage) damage(buffer, std::size_t(n));
         if (n > 0 && !ended) ended = core.Receive(buffer, std::size_t(n)) == Core::Outcome::Ended;
         if (Clock::now() >= nextStep) {
             nextStep += std::chrono::milliseconds(TimerInterval::Download);
@@ -272,6 +276,51 @@ TEST(ZmodemWithLrzsz, ReceivesABatchFromSz) {
             ASSERT_EQ(stat((source / name).c_str(), &sent), 0) << name;
             EXPECT_EQ(got.st_mtime, sent.st_mtime) << name;
         }
+    }
+}
+
+// sz's first ZFILE damaged on the line, in its header or in the name behind it: asked for
+// again, it comes again, and the file arrives.
+TEST_F(ZmodemWithLrzszTest, ADamagedFileHeaderFromSzIsAskedForAgain) {
+    ASSERT_TRUE(opened);
+    const std::string bytes(5000, 'z');
+    source.Write("damaged.txt", bytes);
+    fs::current_path(target.Path());
+    // Bytes behind the first binary header's ZDLE 'C' (CRC-32; sz uses it when it may): its
+    // frame type, a position byte, the name.
+    for (const std::size_t at : {1u, 3u, 12u}) {
+        SCOPED_TRACE("damaged byte " + std::to_string(at));
+        fs::remove_all(target / "damaged.txt");
+        int master = -1, slave = -1;
+        std::string device;
+        ASSERT_TRUE(OpenRawPty(master, slave, device));
+        PtyLine pty;
+        pty.master = master;
+        Downloading effects;
+        effects.line = &pty;
+        ZmodemReceiverCore core(effects);
+        Peer peer({"sz", "-q", "damaged.txt"}, slave, source.Path(), logs / "sz.log");
+        close(slave);
+        std::string seen; // what has arrived, until the damage is done
+        bool done = false;
+        auto damage = [&](std::uint8_t* b, std::size_t n) {
+            if (done) return;
+            const std::size_t before = seen.size();
+            seen.append(reinterpret_cast<const char*>(b), n);
+            const std::size_t header = seen.find("\x18"
+                                                 "C");
+            if (header == std::string::npos || header + 1 + at >= seen.size()) return;
+            const std::size_t i = header + 1 + at;
+            if (i >= before) b[i - before] ^= 0x04;
+            done = true;
+        };
+        core.Start();
+        RunLine(core, pty, peer, 0, damage);
+        close(master);
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(effects.finished) << effects.aborted << "\n" << peer.Log();
+        EXPECT_TRUE(peer.Succeeded()) << peer.Log();
+        EXPECT_TRUE(ReadAll(target / "damaged.txt") == bytes);
     }
 }
 

@@ -168,6 +168,40 @@ TEST(ZmodemReceiverCore, AsksAgainFromTheLastGoodPositionAfterABadSubpacket) {
                 });
 }
 
+// A damaged ZFILE (its header or its data) is answered by ZNAK, which has the sender say it
+// again at once.
+TEST(ZmodemReceiverCore, AsksForADamagedFileHeaderAgain) {
+    Bytes badHeader = Peer()
+                          .File(S("g\0"
+                                  "3"))
+                          .Take();
+    badHeader[4] ^= 0x01; // a position byte of the binary header behind ZPAD ZDLE 'C' ZFILE
+    Bytes badData = Peer()
+                        .Bin(ZFILE)
+                        .BadSub(S("g\0"
+                                  "3"),
+                                ZCRCW)
+                        .Take();
+    for (const Bytes& damaged : {badHeader, badData})
+        RunDownload("damaged ZFILE", {
+                                         {damaged, 0, {"ZNAK 0"}},
+                                         {Peer()
+                                              .File(S("g\0"
+                                                      "3"))
+                                              .Take(),
+                                          0,
+                                          {"open g 3 0 0", "ZRPOS 0"}},
+                                     });
+    // On a silent line the requests go by turns: ZRINIT for a sender that missed ours, ZNAK
+    // for one that sent its ZFILE and heard nothing it understood.
+    const unsigned repeat = ZmodemReceiverCore::kRepeatTicks;
+    RunDownload("silent before the file", {
+                                              {{}, repeat, {"ZRINIT 35 0"}},
+                                              {{}, repeat, {"ZNAK 0"}},
+                                              {{}, repeat, {"ZRINIT 35 0"}},
+                                          });
+}
+
 TEST(ZmodemReceiverCore, AcknowledgesWhereTheSenderAsks) {
     RunDownload("ZCRCQ and ZCRCW",
                 {

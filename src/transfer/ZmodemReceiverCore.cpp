@@ -107,7 +107,11 @@ ZmodemReceiverCore::Outcome ZmodemReceiverCore::Take(ZmodemDecoder::Event event)
             // that hears ZRINIT instead may wait for the line to go quiet before it repeats.)
             state_ = State::WaitFile;
             SendHex(MakeHeader(ZNAK, 0));
-        } else if (state_ == State::Receiving || state_ == State::WaitData) {
+        } else if (state_ == State::Receiving || state_ == State::WaitData ||
+                   (state_ == State::Recovering && event == ZmodemDecoder::Event::BadHeader)) {
+            // A bad header while data is awaited from our position is likely the sender's
+            // restart damaged: without asking again, its data would be dropped until the
+            // repeat time.
             AskPosition();
         }
         return Outcome::GoOn;

@@ -166,6 +166,26 @@ TEST(ZmodemReceiverCore, AsksAgainFromTheLastGoodPositionAfterABadSubpacket) {
                      0,
                      {"write abcdef", "end f abcdef", "ZRINIT 35 0"}},
                 });
+    // The header the sender restarts under is damaged: asked again at once, not after the
+    // repeat time.
+    Bytes restart = Peer().Bin(ZDATA, 3).Sub("def", ZCRCE).Take();
+    restart[5] ^= 0x01; // a position byte behind ZPAD ZDLE 'C' ZDATA
+    RunDownload("restart damaged",
+                {
+                    {Peer()
+                         .File(S("f\0"
+                                 "6"))
+                         .Take(),
+                     0,
+                     {"open f 6 0 0", "ZRPOS 0"}},
+                    {Peer().Bin(ZDATA, 0).Sub("abc", ZCRCG).BadSub("def", ZCRCE).Take(),
+                     0,
+                     {"write abc", "ZRPOS 3"}},
+                    {restart, 0, {"ZRPOS 3"}},
+                    {Peer().Bin(ZDATA, 3).Sub("def", ZCRCE).Bin(ZEOF, 6).Take(),
+                     0,
+                     {"write def", "end f abcdef", "ZRINIT 35 0"}},
+                });
 }
 
 // A damaged ZFILE (its header or its data) is answered by ZNAK, which has the sender say it

@@ -349,6 +349,47 @@ TEST_P(VirtualModemTransfer, EveryProtocolPassesEveryByteValueThroughTelnet) {
     EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), 0u);
 }
 
+// A ZMODEM download whose line is cut half way (the host hangs up): what arrived stays as a
+// partial file that is a true beginning of the file and never looks complete; the next call's
+// `sz -r` continues it from there, and the file is whole.
+TEST_F(VirtualModemLine, AZmodemDownloadCutByAHangUpIsContinuedOnTheNextCall) {
+    const std::string file = FileBytes(400 * 1024, false, 9);
+    dir.Write("host/big.bin", file);
+    const std::filesystem::path whole = dir / "downloads/big.bin";
+    const std::filesystem::path partial = dir / "downloads/big.bin.partial";
+    TelnetHostProcess telnetHost(KVTW_TELNET_HOST, dir / "host");
+    ASSERT_NE(telnetHost.Port(), 0);
+    Start("[MODEM]\nInitString=\n[TRANSFER]\nZmodemStart=Auto\n");
+    Type("ATDT" + telnetHost.Address() + "\r");
+    ASSERT_TRUE(RunUntil([&] { return EndsWith(transcript.read, "Command: "); }));
+    Type("cut 150000\r");
+    ASSERT_TRUE(RunUntil([&] { return EndsWith(transcript.read, "OK\r\n\r\nCommand: "); }));
+    Type("zsend big.bin\r");
+    ASSERT_TRUE(RunUntil([&] { return app.Records.State.TransferActive; })) << Describe();
+    ASSERT_TRUE(RunUntil([&] { return Logged("line cut"); })) << Describe();
+    ASSERT_TRUE(RunUntil([&] { return transcript.read.find("NO CARRIER") != std::string::npos; }))
+        << Describe();
+    // Nothing more comes: the download gives up on its own clock, which runs on here without
+    // waiting for real time.
+    for (int step = 0; step < 12000 && app.Records.State.TransferActive; ++step)
+        host.Advance(5);
+    ASSERT_FALSE(app.Records.State.TransferActive);
+    EXPECT_FALSE(std::filesystem::exists(whole));
+    const std::string part = ReadAll(partial);
+    EXPECT_GT(part.size(), 0u);
+    EXPECT_LT(part.size(), 150000u);
+    EXPECT_TRUE(file.compare(0, part.size(), part) == 0) << "the partial file is not a beginning";
+
+    Type("ATDT" + telnetHost.Address() + "\r");
+    ASSERT_TRUE(RunUntil([&] { return EndsWith(transcript.read, "Command: "); })) << Describe();
+    Type("zsend -r big.bin\r");
+    ASSERT_TRUE(RunUntil([&] { return app.Records.State.TransferActive; })) << Describe();
+    EXPECT_TRUE(RunUntil([&] { return !app.Records.State.TransferActive; }, 60)) << Describe();
+    EXPECT_TRUE(RunUntil([&] { return Logged("peer ended 0"); })) << Describe();
+    EXPECT_TRUE(ReadAll(whole) == file) << ReadAll(whole).size() << " bytes in " << whole;
+    EXPECT_FALSE(std::filesystem::exists(partial));
+}
+
 TEST_F(VirtualModemLine, ARawDialSpeaksNoTelnet) {
     TelnetHostProcess rawHost(KVTW_TELNET_HOST, dir / "host", {"--raw"});
     ASSERT_NE(rawHost.Port(), 0);

@@ -10,9 +10,13 @@
 //   receive        receives files with YMODEM into DIR/received (lrzsz rb -q)
 //   xsend NAME     sends the file DIR/NAME with XMODEM, 1024-byte blocks (lrzsz sx -q -k)
 //   xreceive NAME  receives a file with XMODEM (CRC-16) into DIR/received/NAME (lrzsz rx -q -c)
-//   zsend NAME...  sends the files DIR/NAME... with ZMODEM (lrzsz sz -q)
+//   zsend [-r] NAME...
+//                  sends the files DIR/NAME... with ZMODEM (lrzsz sz -q; -r: asks the caller
+//                  to continue a file it has part of)
 //   zreceive       receives files with ZMODEM into DIR/received (lrzsz rz -q)
 //   quit           closes the connection
+//   cut N          the line is cut (the connection closed, the peer killed) once N bytes of
+//                  the next peer's output have gone to the caller: a hang-up in a transfer
 //   storm          negotiates without end (IAC DO, WILL, DONT and WONT for every option,
 //                  over and over), reading and dropping what the caller answers, until the
 //                  caller hangs up: a hostile or broken host
@@ -123,7 +127,13 @@ public:
             }
             if (count == 2 && fds[1].revents != 0) {
                 char buffer[8192];
-                const ssize_t n = read(master_, buffer, sizeof buffer);
+                ssize_t n = read(master_, buffer, sizeof buffer);
+                if (n > 0 && cutAfter_ > 0 && std::size_t(n) >= cutAfter_) {
+                    Send(buffer, cutAfter_);
+                    Log("line cut");
+                    break;
+                }
+                if (n > 0 && cutAfter_ > 0) cutAfter_ -= std::size_t(n);
                 if (n > 0) Send(buffer, std::size_t(n));
             }
             if (peer_ > 0) CheckPeer();
@@ -257,9 +267,17 @@ private:
             StartPeer({"rb", "-q"}, into);
         } else if (words[0] == "zsend" && words.size() > 1) {
             std::vector<std::string> args = {"sz", "-q"};
-            for (std::size_t i = 1; i < words.size(); ++i)
+            std::size_t first = 1;
+            if (words[1] == "-r") {
+                args.push_back("-r");
+                ++first;
+            }
+            for (std::size_t i = first; i < words.size(); ++i)
                 args.push_back(directory + "/" + words[i]);
             StartPeer(args, directory);
+        } else if (words[0] == "cut" && words.size() == 2) {
+            cutAfter_ = std::strtoul(words[1].c_str(), nullptr, 10);
+            Send("OK\r\n", 4);
         } else if (words[0] == "zreceive") {
             const std::string into = directory + "/received";
             mkdir(into.c_str(), 0755);
@@ -363,6 +381,7 @@ private:
     telnet_t* telnet_ = nullptr;
     std::string line_;
     bool quit_ = false;
+    std::size_t cutAfter_ = 0; // bytes of the peer's output the line still carries; 0: no cut
     int master_ = -1;
     int slave_ = -1;
     pid_t peer_ = -1;

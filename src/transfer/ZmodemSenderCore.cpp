@@ -71,7 +71,8 @@ ZmodemSenderCore::Outcome ZmodemSenderCore::TakeHeader(const Header& header) {
         encoder_.SetOptions(EscapeOptions{(flags & ESCCTL) != 0, encoder_.Options().telnet});
         if (state_ == State::WaitInit) return NextFile();
         if (state_ == State::WaitPosition) {
-            SendFileHeader(); // our ZFILE was lost or damaged
+            if (sinceFileHeader_ >= kFileAnswerTicks)
+                SendFileHeader(); // our ZFILE was lost or damaged
         } else if (state_ == State::WaitEofAnswer) {
             effects_.CloseFile(false);
             haveFile_ = false;
@@ -160,6 +161,7 @@ void ZmodemSenderCore::SendFileHeader() {
     info.push_back(0);
     AppendSubpacket(out_, info.data(), info.size(), ZCRCW, crc32_, encoder_);
     Flush();
+    sinceFileHeader_ = 0;
 }
 
 void ZmodemSenderCore::StartData(std::uint32_t position) {
@@ -209,9 +211,10 @@ void ZmodemSenderCore::SendFin() {
     Flush();
 }
 
-ZmodemSenderCore::Outcome ZmodemSenderCore::Tick(std::size_t room) {
+ZmodemSenderCore::Outcome ZmodemSenderCore::Tick(std::size_t room, std::uint32_t ticks) {
     if (state_ == State::Ended) return Outcome::Ended;
-    if (sinceRestart_ < kDuplicateTicks) ++sinceRestart_;
+    sinceRestart_ = std::min(sinceRestart_ + ticks, kDuplicateTicks);
+    sinceFileHeader_ = std::min(sinceFileHeader_ + ticks, kFileAnswerTicks);
     if (state_ == State::Streaming) {
         idleTicks_ = 0;
         while (state_ == State::Streaming && out_.size() < room)
@@ -219,7 +222,8 @@ ZmodemSenderCore::Outcome ZmodemSenderCore::Tick(std::size_t room) {
         Flush();
         return Outcome::GoOn;
     }
-    if (++idleTicks_ < kRepeatTicks) return Outcome::GoOn;
+    idleTicks_ += ticks;
+    if (idleTicks_ < kRepeatTicks) return Outcome::GoOn;
     return Repeat();
 }
 

@@ -54,6 +54,10 @@ public:
     // receiver saying the same request twice (rz sends each one twice, back to back: the
     // second ends within a header's time on the line behind the first, 10 ms at 38400).
     static constexpr std::uint32_t kDuplicateTicks = 20 / TimerInterval::Upload;
+    // A ZRINIT this soon after our ZFILE answers what came before it (a receiver may send its
+    // ZRINIT unasked and again for our ZRQINIT); later, it says our ZFILE was lost. Answering
+    // each one with the ZFILE again would have the receiver ask for the data twice.
+    static constexpr std::uint32_t kFileAnswerTicks = 1000 / TimerInterval::Upload;
 
     enum class Outcome { GoOn, Ended };
 
@@ -63,9 +67,10 @@ public:
     // Sends ZRQINIT.
     void Start();
     Outcome Receive(const std::uint8_t* bytes, std::size_t count);
-    // One step of time; room: how many more bytes the line can queue now (file data goes out
-    // only while there is room).
-    Outcome Tick(std::size_t room);
+    // ticks steps of time have passed (by the clock; 0 when the step came early for the
+    // receiver's bytes); room: how many more bytes
+    // the line can queue now (file data goes out only while there is room).
+    Outcome Tick(std::size_t room, std::uint32_t ticks = 1);
     Outcome Stop();
 
     std::uint64_t Offset() const { return offset_; }
@@ -102,7 +107,8 @@ private:
     int repeats_ = 0;
     std::uint32_t lastRpos_ = 0xFFFFFFFFu;
     int samePosition_ = 0;
-    std::uint32_t sinceRestart_ = 0; // steps since the data started again on a ZRPOS
+    std::uint32_t sinceRestart_ = 0;    // steps since the data started again on a ZRPOS
+    std::uint32_t sinceFileHeader_ = 0; // steps since the ZFILE went out
     std::size_t subpacketSize_ = kSubpacketSize;
     std::uint8_t chunk_[kSubpacketSize] = {};
 };

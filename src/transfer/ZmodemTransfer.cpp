@@ -6,7 +6,7 @@ namespace {
 // Bytes handed to a core at a time; more wait for the next round of the same step.
 constexpr int kReadChunk = 2048;
 // The ticks a step gives the receiver core at most, after a pause of the program's own.
-constexpr int kMostTicksAStep = 20;
+constexpr std::uint32_t kMostTicksAStep = 20;
 // The transmit queue the link asks of the driver: file data goes out while it has room.
 constexpr std::size_t kTransmitRoom = 1024;
 
@@ -49,7 +49,7 @@ void ZmodemReceiver::DownloadStep() {
     // The core's time goes by the clock, a tick each interval, not by the steps: steps also come
     // at once with every byte that arrives, and its waits must not run out faster for that.
     const std::uint32_t now = port_.host.timers.GetTickCount();
-    for (int ticks = 0; std::uint32_t(now - lastTick_) >= TimerInterval::Download; ++ticks) {
+    for (std::uint32_t ticks = 0; now - lastTick_ >= TimerInterval::Download; ++ticks) {
         lastTick_ += TimerInterval::Download;
         if (ticks >= kMostTicksAStep) {
             lastTick_ = now; // a long pause of the program's own: no more than a few at once
@@ -120,6 +120,7 @@ void ZmodemSender::Start(const std::vector<std::string>& paths, bool telnet) {
     started_ = 0;
     core_ = std::make_unique<ZmodemSenderCore>(static_cast<ZmodemSendEffects&>(*this), telnet);
     running_ = true;
+    lastTick_ = port_.host.timers.GetTickCount();
     core_->Start();
 }
 
@@ -140,7 +141,15 @@ void ZmodemSender::UploadStep() {
     }
     const std::size_t queued = errors >= 0 ? status.cbOutQue : kTransmitRoom;
     const std::size_t room = queued < kTransmitRoom ? kTransmitRoom - queued : 0;
-    if (core_->Tick(room) == ZmodemSenderCore::Outcome::Ended) return;
+    // The core's waits go by the clock: steps come early when the receiver's bytes arrive.
+    const std::uint32_t now = port_.host.timers.GetTickCount();
+    std::uint32_t ticks = std::uint32_t(now - lastTick_) / TimerInterval::Upload;
+    lastTick_ += ticks * TimerInterval::Upload;
+    if (ticks > kMostTicksAStep) {
+        ticks = kMostTicksAStep; // a long pause of the program's own: no more than a few at once
+        lastTick_ = now;
+    }
+    if (core_->Tick(room, ticks) == ZmodemSenderCore::Outcome::Ended) return;
     port_.NextStep(TimerId::Upload, TimerInterval::Upload);
 }
 

@@ -68,6 +68,7 @@ private:
 
     TransferPort port_;
     std::unique_ptr<ZmodemSenderCore> core_;
+    std::uint32_t lastTick_ = 0; // the host's tick count of the core's last tick
     bool running_ = false;
     std::vector<std::string> paths_; // the files still to send
     int started_ = 0;                // files of the batch begun

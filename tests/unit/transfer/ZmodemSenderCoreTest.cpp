@@ -107,6 +107,26 @@ TEST(ZmodemSenderCore, SendsABatchOfFiles) {
         });
 }
 
+// A receiver may send ZRINIT unasked and again for our ZRQINIT: the second, right behind our
+// ZFILE, does not have the ZFILE sent again (the receiver would ask for the data twice, and
+// the second request cut the data begun on the first); one that comes a second later does.
+TEST(ZmodemSenderCore, AZrinitRightBehindTheFileHeaderDoesNotRepeatIt) {
+    RecordedEffects effects;
+    effects.files = {"abc"};
+    ZmodemSenderCore core(effects);
+    core.Start();
+    const Bytes init = Peer().HexFlags(ZRINIT, kInit).Take();
+    core.Receive(init.data(), init.size());
+    EXPECT_EQ(effects.log, (Log{"ZRQINIT 0", "ZFILE 16777216", "data 17 k"}));
+    effects.log.clear();
+    core.Tick(0, ZmodemSenderCore::kFileAnswerTicks - 1);
+    core.Receive(init.data(), init.size());
+    EXPECT_EQ(effects.log, Log{});
+    core.Tick(0, 1);
+    core.Receive(init.data(), init.size());
+    EXPECT_EQ(effects.log, (Log{"ZFILE 16777216", "data 17 k"}));
+}
+
 TEST(ZmodemSenderCore, RestartsFromTheAskedPositionAndFlushesWhatIsQueued) {
     RunUpload("ZRPOS", {std::string(3000, 'y')},
               {

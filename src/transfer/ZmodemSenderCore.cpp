@@ -84,27 +84,36 @@ ZmodemSenderCore::Outcome ZmodemSenderCore::TakeHeader(const Header& header) {
         if (!inFile) return Outcome::GoOn;
         if (position > file_.length)
             return Abort(AbortText("the receiver asked for a position past the end"), true);
-        // A receiver may say each ZRPOS twice: the second, at the place the data has just
-        // started again from, is the same request, and starting again would cut the data it
-        // is receiving.
-        if (position == lastRpos_ && state_ != State::WaitPosition &&
-            sinceRestart_ < kDuplicateTicks)
+        // The same request again before the receiver can have seen the data started for the
+        // first (a receiver may say each ZRPOS twice, or again for the garbage it hunts
+        // through while the stale data ahead of our restart drains): starting once more
+        // would only put the restart further back. Once the receiver shows it heard the
+        // restart (a ZACK), or the stale data has had time to drain, it counts again.
+        if (position == lastRpos_ && state_ != State::WaitPosition && !restartHeard_ &&
+            sinceRestart_ < drainTicks_)
             return Outcome::GoOn;
-        // Asked again for the same place: shorter subpackets have a better chance of passing
-        // the noise; progress brings the size back up.
+        // Each error halves the subpackets (a shorter one has a better chance of passing the
+        // noise); data the receiver acknowledges brings the size back up.
+        if (lastRpos_ != 0xFFFFFFFFu) subpacketSize_ = std::max(kMinSubpacket, subpacketSize_ / 2);
+        goodBytes_ = 0;
         if (position == lastRpos_) {
             if (++samePosition_ > kMaxSamePosition)
                 return Abort(AbortText("too many errors on the line"), true);
-            subpacketSize_ = std::max(kMinSubpacket, subpacketSize_ / 2);
         } else {
-            if (lastRpos_ != 0xFFFFFFFFu && position > lastRpos_)
-                subpacketSize_ = std::min(kSubpacketSize, subpacketSize_ * 2);
             lastRpos_ = position;
             samePosition_ = 0;
         }
-        // What is still queued starts behind the bad spot and would only be dropped.
+        // What is still queued starts behind the bad spot and would only be dropped. What
+        // the line could not drop drains in about the time the window takes on the line.
+        drainTicks_ = kDrainMarginTicks;
+        if (rate_ > 0)
+            drainTicks_ += std::uint32_t(std::min<std::uint64_t>(
+                (offset_ - windowStart_) * 1000 / rate_ / TimerInterval::Upload, kMostDrainTicks));
+        else
+            drainTicks_ = kUnknownDrainTicks;
         if (state_ != State::WaitPosition) DropQueued();
         StartData(position);
+        restartHeard_ = false;
         sinceRestart_ = 0;
         return Outcome::GoOn;
     case ZSKIP:
@@ -115,8 +124,10 @@ ZmodemSenderCore::Outcome ZmodemSenderCore::TakeHeader(const Header& header) {
         return NextFile();
     case ZACK:
         if (state_ == State::WaitAck && position == offset_) {
+            restartHeard_ = true;
             StartData(position); // ZCRCW ended the frame: the next needs its own header
         } else if (state_ == State::Streaming && position > windowStart_ && position <= offset_) {
+            TakeAck(position);
             windowStart_ = position;
         }
         return Outcome::GoOn;
@@ -165,9 +176,14 @@ void ZmodemSenderCore::SendFileHeader() {
 }
 
 void ZmodemSenderCore::StartData(std::uint32_t position) {
+    // A receiver whose output a noise XOFF stopped could not answer: XON goes first (a
+    // receiver drops it wherever it comes).
+    out_.push_back(XON);
     offset_ = position;
     windowStart_ = position;
-    subpackets_ = 0;
+    lastQuery_ = position;
+    rateFrom_ = position;
+    rateTicks_ = 0;
     state_ = State::Streaming;
     AppendBinaryHeader(out_, MakeHeader(ZDATA, position), crc32_, encoder_);
     Flush();
@@ -185,8 +201,9 @@ ZmodemSenderCore::Outcome ZmodemSenderCore::SendSubpacket() {
         kind = ZCRCE;
     else if (bufferSize_ > 0 && end >= windowStart_ + bufferSize_)
         kind = ZCRCW;
-    else if (++subpackets_ % kQueryEvery == 0)
+    else if (bufferSize_ == 0 && end - lastQuery_ >= window_ / 4)
         kind = ZCRCQ;
+    if (kind == ZCRCQ) lastQuery_ = end;
     AppendSubpacket(out_, chunk_, std::size_t(got), kind, crc32_, encoder_);
     offset_ = end;
     if (atEnd) {
@@ -201,6 +218,27 @@ ZmodemSenderCore::Outcome ZmodemSenderCore::SendSubpacket() {
     return Outcome::GoOn;
 }
 
+bool ZmodemSenderCore::WindowFull() const {
+    return bufferSize_ == 0 && offset_ - windowStart_ >= window_;
+}
+
+// The window follows the rate the ZACKs show: a quarter second of it.
+void ZmodemSenderCore::TakeAck(std::uint64_t position) {
+    restartHeard_ = true;
+    goodBytes_ += position - windowStart_;
+    if (goodBytes_ >= kGrowAfter * subpacketSize_) {
+        subpacketSize_ = std::min(kSubpacketSize, subpacketSize_ * 2);
+        goodBytes_ = 0;
+    }
+    if (rateTicks_ < kRateTicks) return;
+    const std::uint64_t perSecond =
+        (position - rateFrom_) * 1000 / (std::uint64_t(rateTicks_) * TimerInterval::Upload);
+    rate_ = perSecond;
+    window_ = std::clamp<std::uint64_t>(perSecond * kWindowMs / 1000, kLeastWindow, kMostWindow);
+    rateFrom_ = position;
+    rateTicks_ = 0;
+}
+
 void ZmodemSenderCore::SendEof() {
     AppendBinaryHeader(out_, MakeHeader(ZEOF, std::uint32_t(offset_)), crc32_, encoder_);
     Flush();
@@ -213,11 +251,25 @@ void ZmodemSenderCore::SendFin() {
 
 ZmodemSenderCore::Outcome ZmodemSenderCore::Tick(std::size_t room, std::uint32_t ticks) {
     if (state_ == State::Ended) return Outcome::Ended;
-    sinceRestart_ = std::min(sinceRestart_ + ticks, kDuplicateTicks);
     sinceFileHeader_ = std::min(sinceFileHeader_ + ticks, kFileAnswerTicks);
+    sinceRestart_ = std::min(sinceRestart_ + ticks, kMostDrainTicks + kDrainMarginTicks);
     if (state_ == State::Streaming) {
+        rateTicks_ += ticks;
+        if (WindowFull()) {
+            idleTicks_ += ticks;
+            if (idleTicks_ < kAckWaitTicks || room == 0) return Outcome::GoOn;
+            // The ZACK or the query it answers was lost, or the receiver lost the frame and
+            // hunts for a header (a subpacket would be nothing to it): the frame ends here with
+            // an empty ZCRCW subpacket, which a receiver in step acknowledges, and a new one
+            // begins at the same place, which a receiver elsewhere answers with its position.
+            idleTicks_ = 0;
+            restartHeard_ = true;
+            AppendSubpacket(out_, chunk_, 0, ZCRCW, crc32_, encoder_);
+            StartData(std::uint32_t(offset_));
+            return Outcome::GoOn;
+        }
         idleTicks_ = 0;
-        while (state_ == State::Streaming && out_.size() < room)
+        while (state_ == State::Streaming && out_.size() < room && !WindowFull())
             if (SendSubpacket() == Outcome::Ended) return Outcome::Ended;
         Flush();
         return Outcome::GoOn;
@@ -229,6 +281,7 @@ ZmodemSenderCore::Outcome ZmodemSenderCore::Tick(std::size_t room, std::uint32_t
 
 ZmodemSenderCore::Outcome ZmodemSenderCore::Repeat() {
     idleTicks_ = 0;
+    restartHeard_ = true;
     ++repeats_;
     if (state_ == State::WaitFin && repeats_ >= kFinSends) {
         state_ = State::Ended;
@@ -242,7 +295,15 @@ ZmodemSenderCore::Outcome ZmodemSenderCore::Repeat() {
         Flush();
         break;
     case State::WaitPosition: SendFileHeader(); break;
-    case State::WaitEofAnswer: SendEof(); break;
+    case State::WaitEofAnswer:
+        out_.push_back(XON);
+        // A receiver that lost the frame ignores a ZEOF that is not at its position, and each
+        // one puts off its own time-out: a ZDATA header at the end (with an empty subpacket
+        // that ends the frame) has it ask for its position, and one in step takes the ZEOF.
+        AppendBinaryHeader(out_, MakeHeader(ZDATA, std::uint32_t(offset_)), crc32_, encoder_);
+        AppendSubpacket(out_, chunk_, 0, ZCRCE, crc32_, encoder_);
+        SendEof();
+        break;
     case State::WaitFin: SendFin(); break;
     case State::WaitAck:
         // The window's ZACK did not come (lost, or its subpacket was): the data goes on from

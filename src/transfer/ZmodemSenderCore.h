@@ -44,16 +44,35 @@ class ZmodemSenderCore {
 public:
     // The longest subpacket sent (shorter ones after ZRPOS at the same place).
     static constexpr std::size_t kSubpacketSize = 1024;
-    // Every this many subpackets one ends with ZCRCQ.
-    static constexpr int kQueryEvery = 16;
+    // A receiver that streams (no buffer size) is still sent no more than a window ahead of the
+    // position its last ZACK gave, about a quarter second of the line's rate as the ZACKs show
+    // it: what a ZRPOS has to wait behind (and what a line that cannot throw its queue away
+    // still carries) stays short, whatever the driver says of its queue. A subpacket ends with
+    // ZCRCQ every quarter window, so the ZACKs keep coming (and a window of a quarter second
+    // is far more than their round trip, so it never holds back a line in step).
+    static constexpr std::uint64_t kFirstWindow = 4096;
+    static constexpr std::uint64_t kLeastWindow = 2048;
+    static constexpr std::uint64_t kMostWindow = 256 * 1024;
+    static constexpr std::uint32_t kWindowMs = 250;
+    // The line's rate is taken over ZACKs at least this far apart.
+    static constexpr std::uint32_t kRateTicks = 100 / TimerInterval::Upload;
+    // A full window whose ZACK has not come in this time: the frame ends (ZCRCW, which every
+    // receiver acknowledges) and a new one begins at the same place.
+    static constexpr std::uint32_t kAckWaitTicks = 1000 / TimerInterval::Upload;
+    // Subpackets halve on each ZRPOS and double again once the receiver has acknowledged this
+    // many of them in a row.
+    static constexpr std::uint64_t kGrowAfter = 8;
     static constexpr std::uint32_t kRepeatTicks = 3000 / TimerInterval::Upload;
     static constexpr int kMaxRepeats = 10;
     // ZRPOS at the same position in a row after which the line is too bad.
     static constexpr int kMaxSamePosition = 30;
-    // A ZRPOS at the place the data started again from within this many steps of it is the
-    // receiver saying the same request twice (rz sends each one twice, back to back: the
-    // second ends within a header's time on the line behind the first, 10 ms at 38400).
-    static constexpr std::uint32_t kDuplicateTicks = 20 / TimerInterval::Upload;
+    // After a ZRPOS restart the same request is taken as said again (not as a new error)
+    // until the data that was on its way has had time to drain: the window's time at the
+    // rate the ZACKs showed, with this margin, at most kMostDrainTicks; half a second while
+    // no rate is known.
+    static constexpr std::uint32_t kDrainMarginTicks = 100 / TimerInterval::Upload;
+    static constexpr std::uint32_t kMostDrainTicks = 2000 / TimerInterval::Upload;
+    static constexpr std::uint32_t kUnknownDrainTicks = 500 / TimerInterval::Upload;
     // A ZRINIT this soon after our ZFILE answers what came before it (a receiver may send its
     // ZRINIT unasked and again for our ZRQINIT); later, it says our ZFILE was lost. Answering
     // each one with the ZFILE again would have the receiver ask for the data twice.
@@ -82,6 +101,8 @@ private:
     void SendFileHeader();
     void StartData(std::uint32_t position);
     Outcome SendSubpacket();
+    bool WindowFull() const;
+    void TakeAck(std::uint64_t position); // a ZACK while streaming
     void SendEof();
     void SendFin();
     void Flush(); // out_ to the line
@@ -102,12 +123,19 @@ private:
     ZmodemSendFile file_;
     std::uint64_t offset_ = 0;      // the next byte to send
     std::uint64_t windowStart_ = 0; // where the receiver's buffer starts (its last ZACK)
-    int subpackets_ = 0;
+    std::uint64_t window_ = kFirstWindow;
+    std::uint64_t lastQuery_ = 0; // where the last ZCRCQ ended
+    std::uint64_t rateFrom_ = 0;  // the ZACK position the rate is taken from
+    std::uint32_t rateTicks_ = 0; // the steps since then
+    std::uint64_t goodBytes_ = 0; // acknowledged since the last ZRPOS or change of size
     std::uint32_t idleTicks_ = 0;
     int repeats_ = 0;
     std::uint32_t lastRpos_ = 0xFFFFFFFFu;
     int samePosition_ = 0;
-    std::uint32_t sinceRestart_ = 0;    // steps since the data started again on a ZRPOS
+    bool restartHeard_ = true;          // the receiver answered since the last ZRPOS restart
+    std::uint32_t sinceRestart_ = 0;    // steps since that restart
+    std::uint32_t drainTicks_ = 0;      // how long its request counts as said again
+    std::uint64_t rate_ = 0;            // bytes a second the ZACKs showed; 0: not known yet
     std::uint32_t sinceFileHeader_ = 0; // steps since the ZFILE went out
     std::size_t subpacketSize_ = kSubpacketSize;
     std::uint8_t chunk_[kSubpacketSize] = {};

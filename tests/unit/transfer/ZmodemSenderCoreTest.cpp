@@ -101,7 +101,7 @@ TEST(ZmodemSenderCore, SendsABatchOfFiles) {
             {Peer().HexFlags(ZRINIT, kInit).Take(), 0, {"close", "ZFILE 16777216", "data 20 k"}},
             {Peer().Hex(ZRPOS, 0).Take(),
              100000,
-             {"ZDATA 0", "data 1024 i", "data 1024 i", "data 452 h", "ZEOF 2500"}},
+             {"ZDATA 0", "data 1024 j", "data 1024 j", "data 452 h", "ZEOF 2500"}},
             {Peer().HexFlags(ZRINIT, kInit).Take(), 0, {"close", "ZFIN 0"}},
             {Peer().Hex(ZFIN).Take(), 0, {"OO", "finish"}},
         });
@@ -128,19 +128,22 @@ TEST(ZmodemSenderCore, AZrinitRightBehindTheFileHeaderDoesNotRepeatIt) {
 }
 
 TEST(ZmodemSenderCore, RestartsFromTheAskedPositionAndFlushesWhatIsQueued) {
-    RunUpload("ZRPOS", {std::string(3000, 'y')},
-              {
-                  {Peer().HexFlags(ZRINIT, kInit).Take(), 0, {"ZFILE 16777216", "data 20 k"}},
-                  {Peer().Hex(ZRPOS, 0).Take(), 1, {"ZDATA 0", "data 1024 i"}},
-                  {{}, 1, {"data 1024 i"}},
-                  {Peer().Hex(ZRPOS, 1024).Take(), 0, {"flush", "ZDATA 1024"}},
-                  {{}, 100000, {"data 1024 i", "data 952 h", "ZEOF 3000"}},
-                  // The ZEOF was not taken: the receiver asks from where it is.
-                  {Peer().Hex(ZRPOS, 2048).Take(),
-                   100000,
-                   {"flush", "ZDATA 2048", "data 952 h", "ZEOF 3000"}},
-                  {Peer().Hex(ZSKIP).Take(), 0, {"flush", "skipped", "ZFIN 0"}},
-              });
+    RunUpload(
+        "ZRPOS", {std::string(3000, 'y')},
+        {
+            {Peer().HexFlags(ZRINIT, kInit).Take(), 0, {"ZFILE 16777216", "data 20 k"}},
+            {Peer().Hex(ZRPOS, 0).Take(), 1, {"ZDATA 0", "data 1024 j"}},
+            {{}, 1, {"data 1024 j"}},
+            // Each error halves the subpackets.
+            {Peer().Hex(ZRPOS, 1024).Take(), 0, {"flush", "ZDATA 1024"}},
+            {{}, 100000, {"data 512 i", "data 512 j", "data 512 i", "data 440 h", "ZEOF 3000"}},
+            // The ZEOF was not taken: the receiver asks from where it is.
+            {Peer().Hex(ZRPOS, 2048).Take(),
+             100000,
+             {"flush", "ZDATA 2048", "data 256 i", "data 256 i", "data 256 i", "data 184 h",
+              "ZEOF 3000"}},
+            {Peer().Hex(ZSKIP).Take(), 0, {"flush", "skipped", "ZFIN 0"}},
+        });
 }
 
 TEST(ZmodemSenderCore, WaitsAtTheEndOfTheReceiversBuffer) {
@@ -157,17 +160,32 @@ TEST(ZmodemSenderCore, WaitsAtTheEndOfTheReceiversBuffer) {
         });
 }
 
-TEST(ZmodemSenderCore, PollsTheReceiverWhileStreaming) {
-    const std::size_t n = ZmodemSenderCore::kSubpacketSize * ZmodemSenderCore::kQueryEvery;
-    Log out = {"ZDATA 0"};
-    for (int i = 1; i < ZmodemSenderCore::kQueryEvery; ++i)
-        out.push_back("data 1024 i");
-    out.push_back("data 1024 j");
-    out.push_back("data 1 h");
-    out.push_back("ZEOF " + std::to_string(n + 1));
-    RunUpload("ZCRCQ", {std::string(n + 1, 'q')},
-              {{Peer().HexFlags(ZRINIT, kInit).Take(), 0, {"ZFILE 16777216", "data 21 k"}},
-               {Peer().Hex(ZRPOS, 0).Take(), 1000000, out}});
+// A receiver that streams is sent no more than a window ahead of its last ZACK, with a ZCRCQ
+// every quarter window that asks for the next one; when a full window's ZACK does not come,
+// the frame ends after a while and a new one begins under a header.
+TEST(ZmodemSenderCore, StreamsAWindowAheadOfTheReceiversAcknowledgements) {
+    const std::size_t quarter = ZmodemSenderCore::kFirstWindow / 4;
+    ASSERT_EQ(quarter, ZmodemSenderCore::kSubpacketSize);
+    RecordedEffects effects;
+    effects.files = {std::string(10000, 'q')};
+    ZmodemSenderCore core(effects);
+    core.Start();
+    const Bytes start = Peer().HexFlags(ZRINIT, kInit).Hex(ZRPOS, 0).Take();
+    core.Receive(start.data(), start.size());
+    effects.log.clear();
+    core.Tick(1000000);
+    EXPECT_EQ(effects.log, (Log{"data 1024 j", "data 1024 j", "data 1024 j", "data 1024 j"}));
+    effects.log.clear();
+    const Bytes ack = Peer().Hex(ZACK, 2048).Take();
+    core.Receive(ack.data(), ack.size());
+    core.Tick(1000000);
+    EXPECT_EQ(effects.log, (Log{"data 1024 j", "data 1024 j"}));
+    effects.log.clear();
+    core.Tick(1000000, ZmodemSenderCore::kAckWaitTicks - 1);
+    EXPECT_EQ(effects.log, Log{});
+    // The frame ends and begins again where the data is.
+    core.Tick(1000000, 1);
+    EXPECT_EQ(effects.log, (Log{"data 0 k", "ZDATA 6144"}));
 }
 
 TEST(ZmodemSenderCore, CancelsAndIsCancelled) {
@@ -229,6 +247,27 @@ TEST(ZmodemSenderCore, RepeatsWhatWasNotAnswered) {
     EXPECT_EQ(effects.log,
               (Log{"flush", "cancel", "abort TRANSFER ABORT: no answer from the receiver"}));
 }
+// The ZEOF is not answered: a receiver that lost the frame would not take it, so it goes again
+// behind a ZDATA header at the end, which such a receiver answers with its position.
+TEST(ZmodemSenderCore, AnUnansweredEndOfFileGoesAgainBehindAHeader) {
+    RecordedEffects effects;
+    effects.files = {"abc"};
+    ZmodemSenderCore core(effects);
+    core.Start();
+    const Bytes start = Peer().HexFlags(ZRINIT, kInit).Hex(ZRPOS, 0).Take();
+    core.Receive(start.data(), start.size());
+    core.Tick(100000);
+    ASSERT_EQ(effects.log.back(), "ZEOF 3");
+    effects.log.clear();
+    core.Tick(0, ZmodemSenderCore::kRepeatTicks);
+    EXPECT_EQ(effects.log, (Log{"ZDATA 3", "data 0 h", "ZEOF 3"}));
+    effects.log.clear();
+    const Bytes rpos = Peer().Hex(ZRPOS, 1).Take();
+    core.Receive(rpos.data(), rpos.size());
+    core.Tick(100000);
+    EXPECT_EQ(effects.log, (Log{"flush", "ZDATA 1", "data 2 h", "ZEOF 3"}));
+}
+
 // The ZACK of a window does not come: after the repeat time the data goes on from the end of
 // the window under a new header (a receiver that lacks part of it answers with ZRPOS).
 TEST(ZmodemSenderCore, AWindowWhoseAckIsLostGoesOnUnderANewHeader) {

@@ -3,7 +3,7 @@
 // byte for what happens and, where it needs them, the bytes behind it. The modem must never
 // crash, hand the reader more than asked, keep a line it has hung up, or lose the host's bytes
 // while online.
-#include "platform/net/VirtualModem.h"
+#include "lines/modem/VirtualModem.h"
 #include <cstdlib>
 #include <memory>
 #include <string>

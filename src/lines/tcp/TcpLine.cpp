@@ -1,4 +1,4 @@
-#include "platform/net/TcpLine.h"
+#include "lines/tcp/TcpLine.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,10 +1,10 @@
 // The virtual modem's commands, results, dialing and escape on a scripted line and the fake
 // host's clock; the dial strings; the phonebook; the driver that routes COM ports to it.
-#include "platform/net/VirtualModem.h"
+#include "lines/modem/VirtualModem.h"
+#include "lines/PortRouter.h"
 #include "platform/Profile.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
-#include "platform/net/PortRouter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/net/ModemLine.h"
-#include "platform/net/Resolver.h"
+#include "lines/modem/ModemLine.h"
+#include "lines/tcp/Resolver.h"
 
 #include <chrono>
 #include <cstddef>

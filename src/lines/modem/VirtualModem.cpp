@@ -1,4 +1,4 @@
-#include "platform/net/VirtualModem.h"
+#include "lines/modem/VirtualModem.h"
 
 #include <algorithm>
 #include <cctype>

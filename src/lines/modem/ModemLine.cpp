@@ -1,4 +1,4 @@
-#include "platform/net/ModemLine.h"
+#include "lines/modem/ModemLine.h"
 
 #include <cctype>
 #include <strings.h>

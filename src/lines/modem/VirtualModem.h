@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/net/ModemLine.h"
+#include "lines/modem/ModemLine.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #pragma once
+#include "lines/modem/VirtualModem.h"
+#include "lines/tcp/Resolver.h"
 #include "platform/CommDriver.h"
-#include "platform/net/Resolver.h"
-#include "platform/net/VirtualModem.h"
 
 #include <array>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "platform/net/PortRouter.h"
+#include "lines/PortRouter.h"
+#include "lines/tcp/TcpLine.h"
 #include "platform/Profile.h"
-#include "platform/net/TcpLine.h"
 
 #include <strings.h>
 

@@ -1,0 +1,181 @@
+// The virtual modem's SSH line, through the program's comm driver and its dialogs, against
+// OpenSSH's sshd on 127.0.0.1 with a host key and a client key made for the test: an unknown
+// host asked about and remembered (the line read back by ssh-keygen -F), then known; the
+// terminal's type and size, and a new size sent on resize; the host closing the session; a
+// changed host key refused before any login; a wrong password refused; a refused port BUSY. The
+// program runs on the fake host, whose dialogs the test answers.
+#include "app/LineQuestions.h"
+#include "app/TermApp.h"
+#include "lines/PortRouter.h"
+#include "lines/serial/TermiosComm.h"
+#include "platform/fake/FakeHost.h"
+#include "support/CommTranscript.h"
+#include "support/ProgramFiles.h"
+#include "support/SshdProcess.h"
+#include "support/TelnetHostProcess.h"
+#include "support/TempDir.h"
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <poll.h>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+class SshLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string why = SshdProcess::Unavailable();
+        if (!why.empty()) GTEST_SKIP() << why;
+        std::filesystem::create_directories(dir / "home");
+        SshSettings settings;
+        settings.loginName = "root";
+        settings.homeDirectory = dir / "home";
+        settings.systemKnownHosts = dir / "ssh_known_hosts"; // none
+        router.SetSshSettings(settings);
+    }
+
+    void Start() {
+        app.Records.Paths = MakeProgramDirectory(dir.Path());
+        dir.Write("kvtw.INI", "[PORTS]\nCOM1=telnet\n[MODEM]\nInitString=\n");
+        app.LoadProfile();
+        app.Start("");
+        ASSERT_GE(app.Records.State.PortId, 0) << "the virtual modem did not open";
+    }
+    bool RunUntil(const std::function<bool()>& condition, int seconds = 20) {
+        const auto limit = Clock::now() + std::chrono::seconds(seconds);
+        while (!condition()) {
+            if (Clock::now() > limit) return false;
+            pollfd fd{router.GetCommHandle(app.Records.State.PortId), POLLIN, 0};
+            poll(&fd, 1, 5);
+            host.Advance(5);
+        }
+        return true;
+    }
+    bool Read(const std::string& text, int seconds = 20) {
+        return RunUntil([&] { return transcript.read.find(text, mark) != std::string::npos; },
+                        seconds);
+    }
+    void Type(const std::string& text) {
+        mark = transcript.read.size();
+        for (char c : text)
+            app.MainWindow().WMChar(std::uint8_t(c));
+    }
+    void Dial(const SshdProcess& sshd) {
+        Type("ATDssh://root@127.0.0.1:" + std::to_string(sshd.Port()) + "\r");
+    }
+    // The host key dialog, answered with answer; what it said goes into text.
+    void AnswerHostKey(int answer, std::string* text = nullptr) {
+        host.ScriptDialog([answer, text](FakeHost&, const DialogResource& dialog, void*) {
+            EXPECT_STREQ(dialog.name, "SSH_HOST_KEY");
+            if (text) *text = dialog.controls[0].text;
+            return answer;
+        });
+    }
+    std::string KnownHosts() const { return dir / "home/.ssh/known_hosts"; }
+
+    TempDir dir;
+    CurrentDirectoryGuard keep;
+    FakeHost host{FakeHost::TestFont()};
+    TermiosComm serial;
+    PortRouter router{serial, [this] { return host.GetTickCount(); }};
+    CommTranscript transcript{router};
+    TTermApp app{host, transcript};
+    std::size_t mark = 0;
+};
+
+TEST_F(SshLineTest, AnUnknownHostIsAskedRememberedAndThenKnownAndTheTerminalIsTold) {
+    SshdProcess sshd(dir, dir / "home");
+    ASSERT_TRUE(sshd.Listening());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    std::string asked;
+    AnswerHostKey(kConnectAndRememberId, &asked);
+    Dial(sshd);
+    ASSERT_TRUE(Read("CONNECT")) << transcript.read;
+    EXPECT_NE(asked.find("[127.0.0.1]:" + std::to_string(sshd.Port())), std::string::npos) << asked;
+    EXPECT_NE(asked.find("ED25519 key's fingerprint is SHA256:"), std::string::npos) << asked;
+    // The remembered line is OpenSSH's: its own tool finds the host in it.
+    EXPECT_EQ(std::system(("ssh-keygen -F '[127.0.0.1]:" + std::to_string(sshd.Port()) + "' -f " +
+                           KnownHosts() + " >/dev/null")
+                              .c_str()),
+              0)
+        << ReadAll(KnownHosts());
+
+    // The ANSI terminal is "ansi" to the host, 80 x 25; a new size reaches it at once.
+    Type("echo T=$TERM; stty size\r");
+    EXPECT_TRUE(Read("T=ansi\r\n25 80\r\n")) << transcript.read;
+    router.SetTerminal("xterm-256color", 100, 30);
+    Type("stty size\r");
+    EXPECT_TRUE(Read("30 100\r\n")) << transcript.read;
+
+    // The host closing the session is said, then NO CARRIER; the next dial asks nothing.
+    Type("exit\r");
+    EXPECT_TRUE(Read("closed the SSH session.\r\nNO CARRIER\r\n")) << transcript.read;
+    Dial(sshd);
+    ASSERT_TRUE(Read("CONNECT")) << transcript.read;
+    EXPECT_EQ(host.CountOf(HostCall::Kind::RunDialog), 1u);
+    Type("echo T=$TERM\r");
+    EXPECT_TRUE(Read("T=xterm-256color\r\n")) << transcript.read;
+}
+
+TEST_F(SshLineTest, AHostKeyDeclinedOrChangedEndsTheDialBeforeAnyLogin) {
+    SshdProcess sshd(dir, dir / "home");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // Declined: nothing is written.
+    AnswerHostKey(IDCANCEL);
+    Dial(sshd);
+    EXPECT_TRUE(Read("was not accepted: nothing was sent to it.\r\nNO CARRIER\r\n"))
+        << transcript.read;
+    EXPECT_FALSE(std::filesystem::exists(KnownHosts()));
+
+    // Changed: another key on the host's line, which the message names, and no question.
+    SshdProcess::Run("ssh-keygen -q -t ed25519 -N '' -f " + (dir / "other"));
+    const std::string other = SshdProcess::ReadLine(dir / "other.pub");
+    dir.Write("home/.ssh/known_hosts",
+              "# keys\n|1|bm90aGluZw==|AAAAAAAAAAAAAAAAAAAAAAAAAAA= " + other +
+                  "\n[127.0.0.1]:" + std::to_string(sshd.Port()) + " " + other + "\n");
+    Dial(sshd);
+    EXPECT_TRUE(Read("NO CARRIER\r\n")) << transcript.read;
+    const std::string said = transcript.read.substr(mark);
+    EXPECT_NE(said.find("has changed: it is not the one in " + KnownHosts() + " line 3"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(host.CountOf(HostCall::Kind::RunDialog), 1u) << "no key asked about, no password";
+}
+
+TEST_F(SshLineTest, AWrongPasswordIsRefusedAndNeverShown) {
+    SshdProcess sshd(dir, dir / "home", true);
+    // No key of the user's: the password is what is left.
+    std::filesystem::remove(dir / "home/.ssh/id_ed25519");
+    std::filesystem::remove(dir / "home/.ssh/id_ed25519.pub");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    AnswerHostKey(kConnectOnceId);
+    int asked = 0;
+    for (int i = 0; i < 3; ++i)
+        host.ScriptDialog([&asked](FakeHost&, const DialogResource& dialog, void* record) {
+            EXPECT_STREQ(dialog.name, "SSH_SECRET");
+            EXPECT_NE(std::string(dialog.controls[0].text).find("Password for root@127.0.0.1"),
+                      std::string::npos);
+            EXPECT_TRUE(dialog.controls[1].style & DialogControl::kPassword);
+            std::strcpy(static_cast<char*>(record), "not-the-password-7");
+            ++asked;
+            return IDOK;
+        });
+    Dial(sshd);
+    EXPECT_TRUE(Read("Authentication failed: root@127.0.0.1 was not let in.\r\nNO CARRIER\r\n", 60))
+        << transcript.read;
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(transcript.read.find("not-the-password"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(KnownHosts())) << "connect once remembers nothing";
+}
+
+TEST_F(SshLineTest, ARefusedPortIsBusyAndSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string port = std::to_string(RefusingPort());
+    Type("ATDssh://127.0.0.1:" + port + "\r");
+    EXPECT_TRUE(Read("refused the connection on port " + port + ".\r\nBUSY\r\n"))
+        << transcript.read;
+}
+} // namespace

@@ -1,11 +1,14 @@
 // The virtual modem's SSH line, through the program's comm driver and its dialogs, against
-// OpenSSH's sshd on 127.0.0.1 with a host key and a client key made for the test: an unknown
-// host asked about and remembered (the line read back by ssh-keygen -F), then known; the
-// terminal's type and size, and a new size sent on resize; the host closing the session; a
-// changed host key refused before any login; a wrong password refused; a refused port BUSY. The
+// OpenSSH's sshd on 127.0.0.1 with a host key and a client key made for the test: a key login;
+// an unknown host asked about and remembered (the line read back by ssh-keygen -F), then known,
+// also once ssh-keygen -H has hashed the file; the terminal's type and size, and a new size sent
+// on resize; the host closing the session; a host key declined, and a changed one refused
+// before any login; a wrong password refused; the password and keyboard-interactive logins;
+// YMODEM and ZMODEM downloads through the session (lrzsz on the host); a refused port BUSY. The
 // program runs on the fake host, whose dialogs the test answers.
 #include "app/LineQuestions.h"
 #include "app/TermApp.h"
+#include "common/MenuIds.h"
 #include "lines/PortRouter.h"
 #include "lines/serial/TermiosComm.h"
 #include "platform/fake/FakeHost.h"
@@ -20,6 +23,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <random>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -30,6 +34,8 @@ protected:
         const std::string why = SshdProcess::Unavailable();
         if (!why.empty()) GTEST_SKIP() << why;
         std::filesystem::create_directories(dir / "home");
+        std::filesystem::create_directories(dir / "downloads");
+        std::filesystem::current_path(dir / "downloads");
         SshSettings settings;
         settings.loginName = "root";
         settings.homeDirectory = dir / "home";
@@ -110,9 +116,12 @@ TEST_F(SshLineTest, AnUnknownHostIsAskedRememberedAndThenKnownAndTheTerminalIsTo
     Type("stty size\r");
     EXPECT_TRUE(Read("30 100\r\n")) << transcript.read;
 
-    // The host closing the session is said, then NO CARRIER; the next dial asks nothing.
+    // The host closing the session is said, then NO CARRIER; the next dial asks nothing, also
+    // with the file's names hashed by OpenSSH's tool.
     Type("exit\r");
     EXPECT_TRUE(Read("closed the SSH session.\r\nNO CARRIER\r\n")) << transcript.read;
+    SshdProcess::Run("ssh-keygen -q -H -f " + KnownHosts() + " >/dev/null 2>&1");
+    ASSERT_EQ(ReadAll(KnownHosts()).rfind("|1|", 0), 0u) << ReadAll(KnownHosts());
     Dial(sshd);
     ASSERT_TRUE(Read("CONNECT")) << transcript.read;
     EXPECT_EQ(host.CountOf(HostCall::Kind::RunDialog), 1u);
@@ -146,7 +155,7 @@ TEST_F(SshLineTest, AHostKeyDeclinedOrChangedEndsTheDialBeforeAnyLogin) {
 }
 
 TEST_F(SshLineTest, AWrongPasswordIsRefusedAndNeverShown) {
-    SshdProcess sshd(dir, dir / "home", true);
+    SshdProcess sshd(dir, dir / "home", SshdProcess::Login::Password);
     // No key of the user's: the password is what is left.
     std::filesystem::remove(dir / "home/.ssh/id_ed25519");
     std::filesystem::remove(dir / "home/.ssh/id_ed25519.pub");
@@ -169,6 +178,87 @@ TEST_F(SshLineTest, AWrongPasswordIsRefusedAndNeverShown) {
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(transcript.read.find("not-the-password"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(KnownHosts())) << "connect once remembers nothing";
+}
+
+// Every byte value, the ones a terminal line or ZMODEM would change first, then random ones.
+std::string FileBytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = char(i < 256 ? i : random() & 0xFF);
+    return bytes;
+}
+
+TEST_F(SshLineTest, YmodemAndZmodemDownloadsThroughTheSessionArriveByteForByte) {
+    SshdProcess sshd(dir, dir / "home");
+    const std::string ymodem = FileBytes(70 * 1024, 1), zmodem = FileBytes(90 * 1024, 2);
+    dir.Write("host/y.bin", ymodem);
+    dir.Write("host/z.bin", zmodem);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    AnswerHostKey(kConnectOnceId);
+    Dial(sshd);
+    ASSERT_TRUE(Read("CONNECT")) << transcript.read;
+    // The shell's prompt and echo out of the way: what follows the marker is lrzsz.
+    Type("stty -echo; cd " + (dir / "host") + " && echo READY-Y && sb y.bin\r");
+    ASSERT_TRUE(Read("READY-Y\r\n")) << transcript.read;
+    app.MainWindow().WMCommand(MenuId::Ymodem);
+    app.MainWindow().WMCommand(MenuId::Download);
+    ASSERT_TRUE(app.Records.State.TransferActive);
+    EXPECT_TRUE(RunUntil([&] { return !app.Records.State.TransferActive; }, 60));
+    EXPECT_TRUE(ReadAll(dir / "downloads/y.bin") == ymodem)
+        << ReadAll(dir / "downloads/y.bin").size() << " bytes arrived";
+
+    // ZMODEM starts by itself on the host's first frame; the commands find it running.
+    Type("echo READY-Z && sz z.bin\r");
+    ASSERT_TRUE(Read("READY-Z\r\n")) << transcript.read;
+    app.MainWindow().WMCommand(MenuId::Zmodem);
+    app.MainWindow().WMCommand(MenuId::Download);
+    ASSERT_TRUE(app.Records.State.TransferActive);
+    EXPECT_TRUE(RunUntil([&] { return !app.Records.State.TransferActive; }, 60));
+    EXPECT_TRUE(ReadAll(dir / "downloads/z.bin") == zmodem)
+        << ReadAll(dir / "downloads/z.bin").size() << " bytes arrived";
+    EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), 0u);
+}
+
+// A password, then the right one, asked for in a dialog each: by the password method, and by
+// keyboard-interactive (the host's PAM asking "Password:").
+TEST_F(SshLineTest, ThePasswordAskedForLogsInByEitherMethod) {
+    const std::string why = SshdProcess::NoOwnPassword();
+    if (!why.empty()) GTEST_SKIP() << why;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const struct {
+        SshdProcess::Login login;
+        const char* prompt;
+    } cases[] = {{SshdProcess::Login::Password, "Password for root@127.0.0.1:"},
+                 {SshdProcess::Login::KeyboardInteractive, "root@127.0.0.1: Password:"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prompt);
+        TempDir hostDir;
+        SshdProcess sshd(hostDir, dir / "home", c.login, "right-password-3");
+        std::filesystem::remove(dir / "home/.ssh/id_ed25519");
+        std::filesystem::remove(dir / "home/.ssh/id_ed25519.pub");
+        AnswerHostKey(kConnectOnceId);
+        std::string asked;
+        for (const char* typed : {"wrong-password", "right-password-3"})
+            host.ScriptDialog(
+                [typed, &asked](FakeHost&, const DialogResource& dialog, void* record) {
+                    asked += std::string(dialog.controls[0].text) + "|";
+                    EXPECT_TRUE(dialog.controls[1].style & DialogControl::kPassword);
+                    std::strcpy(static_cast<char*>(record), typed);
+                    return IDOK;
+                });
+        const std::size_t dialogs = host.CountOf(HostCall::Kind::RunDialog);
+        Dial(sshd);
+        ASSERT_TRUE(Read("CONNECT", 30)) << transcript.read << ReadAll(hostDir / "sshd.log");
+        EXPECT_EQ(host.CountOf(HostCall::Kind::RunDialog), dialogs + 3)
+            << "the key, then two passwords";
+        EXPECT_NE(asked.find(c.prompt), std::string::npos) << asked;
+        Type("echo IN-$((6*7))\r");
+        EXPECT_TRUE(Read("IN-42")) << transcript.read;
+        Type("exit\r");
+        EXPECT_TRUE(Read("NO CARRIER\r\n")) << transcript.read;
+    }
+    EXPECT_EQ(transcript.read.find("password-3"), std::string::npos);
 }
 
 TEST_F(SshLineTest, ARefusedPortIsBusyAndSaysSo) {

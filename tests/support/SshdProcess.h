@@ -2,6 +2,7 @@
 #include "support/TempDir.h"
 
 #include <chrono>
+#include <crypt.h>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -30,8 +31,22 @@ public:
         return "";
     }
 
-    // passwords: whether the host takes passwords (its own users' system passwords).
-    SshdProcess(const TempDir& dir, const std::string& home, bool passwords = false) {
+    // Why the host cannot be given a password of the test's (rootPassword below) here, or "":
+    // it runs in a mount namespace of its own, where a copy of the password file is put over
+    // /etc/shadow for it alone.
+    static std::string NoOwnPassword() {
+        if (std::system("unshare -m --propagation private true 2>/dev/null") != 0)
+            return "no mount namespace can be made here (unshare -m)";
+        return "";
+    }
+
+    // How the host lets its users in beside their keys: passwords (checked by sshd itself), or
+    // keyboard-interactive (PAM asking for the password).
+    enum class Login { KeysOnly, Password, KeyboardInteractive };
+
+    // With rootPassword, root's password is that one, for this host only (see NoOwnPassword).
+    SshdProcess(const TempDir& dir, const std::string& home, Login login = Login::KeysOnly,
+                const std::string& rootPassword = "") {
         const std::string d = dir.Path();
         mkdir("/run/sshd", 0755);
         Run("ssh-keygen -q -t ed25519 -N '' -C test-host -f " + d + "/host_key");
@@ -43,17 +58,32 @@ public:
             << "ListenAddress 127.0.0.1\n"
             << "HostKey " << d << "/host_key\n"
             << "AuthorizedKeysFile " << d << "/authorized_keys\n"
-            << "PidFile none\nStrictModes no\nUsePAM no\nPermitRootLogin yes\n"
+            << "PidFile none\nStrictModes no\nPermitRootLogin yes\n"
             << "PubkeyAuthentication yes\n"
-            << "PasswordAuthentication " << (passwords ? "yes" : "no") << "\n"
-            << "KbdInteractiveAuthentication no\nPrintMotd no\nPrintLastLog no\n"
+            << "UsePAM " << (login == Login::KeyboardInteractive ? "yes" : "no") << "\n"
+            << "PasswordAuthentication " << (login == Login::Password ? "yes" : "no") << "\n"
+            << "KbdInteractiveAuthentication "
+            << (login == Login::KeyboardInteractive ? "yes" : "no") << "\n"
+            << "PrintMotd no\nPrintLastLog no\n"
             << "Banner none\nMaxAuthTries 10\nUseDNS no\n";
+        if (!rootPassword.empty()) WriteShadow(d + "/shadow", rootPassword);
         pid_ = fork();
         if (pid_ == 0) {
             const std::string port = std::to_string(port_);
             const std::string log = d + "/sshd.log";
-            execl(kSshd, kSshd, "-D", "-e", "-f", (d + "/sshd_config").c_str(), "-p", port.c_str(),
-                  "-E", log.c_str(), static_cast<char*>(nullptr));
+            const std::string config = d + "/sshd_config";
+            if (rootPassword.empty()) {
+                execl(kSshd, kSshd, "-D", "-e", "-f", config.c_str(), "-p", port.c_str(), "-E",
+                      log.c_str(), static_cast<char*>(nullptr));
+            } else {
+                // unshare and sh exec in turn, so the process stays the one to end.
+                const std::string script = "mount --bind \"$1\" /etc/shadow && exec " +
+                                           std::string(kSshd) +
+                                           " -D -e -f \"$2\" -p \"$3\" -E \"$4\"";
+                execlp("unshare", "unshare", "-m", "--propagation", "private", "sh", "-c",
+                       script.c_str(), "sh", (d + "/shadow").c_str(), config.c_str(), port.c_str(),
+                       log.c_str(), static_cast<char*>(nullptr));
+            }
             _exit(127);
         }
         // Started when it takes a connection.
@@ -95,6 +125,22 @@ public:
     }
 
 private:
+    // /etc/shadow with root's password hash replaced by one of password.
+    static void WriteShadow(const std::string& path, const std::string& password) {
+        std::ifstream in("/etc/shadow");
+        std::ofstream out(path);
+        chmod(path.c_str(), 0600);
+        const char* hash = crypt(password.c_str(), "$6$kvtwtest$");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("root:", 0) == 0) {
+                const std::size_t end = line.find(':', 5);
+                line = "root:" + std::string(hash ? hash : "!") + line.substr(end);
+            }
+            out << line << "\n";
+        }
+    }
+
     static std::uint16_t FreePort() {
         const int s = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};

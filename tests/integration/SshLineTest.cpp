@@ -3,7 +3,8 @@
 // an unknown host asked about and remembered (the line read back by ssh-keygen -F), then known,
 // also once ssh-keygen -H has hashed the file; the terminal's type and size, and a new size sent
 // on resize; the host closing the session; a host key declined, and a changed one refused
-// before any login; a wrong password refused; the password and keyboard-interactive logins;
+// before any login; a wrong password refused; the password and keyboard-interactive logins; a
+// locked key's passphrase, and an agent; a host that never answers given up after S7;
 // YMODEM and ZMODEM downloads through the session (lrzsz on the host); a refused port BUSY. The
 // program runs on the fake host, whose dialogs the test answers.
 #include "app/LineQuestions.h"
@@ -17,6 +18,7 @@
 #include "support/SshdProcess.h"
 #include "support/TelnetHostProcess.h"
 #include "support/TempDir.h"
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +26,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <random>
+#include <sys/wait.h>
+#include <thread>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -259,6 +263,83 @@ TEST_F(SshLineTest, ThePasswordAskedForLogsInByEitherMethod) {
         EXPECT_TRUE(Read("NO CARRIER\r\n")) << transcript.read;
     }
     EXPECT_EQ(transcript.read.find("password-3"), std::string::npos);
+}
+
+// A key with a passphrase: asked for, a wrong one asked again, the right one logs in. Then the
+// same key held by an SSH agent, and no key file: the agent logs in, nothing is asked.
+TEST_F(SshLineTest, ALockedKeyAsksItsPassphraseAndAnAgentAsksNothing) {
+    SshdProcess sshd(dir, dir / "home");
+    const std::string key = dir / "home/.ssh/id_ed25519";
+    SshdProcess::Run("ssh-keygen -q -p -P '' -N 'right-phrase-5' -f " + key + " >/dev/null");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    AnswerHostKey(kConnectAndRememberId);
+    std::string asked;
+    for (const char* typed : {"wrong-phrase", "right-phrase-5"})
+        host.ScriptDialog([typed, &asked](FakeHost&, const DialogResource& dialog, void* record) {
+            asked += std::string(dialog.controls[0].text) + "|";
+            std::strcpy(static_cast<char*>(record), typed);
+            return IDOK;
+        });
+    Dial(sshd);
+    ASSERT_TRUE(Read("CONNECT")) << transcript.read;
+    EXPECT_NE(asked.find("Passphrase for the key " + key +
+                         ":|That passphrase does not open the "
+                         "key.\nPassphrase for the key " +
+                         key + ":|"),
+              std::string::npos)
+        << asked;
+    Type("exit\r");
+    ASSERT_TRUE(Read("NO CARRIER\r\n")) << transcript.read;
+
+    // The agent, in the foreground until the test ends it, given the key unlocked.
+    const std::string agent = dir / "agent.sock";
+    const pid_t agentPid = fork();
+    if (agentPid == 0) {
+        execlp("ssh-agent", "ssh-agent", "-D", "-a", agent.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 200 && !std::filesystem::exists(agent); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    SshdProcess::Run("ssh-keygen -q -p -P 'right-phrase-5' -N '' -f " + key + " >/dev/null");
+    SshdProcess::Run("SSH_AUTH_SOCK=" + agent + " ssh-add -q " + key + " </dev/null");
+    SshSettings settings;
+    settings.loginName = "root";
+    settings.homeDirectory = dir / "home";
+    settings.systemKnownHosts = dir / "ssh_known_hosts";
+    settings.agentSocket = agent;
+    router.SetSshSettings(settings);
+    std::filesystem::remove(key);
+    std::filesystem::remove(key + ".pub");
+    const std::size_t dialogs = host.CountOf(HostCall::Kind::RunDialog);
+    Dial(sshd);
+    const bool connected = Read("CONNECT");
+    kill(agentPid, SIGTERM);
+    waitpid(agentPid, nullptr, 0);
+    EXPECT_TRUE(connected) << transcript.read;
+    EXPECT_EQ(host.CountOf(HostCall::Kind::RunDialog), dialogs);
+}
+
+// A host that takes the connection and then says nothing: the dial runs its S7 seconds (on the
+// program's clock) beside a window that goes on, then NO ANSWER says what it waited for.
+TEST_F(SshLineTest, AHostThatNeverAnswersIsGivenUpAfterS7) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Type("ATS7=5\r");
+    ASSERT_TRUE(Read("OK\r\n"));
+    Type("ATDssh://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "\r");
+    // A second of real time: the handshake waits, the window goes on.
+    EXPECT_FALSE(RunUntil([&] { return false; }, 1));
+    EXPECT_EQ(transcript.read.find("NO ANSWER", mark), std::string::npos);
+    host.Advance(5000);
+    EXPECT_TRUE(Read("The SSH host had not answered yet.\r\nNO ANSWER\r\n")) << transcript.read;
+    close(listener);
 }
 
 TEST_F(SshLineTest, ARefusedPortIsBusyAndSaysSo) {

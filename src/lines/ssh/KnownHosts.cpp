@@ -162,11 +162,12 @@ bool AddKnownHost(const std::string& file, const std::string& name, const std::s
         error = "cannot open " + file + ": " + std::strerror(errno);
         return false;
     }
-    std::string line = Lower(name) + " " + keyType + " " + keyBase64 + "\n";
     // A last line without its line end gets one first, so the new line stands on its own.
     const off_t size = lseek(fd, 0, SEEK_END);
     char last = '\n';
-    if (size > 0 && pread(fd, &last, 1, size - 1) == 1 && last != '\n') line.insert(0, "\n");
+    const bool unended = size > 0 && pread(fd, &last, 1, size - 1) == 1 && last != '\n';
+    const std::string line =
+        std::string(unended ? "\n" : "") + Lower(name) + " " + keyType + " " + keyBase64 + "\n";
     const bool written = write(fd, line.data(), line.size()) == ssize_t(line.size());
     if (!written) error = "cannot write " + file + ": " + std::strerror(errno);
     close(fd);

@@ -4,9 +4,10 @@
 // also once ssh-keygen -H has hashed the file; the terminal's type and size, and a new size sent
 // on resize; the host closing the session; a host key declined, and a changed one refused
 // before any login; a wrong password refused; the password and keyboard-interactive logins; a
-// locked key's passphrase, and an agent; a host that never answers given up after S7;
-// YMODEM and ZMODEM downloads through the session (lrzsz on the host); a refused port BUSY. The
-// program runs on the fake host, whose dialogs the test answers.
+// locked key's passphrase, and an agent; a host that never answers given up after S7; YMODEM
+// and ZMODEM downloads and a ZMODEM upload through the session (lrzsz on the host); a flooding
+// host's session still escaped and hung up; a refused port BUSY. The program runs on the fake
+// host, whose dialogs the test answers.
 #include "app/LineQuestions.h"
 #include "app/TermApp.h"
 #include "common/MenuIds.h"
@@ -193,35 +194,77 @@ std::string FileBytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-TEST_F(SshLineTest, YmodemAndZmodemDownloadsThroughTheSessionArriveByteForByte) {
+// YMODEM and ZMODEM downloads and a ZMODEM upload through the session, lrzsz at the host's
+// shell: what arrives is the file, byte for byte, and no transfer reports a fault.
+TEST_F(SshLineTest, YmodemAndZmodemThroughTheSessionByteForByte) {
     SshdProcess sshd(dir, dir / "home");
-    const std::string ymodem = FileBytes(70 * 1024, 1), zmodem = FileBytes(90 * 1024, 2);
-    dir.Write("host/y.bin", ymodem);
-    dir.Write("host/z.bin", zmodem);
+    const std::string file = FileBytes(70 * 1024, 1);
+    dir.Write("host/all.bin", file);
+    const std::string upload = dir.Write("up/all-up.bin", file);
+    std::filesystem::create_directories(dir / "host/in");
     ASSERT_NO_FATAL_FAILURE(Start());
     AnswerHostKey(kConnectOnceId);
     Dial(sshd);
     ASSERT_TRUE(Read("CONNECT")) << transcript.read;
-    // The shell's prompt and echo out of the way: what follows the marker is lrzsz.
-    Type("stty -echo; cd " + (dir / "host") + " && echo READY-Y && sb y.bin\r");
-    ASSERT_TRUE(Read("READY-Y\r\n")) << transcript.read;
-    app.MainWindow().WMCommand(MenuId::Ymodem);
-    app.MainWindow().WMCommand(MenuId::Download);
-    ASSERT_TRUE(app.Records.State.TransferActive);
-    EXPECT_TRUE(RunUntil([&] { return !app.Records.State.TransferActive; }, 60));
-    EXPECT_TRUE(ReadAll(dir / "downloads/y.bin") == ymodem)
-        << ReadAll(dir / "downloads/y.bin").size() << " bytes arrived";
+    Type("stty -echo; cd " + (dir / "host") + "\r");
+    const struct {
+        const char* name;
+        const char* command; // at the host's shell, after a marker is printed
+        unsigned protocol;
+        bool upload;
+        std::string arrives;
+    } cases[] = {
+        {"YMODEM download", "sb all.bin", MenuId::Ymodem, false, dir / "downloads/all.bin"},
+        {"ZMODEM download", "sz all.bin", MenuId::Zmodem, false, dir / "downloads/all.1.bin"},
+        {"ZMODEM upload", "cd in && rm -f all-up.bin && rz; cd ..", MenuId::Zmodem, true,
+         dir / "host/in/all-up.bin"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string marker = "READY-" + std::to_string(++n);
+        Type("echo " + marker + " && " + c.command + "\r");
+        ASSERT_TRUE(Read(marker + "\r\n")) << transcript.read;
+        if (c.upload)
+            host.ScriptFileDialog([upload](FakeHost&, std::string& path) {
+                path = upload;
+                return true;
+            });
+        const std::size_t readAtStart = transcript.read.size();
+        app.MainWindow().WMCommand(c.protocol);
+        app.MainWindow().WMCommand(c.upload ? MenuId::Upload : MenuId::Download);
+        ASSERT_TRUE(app.Records.State.TransferActive);
+        EXPECT_TRUE(RunUntil([&] { return !app.Records.State.TransferActive; }, 60));
+        // The host's program ends and its shell prompts again: the file is whole by then.
+        ASSERT_TRUE(Read("host# ")) << ::testing::PrintToString(transcript.read.substr(
+            transcript.read.size() > 600 ? transcript.read.size() - 600 : 0));
+        const std::string arrived = ReadAll(c.arrives);
+        EXPECT_TRUE(arrived == file) << arrived.size() << " bytes arrived in " << c.arrives;
+        for (const HostCall& call : host.Calls())
+            EXPECT_NE(call.kind, HostCall::Kind::MessageBox)
+                << call.text << ::testing::PrintToString(transcript.read.substr(readAtStart, 400));
+        host.ClearCalls();
+    }
+}
 
-    // ZMODEM starts by itself on the host's first frame; the commands find it running.
-    Type("echo READY-Z && sz z.bin\r");
-    ASSERT_TRUE(Read("READY-Z\r\n")) << transcript.read;
-    app.MainWindow().WMCommand(MenuId::Zmodem);
-    app.MainWindow().WMCommand(MenuId::Download);
-    ASSERT_TRUE(app.Records.State.TransferActive);
-    EXPECT_TRUE(RunUntil([&] { return !app.Records.State.TransferActive; }, 60));
-    EXPECT_TRUE(ReadAll(dir / "downloads/z.bin") == zmodem)
-        << ReadAll(dir / "downloads/z.bin").size() << " bytes arrived";
-    EXPECT_EQ(host.CountOf(HostCall::Kind::MessageBox), 0u);
+// A host that floods the session (yes) holds up nothing: the escape is seen in its guard time,
+// and ATH hangs up.
+TEST_F(SshLineTest, AFloodingHostStillLetsTheEscapeAndTheHangUpThrough) {
+    SshdProcess sshd(dir, dir / "home");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    AnswerHostKey(kConnectOnceId);
+    Dial(sshd);
+    ASSERT_TRUE(Read("CONNECT")) << transcript.read;
+    Type("yes\r");
+    ASSERT_TRUE(Read("y\r\ny\r\ny\r\n"));
+    EXPECT_FALSE(RunUntil([] { return false; }, 1)); // a second of the flood
+    host.Advance(1100);
+    Type("+++");
+    host.Advance(1100);
+    // What the host sent within the guard time comes first; then the modem's answer.
+    ASSERT_TRUE(Read("\r\nOK\r\n")) << transcript.read.size() << " bytes read";
+    Type("ATH\r");
+    EXPECT_TRUE(Read("ATH\r\r\nNO CARRIER\r\n")) << transcript.read.substr(mark);
 }
 
 // A password, then the right one, asked for in a dialog each: by the password method, and by

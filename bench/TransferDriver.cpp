@@ -17,8 +17,8 @@
 #include "app/ProgramPaths.h"
 #include "app/TermApp.h"
 #include "common/Timers.h"
+#include "lines/serial/TermiosComm.h"
 #include "platform/fake/FakeHost.h"
-#include "platform/posix/TermiosComm.h"
 #include "terminal/MapFile.h"
 #include <chrono>
 #include <cstdio>

@@ -4,7 +4,7 @@
 # whose sources see, as "folder/Header.h", only the folders listed under
 # ROOT: the root is a directory in the build tree holding symbolic links to them. "platform"
 # stands for the platform layer's own headers without its subfolders (the Qt host, the fake
-# host, the POSIX driver); such a subfolder is listed on its own ("platform/qt"). An include of
+# host); such a subfolder is listed on its own ("platform/qt"). An include of
 # any other folder of src/ finds nothing, and the compile fails there with the include named.
 # The root is private to the library: nothing that links it sees more through it.
 #

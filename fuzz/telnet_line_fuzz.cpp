@@ -3,7 +3,7 @@
 // reading or not, the modem reading, writing, pausing and sending breaks. The line must never
 // crash, hand the reader more than asked, hold more than its bounds for either way, or open
 // again once closed.
-#include "platform/net/TcpLine.h"
+#include "lines/tcp/TcpLine.h"
 #include <cstdlib>
 #include <string>
 #include <sys/socket.h>

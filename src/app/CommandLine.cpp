@@ -60,6 +60,7 @@ constexpr std::uint32_t kDirectLineSpeed = 115200;
 // The old option that keeps the modem quiet, an argument of its own.
 constexpr std::string_view kNoInitArgument = "/o";
 constexpr std::string_view kTelnetScheme = "telnet://";
+constexpr std::string_view kSshScheme = "ssh://";
 constexpr unsigned kLargestTcpPort = 65535;
 // The virtual modem keeps a command line of 255 characters: "ATDT" and the target fit in it.
 constexpr std::size_t kLongestDialTarget = 250;
@@ -281,6 +282,39 @@ bool ReadHost(std::string_view text, bool portRequired, std::string& dialTarget,
 // The device or host an argument names; false with the reason in error.
 bool ReadLine(const std::string& argument, StartRequest& request, std::string& error) {
     std::string why;
+    if (Lower(argument).starts_with(kSshScheme)) {
+        std::string_view rest = std::string_view(argument).substr(kSshScheme.size());
+        if (rest.ends_with('/')) rest.remove_suffix(1);
+        std::string user;
+        const std::size_t at = rest.rfind('@');
+        if (at != std::string_view::npos) {
+            user = std::string(rest.substr(0, at));
+            rest.remove_prefix(at + 1);
+            if (user.empty() || user.front() == '-' ||
+                user.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                       "0123456789._-") != std::string::npos) {
+                error = argument + ": the user name may hold only letters, digits, '.', '_' "
+                                   "and '-' (not first)";
+                return false;
+            }
+        }
+        std::string target;
+        if (!ReadHost(rest, false, target, why)) {
+            error = argument + ": " + why;
+            return false;
+        }
+        // ReadHost gives telnet's port when none is named; SSH's is 22.
+        const bool portGiven = rest.starts_with('[') ? rest.find("]:") != std::string_view::npos
+                                                     : rest.find(':') != std::string_view::npos;
+        if (!portGiven) target = target.substr(0, target.rfind(':')) + ":22";
+        request.dialTarget = std::string(kSshScheme) + (user.empty() ? "" : user + "@") + target;
+        if (request.dialTarget.size() > kLongestDialTarget) {
+            error = argument + ": the host's name is too long";
+            return false;
+        }
+        request.line = StartRequest::Line::TelnetHost;
+        return true;
+    }
     if (Lower(argument).starts_with(kTelnetScheme)) {
         std::string_view rest = std::string_view(argument).substr(kTelnetScheme.size());
         if (rest.ends_with('/')) rest.remove_suffix(1);
@@ -389,11 +423,13 @@ CommandLineOutcome ReadCommandLine(const std::vector<std::string>& arguments,
 
 std::string HelpText() {
     std::string text =
-        "Usage: kvtw [options] [DEVICE | telnet://HOST[:PORT] | HOST:PORT]\n"
+        "Usage: kvtw [options] [DEVICE | telnet://HOST[:PORT] | ssh://[USER@]HOST[:PORT] |\n"
+        "                       HOST:PORT]\n"
         "\n"
         "A serial-line terminal. Without a device or host it opens the port its profile\n"
         "chooses, set up as the profile says, and sends the modem's initialisation string.\n"
-        "A device (/dev/ttyUSB0, or ttyUSB0) or a telnet host (port 23 unless given) makes it\n"
+        "A device (/dev/ttyUSB0, or ttyUSB0) or a telnet or SSH host (port 23 or 22 unless\n"
+        "given; SSH logs in as USER, or as you) makes it\n"
         "a direct line instead: 115200 baud, 8N1, no flow control, the VT terminal in UTF-8,\n"
         "and no initialisation string. A device that is not there yet is waited for. The\n"
         "options change only what they name, for this run: nothing is saved unless you\n"
@@ -415,6 +451,7 @@ std::string HelpText() {
             "  kvtw /dev/ttyUSB0                    a board's console at 115200 8N1\n"
             "  kvtw /dev/ttyS0 -b 9600 --framing 7E1 --emulation ansi\n"
             "  kvtw telnet://bbs.example.org        a telnet host, dialed by the virtual modem\n"
+            "  kvtw ssh://me@host.example.org       an SSH host, dialed by the virtual modem\n"
             "  kvtw --list                          the serial devices of this machine\n"
             "\n"
             "Exit codes: 0 when the window was closed, 1 when there is no display, 2 for a\n"

@@ -14,7 +14,7 @@ std::string JoinArguments(int argc, const char* const* argv);
 // arguments are the runs of characters between blanks or control characters (bytes up to 32).
 bool HasNoModemInitOption(const std::string& commandLine);
 
-// kvtw [options] [DEVICE | telnet://HOST[:PORT] | HOST:PORT]
+// kvtw [options] [DEVICE | telnet://HOST[:PORT] | ssh://[USER@]HOST[:PORT] | HOST:PORT]
 //
 // What the command line asks the program to start with. Started without a device or host, the
 // program opens the port its profile chooses, set up as the profile says; the options change
@@ -28,7 +28,8 @@ struct StartRequest {
     Line line = Line::Profile;
     // Line::Device: the device's path ("/dev/ttyUSB0"; a bare name "ttyUSB0" is taken in /dev).
     std::string device;
-    // Line::TelnetHost: what the virtual modem dials, "host:port" ("[v6 address]:port").
+    // Line::TelnetHost: what the virtual modem dials, "host:port" ("[v6 address]:port"), or
+    // "ssh://[user@]host:port" for an SSH host.
     std::string dialTarget;
 
     std::optional<std::uint32_t> baud;

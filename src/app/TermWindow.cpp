@@ -1,5 +1,6 @@
 #include "app/TermWindow.h"
 #include "app/AboutResource.h"
+#include "app/LineQuestions.h"
 #include "common/MenuIds.h"
 #include "common/ModalScope.h"
 #include "common/ProgramMessage.h"
@@ -164,6 +165,7 @@ void TTermWindow::WMKillFocus() {
 void TTermWindow::WMTimer(unsigned id) {
     switch (id) {
     case TimerId::ReceivePoll:
+        AskLineQuestion();
         Poller.ReceivePoll();
         // A host's rz asked for files: the Upload dialog, once the poll is done.
         if (uploadOffered_) {
@@ -468,6 +470,20 @@ void TTermWindow::WMGetMinMaxInfo(MinMaxInfo& info) {
 
 void TTermWindow::WMSize(int width, int height) {
     if (vt_ && vt_->Fit({0, 0, width, height})) TellTerminal();
+}
+
+void TTermWindow::AskLineQuestion() {
+    // Asked here, between the polls, never from inside one: the line only waits meanwhile. The
+    // dialog's own timers come back here, and find it asking.
+    if (askingLine_) return;
+    const std::shared_ptr<CommQuestion> question = comm_.PendingQuestion();
+    if (!question) return;
+    askingLine_ = true;
+    {
+        const ModalScope modal(state_);
+        AnswerLineQuestion(host_, *question);
+    }
+    askingLine_ = false;
 }
 
 void TTermWindow::TellTerminal() {

@@ -182,6 +182,9 @@ private:
     void UseCharacterSet(TerminalOptions::CharacterSet characters);
     // Shows the menu's checks for the terminal and character set in use.
     void CheckTerminalItems();
+    // A question the port's line has for the user (an SSH host's key, a password), put to the
+    // user and answered.
+    void AskLineQuestion();
     // Tells the port's driver the terminal it serves (a telnet host hears of it).
     void TellTerminal();
     // After the VT font's cells changed size: the window takes the screen's rows and columns of
@@ -196,6 +199,7 @@ private:
     // A host's ZMODEM start in what it sends; an upload it asked for is offered after the poll.
     ZmodemStartDetector zmodemStart_;
     bool uploadOffered_ = false;
+    bool askingLine_ = false; // a line's question is being put to the user
     // The cell the last reported mouse move was over: moves within a cell are not reported.
     int mouseRow_ = -1;
     int mouseColumn_ = -1;

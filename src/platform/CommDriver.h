@@ -1,6 +1,9 @@
 #pragma once
+#include "platform/CommQuestion.h"
+
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,6 +147,9 @@ public:
         (void)columns;
         (void)rows;
     }
+    // A question one of the ports' lines waits to have answered by the user (an SSH host's key,
+    // a password), or nullptr. It stays pending until answered or its line gives up on it.
+    virtual std::shared_ptr<CommQuestion> PendingQuestion() { return nullptr; }
     // The serial devices that exist now, in a stable order; none when the driver cannot tell.
     virtual std::vector<SerialDevice> ListDevices() { return {}; }
     // A handle the host can wait on for received bytes of port id (Host::WakeTimerOnInput), or

@@ -40,6 +40,7 @@ struct DialogControl {
     static constexpr unsigned kTabStop = 2u;     // Tab stops on it
     static constexpr unsigned kBorder = 4u;      // drawn with a frame (edit fields)
     static constexpr unsigned kAutoHScroll = 8u; // text scrolls sideways past the field's end
+    static constexpr unsigned kPassword = 16u;   // an edit field shows a mark for each character
 
     int id = -1;
     Kind kind = Kind::CentredText;

@@ -82,6 +82,10 @@ TEST(CommandLine, ArgumentsToWhatStarts) {
         {{"TELNET://[::1]:2323"}, Telnet("[::1]:2323")},
         {{"telnet://[::1]"}, Telnet("[::1]:23")},
         {{"localhost:6400"}, Telnet("localhost:6400")},
+        // An SSH host is dialed by the same modem, on port 22 unless given.
+        {{"ssh://me@host.example"}, Telnet("ssh://me@host.example:22")},
+        {{"SSH://host.example:2222/"}, Telnet("ssh://host.example:2222")},
+        {{"ssh://j.doe@[::1]"}, Telnet("ssh://j.doe@[::1]:22")},
         // "/o" keeps the modem quiet wherever it stands, and is no device.
         {{"/o"}, quiet},
         {{"--no-init"}, quiet},
@@ -144,6 +148,13 @@ TEST(CommandLine, WhatCannotBeUsedIsSaidWithExitCodeTwo) {
         {{"telnet://" + std::string(300, 'h')},
          "kvtw: telnet://" + std::string(300, 'h') + ": the host's name is too long"},
         {{"/dev/\xff"}, "kvtw: argument 1 is not text in UTF-8"},
+        {{"ssh://"}, "kvtw: ssh://: no host named"},
+        {{"ssh://-oProxyCommand=x@host"},
+         "kvtw: ssh://-oProxyCommand=x@host: the user name may hold only letters, digits, '.', "
+         "'_' and '-' (not first)"},
+        {{"ssh://@host"},
+         "kvtw: ssh://@host: the user name may hold only letters, digits, '.', '_' and '-' (not "
+         "first)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.message);
@@ -184,7 +195,9 @@ TEST(CommandLine, HelpVersionAndListEndTheProgram) {
 
 TEST(CommandLine, TheHelpNamesEveryOption) {
     const std::string help = HelpText();
-    EXPECT_EQ(help.rfind("Usage: kvtw [options] [DEVICE | telnet://HOST[:PORT] | HOST:PORT]\n", 0),
+    EXPECT_EQ(help.rfind("Usage: kvtw [options] [DEVICE | telnet://HOST[:PORT] | "
+                         "ssh://[USER@]HOST[:PORT] |\n                       HOST:PORT]\n",
+                         0),
               0u);
     for (const ProgramOption& option : ProgramOptions())
         for (const std::string& name : option.names) {

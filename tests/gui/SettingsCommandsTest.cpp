@@ -4,8 +4,8 @@
 // directory moved and restored).
 #include "DialogHelpers.h"
 #include "GuiFixture.h"
+#include "lines/serial/TermiosComm.h"
 #include "platform/FileSystem.h"
-#include "platform/posix/TermiosComm.h"
 #include "platform/qt/DialogBuilder.h"
 #include "platform/qt/DirectoryDialog.h"
 #include "support/ModemProcess.h"

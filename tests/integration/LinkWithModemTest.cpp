@@ -2,8 +2,8 @@
 // fixture on a pseudo-terminal. The program runs on the fake host: its clock is advanced while
 // the fixture answers in real time.
 #include "app/TermApp.h"
+#include "lines/serial/TermiosComm.h"
 #include "platform/fake/FakeHost.h"
-#include "platform/posix/TermiosComm.h"
 #include "settings/PortDevices.h"
 #include "settings/ProfileSettings.h"
 #include "support/ModemProcess.h"

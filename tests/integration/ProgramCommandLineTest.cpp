@@ -35,7 +35,7 @@ TEST(ProgramCommandLine, TheListOfDevicesNeedsNoDisplay) {
     const ProgramRun run = RunProgram(KVTW_PROGRAM, {"--list"}, kNoDisplay);
     EXPECT_EQ(run.exitCode, 0) << run.errorOutput;
     // Whatever serial devices this machine has, the virtual modem is offered last.
-    EXPECT_TRUE(run.output.ends_with("telnet  the virtual modem: dials telnet hosts\n"))
+    EXPECT_TRUE(run.output.ends_with("telnet  the virtual modem: dials telnet and SSH hosts\n"))
         << run.output;
     EXPECT_EQ(run.errorOutput, "");
 }

@@ -2,8 +2,8 @@
 // negotiates without end (reading what it is answered, or not), a flood of data, and a host
 // that negotiates as real ones do; every byte value both ways, in binary and in text mode; then
 // the resolver that looks names up for the lines.
-#include "platform/net/TcpLine.h"
-#include "platform/net/Resolver.h"
+#include "lines/tcp/TcpLine.h"
+#include "lines/tcp/Resolver.h"
 
 #include <atomic>
 #include <chrono>

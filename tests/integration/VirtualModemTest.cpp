@@ -6,9 +6,9 @@
 // connection goes to this machine's loopback address.
 #include "app/TermApp.h"
 #include "common/MenuIds.h"
+#include "lines/PortRouter.h"
+#include "lines/serial/TermiosComm.h"
 #include "platform/fake/FakeHost.h"
-#include "platform/net/PortRouter.h"
-#include "platform/posix/TermiosComm.h"
 #include "support/CommTranscript.h"
 #include "support/ProgramFiles.h"
 #include "support/TelnetHostProcess.h"

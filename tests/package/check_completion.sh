@@ -80,6 +80,7 @@ kvtw --e|--emulation
 kvtw -b 115200 --fr|--framing
 kvtw --pr|--profile
 kvtw tel|telnet://
+kvtw ss|ssh://
 kvtw --help |$devices
 kvtw |$devices
 kvtw -b 9600 |$devices

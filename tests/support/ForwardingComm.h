@@ -36,6 +36,10 @@ public:
     }
     std::vector<SerialDevice> ListDevices() override { return driver_.ListDevices(); }
     int GetCommHandle(std::int16_t id) override { return driver_.GetCommHandle(id); }
+    void SetTerminal(const char* type, int columns, int rows) override {
+        driver_.SetTerminal(type, columns, rows);
+    }
+    std::shared_ptr<CommQuestion> PendingQuestion() override { return driver_.PendingQuestion(); }
 
 private:
     CommDriver& driver_;

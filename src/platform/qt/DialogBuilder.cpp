@@ -221,6 +221,7 @@ void ResourceDialog::AddControl(const DialogControl& control, QButtonGroup*& rad
             widget = combo;
         }
         if (control.capacity > 0) edit->setMaxLength(control.capacity - 1);
+        if (control.style & DialogControl::kPassword) edit->setEchoMode(QLineEdit::Password);
         ApplyTabStop(edit, control);
         break;
     }

@@ -1,6 +1,6 @@
-#include "platform/posix/TermiosComm.h"
-#include "platform/posix/LineRate.h"
-#include "platform/posix/SerialDevices.h"
+#include "lines/serial/TermiosComm.h"
+#include "lines/serial/LineRate.h"
+#include "lines/serial/SerialDevices.h"
 
 #include <algorithm>
 #include <cerrno>

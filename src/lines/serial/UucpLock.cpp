@@ -1,4 +1,4 @@
-#include "platform/posix/UucpLock.h"
+#include "lines/serial/UucpLock.h"
 
 #include <cerrno>
 #include <climits>

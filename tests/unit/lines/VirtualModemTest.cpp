@@ -1,10 +1,10 @@
 // The virtual modem's commands, results, dialing and escape on a scripted line and the fake
 // host's clock; the dial strings; the phonebook; the driver that routes COM ports to it.
-#include "platform/net/VirtualModem.h"
+#include "lines/modem/VirtualModem.h"
+#include "lines/PortRouter.h"
 #include "platform/Profile.h"
 #include "platform/fake/FakeHost.h"
 #include "platform/fake/MemoryLine.h"
-#include "platform/net/PortRouter.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -186,7 +186,7 @@ TEST_F(VirtualModemTest, DialResultsFollowTheLine) {
         Type(std::string("ATZ\r") + c.setup);
         Type("ATDT bbs.example:2323\r");
         ASSERT_FALSE(calls.empty());
-        EXPECT_EQ(calls.back()->target, (DialTarget{"bbs.example", 2323, false}));
+        EXPECT_EQ(calls.back()->target, (DialTarget{"bbs.example", 2323, false, false, ""}));
         EXPECT_EQ(modem.CurrentMode(), VirtualModem::Mode::Dialing);
         EXPECT_EQ(Answer(), "") << "nothing while the line connects";
         calls.back()->state = c.state;
@@ -229,13 +229,13 @@ TEST_F(VirtualModemTest, ThePhonebookGivesTheHostOfANumber) {
     phonebook[PhonebookKey("555-0101")] = "bbs.example:2323/raw";
     phonebook[PhonebookKey("Home")] = "[::1]:2300";
     Type("ATDT (555) 0101\r");
-    EXPECT_EQ(calls.back()->target, (DialTarget{"bbs.example", 2323, true}));
+    EXPECT_EQ(calls.back()->target, (DialTarget{"bbs.example", 2323, true, false, ""}));
     Type("x");
     Type("ATDPhome\r");
-    EXPECT_EQ(calls.back()->target, (DialTarget{"::1", 2300, false}));
+    EXPECT_EQ(calls.back()->target, (DialTarget{"::1", 2300, false, false, ""}));
     Type("x");
     Type("ATDT10.0.0.7\r");
-    EXPECT_EQ(calls.back()->target, (DialTarget{"10.0.0.7", 23, false}));
+    EXPECT_EQ(calls.back()->target, (DialTarget{"10.0.0.7", 23, false, false, ""}));
     Type("x");
     // An entry that is no target dials nothing, not its number as a host.
     phonebook["office"] = "bad target";
@@ -366,20 +366,31 @@ TEST_F(VirtualModemTest, TheHandleIsReadableWhileBytesWait) {
     EXPECT_EQ(poll(&fd, 1, 0), 0);
 }
 
-TEST(DialTargets, HostPortAndRaw) {
+TEST(DialTargets, HostPortRawAndSsh) {
     struct Case {
         const char* text;
         bool parses;
         DialTarget target;
     };
     const Case cases[] = {
-        {"bbs.example", true, {"bbs.example", 23, false}},
-        {"bbs.example:2323", true, {"bbs.example", 2323, false}},
-        {"BBS.example:2323/RAW", true, {"BBS.example", 2323, true}},
-        {"127.0.0.1/raw", true, {"127.0.0.1", 23, true}},
-        {"[::1]:6400", true, {"::1", 6400, false}},
-        {"[::1]", true, {"::1", 23, false}},
-        {"my-bbs_1", true, {"my-bbs_1", 23, false}},
+        {"bbs.example", true, {"bbs.example", 23, false, false, ""}},
+        {"bbs.example:2323", true, {"bbs.example", 2323, false, false, ""}},
+        {"BBS.example:2323/RAW", true, {"BBS.example", 2323, true, false, ""}},
+        {"127.0.0.1/raw", true, {"127.0.0.1", 23, true, false, ""}},
+        {"[::1]:6400", true, {"::1", 6400, false, false, ""}},
+        {"[::1]", true, {"::1", 23, false, false, ""}},
+        {"my-bbs_1", true, {"my-bbs_1", 23, false, false, ""}},
+        {"ssh://bbs.example", true, {"bbs.example", 22, false, true, ""}},
+        {"SSH://sysop@bbs.example:2222/", true, {"bbs.example", 2222, false, true, "sysop"}},
+        {"ssh://j.doe_2@[::1]", true, {"::1", 22, false, true, "j.doe_2"}},
+        {"ssh://10.0.0.7", true, {"10.0.0.7", 22, false, true, ""}},
+        {"ssh://", false, {}},
+        {"ssh://@bbs.example", false, {}},
+        {"ssh://-oProxyCommand=x@bbs.example", false, {}},
+        {"ssh://a b@bbs.example", false, {}},
+        {"ssh://bbs.example/raw", false, {}},
+        {"ssh://bbs.example:0", false, {}},
+        {"ssh://5551234", false, {}},
         {"", false, {}},
         {"5551234", false, {}},
         {"555-1234", false, {}},
@@ -397,9 +408,9 @@ TEST(DialTargets, HostPortAndRaw) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        DialTarget target{"unchanged", 1, false};
+        DialTarget target{"unchanged", 1, false, false, ""};
         EXPECT_EQ(ParseDialTarget(c.text, target), c.parses);
-        EXPECT_EQ(target, c.parses ? c.target : (DialTarget{"unchanged", 1, false}));
+        EXPECT_EQ(target, c.parses ? c.target : (DialTarget{"unchanged", 1, false, false, ""}));
     }
 }
 
@@ -428,8 +439,9 @@ TEST(PortRouterTest, TelnetPortsGoToTheModemTheOthersToTheSerialDriver) {
     EXPECT_STREQ(router.GetCommDevice("COM1"), "telnet");
     serial.SetDevices({{"/dev/ttyUSB0", "", "FTDI"}});
     EXPECT_EQ(router.ListDevices(),
-              (std::vector<SerialDevice>{{"/dev/ttyUSB0", "", "FTDI"},
-                                         {"telnet", "", "the virtual modem: dials telnet hosts"}}));
+              (std::vector<SerialDevice>{
+                  {"/dev/ttyUSB0", "", "FTDI"},
+                  {"telnet", "", "the virtual modem: dials telnet and SSH hosts"}}));
 
     const std::int16_t modem = router.OpenComm("COM1", 4096, 4096);
     EXPECT_EQ(modem, PortRouter::kModemIdBase);

@@ -1,6 +1,6 @@
 #pragma once
+#include "lines/serial/UucpLock.h"
 #include "platform/CommDriver.h"
-#include "platform/posix/UucpLock.h"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "platform/posix/LineRate.h"
+#include "lines/serial/LineRate.h"
 
 #include <asm/termbits.h>
 #include <cstring>

@@ -1,6 +1,7 @@
 #pragma once
-#include "platform/net/ModemLine.h"
-#include "platform/net/Resolver.h"
+#include "lines/modem/ModemLine.h"
+#include "lines/tcp/Resolver.h"
+#include "lines/tcp/TcpConnect.h"
 
 #include <chrono>
 #include <cstddef>
@@ -83,8 +84,6 @@ public:
     void SetTerminal(const std::string& type, int columns, int rows) override;
 
 private:
-    void ConnectNext();
-    void CheckConnect();
     void Opened();
     void Transfer();
     // What epoll_ waits for on the socket (nothing: 0); Unwatch takes the socket out.
@@ -103,10 +102,7 @@ private:
     bool raw_;
     State state_ = State::Connecting;
     const char* failure_ = nullptr;
-    std::shared_ptr<Resolver::Lookup> lookup_;
-    std::vector<std::vector<std::uint8_t>> addresses_; // sockaddr bytes, in the resolver's order
-    std::size_t next_ = 0;
-    bool anyRefused_ = false;
+    std::unique_ptr<TcpConnect> connect_; // while the connection is being made
     int socket_ = -1;
     int epoll_ = -1;
     bool watching_ = false;     // the socket is in epoll_

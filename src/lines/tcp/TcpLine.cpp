@@ -1,11 +1,10 @@
-#include "platform/net/TcpLine.h"
+#include "lines/tcp/TcpLine.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <libtelnet.h>
-#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -25,15 +24,7 @@ const telnet_telopt_t kOptions[] = {
 
 TcpLine::TcpLine(const DialTarget& target, Resolver& resolver) : raw_(target.raw) {
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
-    lookup_ = resolver.Resolve(target.host, target.port);
-    if (epoll_ < 0 || lookup_->Signal() < 0) {
-        state_ = State::Unreachable;
-        return;
-    }
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.fd = lookup_->Signal();
-    epoll_ctl(epoll_, EPOLL_CTL_ADD, lookup_->Signal(), &event);
+    connect_ = std::make_unique<TcpConnect>(target.host, target.port, resolver, epoll_);
 }
 
 TcpLine::TcpLine(int connectedSocket, bool raw) : raw_(raw), socket_(connectedSocket) {
@@ -47,6 +38,7 @@ TcpLine::TcpLine(int connectedSocket, bool raw) : raw_(raw), socket_(connectedSo
 }
 
 TcpLine::~TcpLine() {
+    connect_.reset();
     if (telnet_ != nullptr) telnet_free(telnet_);
     if (socket_ >= 0) close(socket_);
     if (epoll_ >= 0) close(epoll_);
@@ -78,56 +70,9 @@ void TcpLine::Unwatch() {
     watching_ = false;
 }
 
-void TcpLine::ConnectNext() {
-    while (next_ < addresses_.size()) {
-        const std::vector<std::uint8_t>& address = addresses_[next_++];
-        const auto* socketAddress = reinterpret_cast<const sockaddr*>(address.data());
-        socket_ = socket(socketAddress->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (socket_ < 0) continue;
-        if (connect(socket_, socketAddress, socklen_t(address.size())) == 0) {
-            Opened();
-            return;
-        }
-        if (errno == EINPROGRESS) {
-            Watch(EPOLLOUT);
-            return;
-        }
-        if (errno == ECONNREFUSED) anyRefused_ = true;
-        close(socket_);
-        socket_ = -1;
-    }
-    state_ = anyRefused_ ? State::Refused : State::Unreachable;
-}
-
-void TcpLine::CheckConnect() {
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
-    if (error == 0) {
-        // Still under way unless the socket can be written to.
-        sockaddr_storage peer{};
-        socklen_t peerLength = sizeof peer;
-        if (getpeername(socket_, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) {
-            if (errno == ENOTCONN) return;
-            error = errno;
-        }
-    }
-    if (error == 0) {
-        Opened();
-        return;
-    }
-    if (error == ECONNREFUSED) anyRefused_ = true;
-    Unwatch();
-    close(socket_);
-    socket_ = -1;
-    ConnectNext();
-}
-
 void TcpLine::Opened() {
     state_ = State::Open;
     creditTime_ = std::chrono::steady_clock::now();
-    const int one = 1;
-    setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     UpdateWatch();
     if (raw_) return;
     telnet_ = telnet_init(kOptions, &TcpLine::TelnetEvent, 0, this);
@@ -321,18 +266,17 @@ void TcpLine::Transfer() {
 }
 
 ModemLine::State TcpLine::Poll() {
-    if (state_ == State::Connecting && lookup_) {
-        int error = 0;
-        if (!lookup_->Take(error, addresses_)) return state_;
-        epoll_ctl(epoll_, EPOLL_CTL_DEL, lookup_->Signal(), nullptr);
-        lookup_.reset();
-        if (error != 0 || addresses_.empty()) {
-            state_ = State::Unreachable;
-            return state_;
+    if (state_ == State::Connecting && connect_) {
+        switch (connect_->Poll()) {
+        case TcpConnect::State::Connecting: return state_;
+        case TcpConnect::State::Refused: state_ = State::Refused; break;
+        case TcpConnect::State::Unreachable: state_ = State::Unreachable; break;
+        case TcpConnect::State::Connected:
+            socket_ = connect_->TakeSocket();
+            Opened();
+            break;
         }
-        ConnectNext();
-    } else if (state_ == State::Connecting && socket_ >= 0) {
-        CheckConnect();
+        connect_.reset();
     }
     if (state_ == State::Open) Transfer();
     return state_;

@@ -1,7 +1,8 @@
 #pragma once
+#include "lines/modem/VirtualModem.h"
+#include "lines/ssh/SshLine.h"
+#include "lines/tcp/Resolver.h"
 #include "platform/CommDriver.h"
-#include "platform/net/Resolver.h"
-#include "platform/net/VirtualModem.h"
 
 #include <array>
 #include <memory>
@@ -13,12 +14,14 @@ class ProfileFile;
 // The device name that makes a COM port the virtual modem: COM4=telnet in [PORTS].
 inline constexpr const char* kVirtualModemDevice = "telnet";
 
-// The phonebook of the virtual modem: the profile's [PHONEBOOK] section, number=host[:port][/raw].
+// The phonebook of the virtual modem: the profile's [PHONEBOOK] section, number=host[:port][/raw]
+// or number=ssh://[user@]host[:port].
 Phonebook ReadPhonebook(const ProfileFile& profile);
 
 // The comm driver of the program: each COM port goes to the serial driver, or, when its device
-// is "telnet" (any case), to a virtual modem of its own (VirtualModem over TcpLine). Above
-// the driver nothing knows which. A port keeps the driver it was opened with until it closes.
+// is "telnet" (any case), to a virtual modem of its own (VirtualModem over TcpLine, or SshLine
+// for an ssh:// target). Above the driver nothing knows which. A port keeps the driver it was
+// opened with until it closes.
 //
 // On a virtual modem, line settings are taken and kept (they mean nothing to TCP; the line rate
 // is the speed CONNECT names); GetCommError reports no line errors but CE_TXFULL; the handle
@@ -35,6 +38,8 @@ public:
     ~PortRouter() override;
 
     void SetPhonebook(Phonebook phonebook) { phonebook_ = std::move(phonebook); }
+    // Where the SSH lines find the user's files (this process's own unless set).
+    void SetSshSettings(SshSettings settings) { ssh_ = std::move(settings); }
     // The modem open on COM<comNumber>, or nullptr.
     VirtualModem* Modem(int comNumber);
 
@@ -55,6 +60,8 @@ public:
     // The serial driver's devices, then "telnet", the virtual modem.
     std::vector<SerialDevice> ListDevices() override;
     int GetCommHandle(std::int16_t id) override;
+    // The first question of a modem's line that waits for the user.
+    std::shared_ptr<CommQuestion> PendingQuestion() override;
     // Every modem's line, and those opened later, tell the host of this terminal.
     void SetTerminal(const char* type, int columns, int rows) override;
 
@@ -76,6 +83,7 @@ private:
     Resolver resolver_;
     VirtualModem::LineFactory lines_;
     Phonebook phonebook_;
+    SshSettings ssh_ = SshSettingsOfThisProcess();
     std::string terminalType_ = "ANSI";
     int columns_ = 80;
     int rows_ = 25;

@@ -1,4 +1,4 @@
-#include "platform/net/VirtualModem.h"
+#include "lines/modem/VirtualModem.h"
 
 #include <algorithm>
 #include <cctype>
@@ -179,6 +179,8 @@ void VirtualModem::Service() {
                 EndCall(Result::NoAnswer);
             } else if (state == ModemLine::State::Closed) {
                 EndCall(Result::NoCarrier);
+            } else if (line_->Question() != nullptr) {
+                dialStart_ = now; // the time the user takes to answer is not the host's
             } else if (std::uint32_t(now - dialStart_) >=
                        std::uint32_t(registers_[kWaitRegister]) * 1000u) {
                 EndCall(Result::NoAnswer);
@@ -439,6 +441,10 @@ bool VirtualModem::Dial(const std::string& dialString) {
     mode_ = Mode::Dialing;
     dialStart_ = Now();
     return true;
+}
+
+std::shared_ptr<CommQuestion> VirtualModem::Question() const {
+    return line_ && mode_ == Mode::Dialing ? line_->Question() : nullptr;
 }
 
 void VirtualModem::DiscardInput() {

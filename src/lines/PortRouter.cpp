@@ -1,6 +1,6 @@
-#include "platform/net/PortRouter.h"
+#include "lines/PortRouter.h"
+#include "lines/tcp/TcpLine.h"
 #include "platform/Profile.h"
-#include "platform/net/TcpLine.h"
 
 #include <strings.h>
 
@@ -16,7 +16,8 @@ PortRouter::PortRouter(CommDriver& serial, VirtualModem::Clock clock,
                        VirtualModem::LineFactory lines)
     : serial_(serial), clock_(std::move(clock)), lines_(std::move(lines)) {
     if (!lines_)
-        lines_ = [this](const DialTarget& target) {
+        lines_ = [this](const DialTarget& target) -> std::unique_ptr<ModemLine> {
+            if (target.ssh) return std::make_unique<SshLine>(target, resolver_, ssh_);
             return std::make_unique<TcpLine>(target, resolver_);
         };
 }
@@ -44,7 +45,7 @@ void PortRouter::SetDevicePath(int comNumber, const std::string& path) {
 std::vector<SerialDevice> PortRouter::ListDevices() {
     std::vector<SerialDevice> devices = serial_.ListDevices();
     // Offered beside the devices, so that the Serial Ports dialog shows how to choose it.
-    devices.push_back({kVirtualModemDevice, "", "the virtual modem: dials telnet hosts"});
+    devices.push_back({kVirtualModemDevice, "", "the virtual modem: dials telnet and SSH hosts"});
     return devices;
 }
 
@@ -177,4 +178,11 @@ int PortRouter::GetCommHandle(std::int16_t id) {
     if (!IsModemId(id)) return serial_.GetCommHandle(id);
     ModemPort* port = Find(id);
     return port ? port->modem->Handle() : -1;
+}
+
+std::shared_ptr<CommQuestion> PortRouter::PendingQuestion() {
+    for (ModemPort& port : modems_)
+        if (port.modem)
+            if (std::shared_ptr<CommQuestion> question = port.modem->Question()) return question;
+    return nullptr;
 }

@@ -1,6 +1,6 @@
 // The serial devices found in a tree laid out as sysfs and /dev are: USB adapters and modems
 // with their descriptions and by-id names, ttyS ports only where a UART answers, nothing else.
-#include "platform/posix/SerialDevices.h"
+#include "lines/serial/SerialDevices.h"
 #include "support/TempDir.h"
 #include <filesystem>
 #include <gtest/gtest.h>

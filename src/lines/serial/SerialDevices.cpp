@@ -1,4 +1,4 @@
-#include "platform/posix/SerialDevices.h"
+#include "lines/serial/SerialDevices.h"
 #include <algorithm>
 #include <cctype>
 #include <filesystem>

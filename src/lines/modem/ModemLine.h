@@ -1,20 +1,27 @@
 #pragma once
+#include "platform/CommQuestion.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Where a dial of the virtual modem goes: a host name or address and a TCP port, spoken to
-// with telnet or as a plain socket.
+// with telnet, as a plain socket, or with SSH.
 struct DialTarget {
     std::string host;
     std::uint16_t port = 23;
     bool raw = false; // a plain TCP stream: no telnet negotiation, no IAC escaping
+    bool ssh = false; // an SSH session (port 22 unless given)
+    std::string user; // SSH: the user to log in as; "" for the login name
     bool operator==(const DialTarget&) const = default;
 };
 
 // Reads "host", "host:port", "[v6 address]:port", each optionally followed by "/raw" (any
-// case). Returns false for anything else: an empty or malformed name, a port out of 1..65535,
-// or a name without a letter that is not a dotted IPv4 address ("5551234", "555-1234": a
+// case), or "ssh://[user@]host[:port]" (the scheme in any case, a "/" after it allowed).
+// Returns false for anything else: an empty or malformed name, a port out of 1..65535, a user
+// name with a character outside letters, digits and "._-" (or one starting with "-"), or a
+// name without a letter that is not a dotted IPv4 address ("5551234", "555-1234": a
 // telephone number is not a host, and the resolver would read digits as an address).
 bool ParseDialTarget(const std::string& text, DialTarget& target);
 
@@ -58,6 +65,9 @@ public:
     // Once Closed: why, when the line itself gave up on a host that broke the protocol (a
     // sentence for the user); nullptr when the host simply closed or the connection failed.
     virtual const char* Failure() const { return nullptr; }
+    // A question the line waits to have answered by the user before it goes on (a host's key, a
+    // password), or nullptr. While one is pending the line is still Connecting.
+    virtual std::shared_ptr<CommQuestion> Question() const { return nullptr; }
     // The terminal to tell the host of (see CommDriver::SetTerminal); a line that tells the
     // host nothing ignores it.
     virtual void SetTerminal(const std::string& type, int columns, int rows) {

@@ -1,6 +1,6 @@
 // The UUCP lock file: its name, its contents, and taking it against what is already there.
 // The device is a plain file here: the lock file is about the name, not the device.
-#include "platform/posix/UucpLock.h"
+#include "lines/serial/UucpLock.h"
 #include "support/EndedProcess.h"
 #include "support/TempDir.h"
 

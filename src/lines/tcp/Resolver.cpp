@@ -1,4 +1,4 @@
-#include "platform/net/Resolver.h"
+#include "lines/tcp/Resolver.h"
 
 #include <netdb.h>
 #include <sys/eventfd.h>

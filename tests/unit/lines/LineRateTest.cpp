@@ -1,5 +1,5 @@
 // Whether a device that reports a rate runs at the one asked for.
-#include "platform/posix/LineRate.h"
+#include "lines/serial/LineRate.h"
 
 #include <gtest/gtest.h>
 

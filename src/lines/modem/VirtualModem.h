@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/net/ModemLine.h"
+#include "lines/modem/ModemLine.h"
 
 #include <array>
 #include <cstddef>
@@ -31,7 +31,8 @@ std::string PhonebookKey(const std::string& number);
 //
 // A dial string is looked up in the phonebook first (PhonebookKey), then read as a target
 // itself. Results: CONNECT <speed> (the port's line rate) when the connection is made, BUSY
-// when it is refused, NO ANSWER when it is not made within S7 seconds or the host cannot be
+// when it is refused, NO ANSWER when it is not made within S7 seconds (not counting the time a
+// question of the line waits for the user) or the host cannot be
 // reached or resolved, NO CARRIER for a number that is neither in the phonebook nor a host,
 // when the host closes, on ATH of a connection and when a dial is cancelled by a byte written
 // while it runs. When the line gave up on a host that broke the protocol (ModemLine::Failure),
@@ -82,6 +83,10 @@ public:
     void SetSpeed(std::uint32_t speed) { speed_ = speed; }
     // The terminal the line tells the host of, now and on every later call.
     void SetTerminal(const std::string& type, int columns, int rows);
+
+    // The question the line of a dial waits to have answered by the user (see ModemLine), or
+    // nullptr. While one is pending the dial's time (S7) does not run.
+    std::shared_ptr<CommQuestion> Question() const;
 
     Mode CurrentMode() const { return mode_; }
     int Register(int index) const { return registers_[std::size_t(index)]; }

@@ -1,4 +1,4 @@
-#include "platform/net/ModemLine.h"
+#include "lines/modem/ModemLine.h"
 
 #include <cctype>
 #include <strings.h>
@@ -7,12 +7,32 @@ namespace {
 bool IsHostCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
 }
+// A user name as a host takes it: letters, digits, '.', '_' and '-', not starting with '-'.
+bool IsUserName(const std::string& user) {
+    if (user.empty() || user.size() > 64 || user.front() == '-') return false;
+    for (char c : user)
+        if (!IsHostCharacter(c)) return false;
+    return true;
+}
 } // namespace
 
 bool ParseDialTarget(const std::string& text, DialTarget& target) {
     std::string rest = text;
     DialTarget parsed;
-    const std::size_t slash = rest.rfind('/');
+    if (strncasecmp(rest.c_str(), "ssh://", 6) == 0) {
+        parsed.ssh = true;
+        parsed.port = 22;
+        rest.erase(0, 6);
+        if (!rest.empty() && rest.back() == '/') rest.pop_back();
+        const std::size_t at = rest.rfind('@');
+        if (at != std::string::npos) {
+            parsed.user = rest.substr(0, at);
+            rest.erase(0, at + 1);
+            if (!IsUserName(parsed.user)) return false;
+        }
+        if (rest.find('/') != std::string::npos) return false;
+    }
+    const std::size_t slash = parsed.ssh ? std::string::npos : rest.rfind('/');
     if (slash != std::string::npos) {
         if (strcasecmp(rest.c_str() + slash + 1, "raw") != 0) return false;
         parsed.raw = true;

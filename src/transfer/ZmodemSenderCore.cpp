@@ -234,7 +234,8 @@ void ZmodemSenderCore::TakeAck(std::uint64_t position) {
     const std::uint64_t perSecond =
         (position - rateFrom_) * 1000 / (std::uint64_t(rateTicks_) * TimerInterval::Upload);
     rate_ = perSecond;
-    window_ = std::clamp<std::uint64_t>(perSecond * kWindowMs / 1000, kLeastWindow, kMostWindow);
+    window_ = std::clamp<std::uint64_t>(perSecond * kWindowMs / 1000 + kLeastWindow / 2,
+                                        kLeastWindow, kMostWindow);
     rateFrom_ = position;
     rateTicks_ = 0;
 }

@@ -50,8 +50,8 @@ public:
     // still carries) stays short, whatever the driver says of its queue. A subpacket ends with
     // ZCRCQ every quarter window, so the ZACKs keep coming (and a window of a quarter second
     // is far more than their round trip, so it never holds back a line in step).
-    static constexpr std::uint64_t kFirstWindow = 4096;
-    static constexpr std::uint64_t kLeastWindow = 2048;
+    static constexpr std::uint64_t kFirstWindow = 2048;
+    static constexpr std::uint64_t kLeastWindow = 1024;
     static constexpr std::uint64_t kMostWindow = 256 * 1024;
     static constexpr std::uint32_t kWindowMs = 250;
     // The line's rate is taken over ZACKs at least this far apart.

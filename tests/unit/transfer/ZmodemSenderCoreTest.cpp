@@ -99,9 +99,9 @@ TEST(ZmodemSenderCore, SendsABatchOfFiles) {
             {Peer().HexFlags(ZRINIT, kInit).Take(), 0, {"close", "ZFILE 16777216", "data 17 k"}},
             {Peer().Hex(ZRPOS, 0).Take(), 100000, {"ZDATA 0", "data 0 h", "ZEOF 0"}},
             {Peer().HexFlags(ZRINIT, kInit).Take(), 0, {"close", "ZFILE 16777216", "data 20 k"}},
-            {Peer().Hex(ZRPOS, 0).Take(),
-             100000,
-             {"ZDATA 0", "data 1024 j", "data 1024 j", "data 452 h", "ZEOF 2500"}},
+            // No more than the first window goes before the receiver acknowledges it.
+            {Peer().Hex(ZRPOS, 0).Take(), 100000, {"ZDATA 0", "data 1024 j", "data 1024 j"}},
+            {Peer().Hex(ZACK, 2048).Take(), 100000, {"data 452 h", "ZEOF 2500"}},
             {Peer().HexFlags(ZRINIT, kInit).Take(), 0, {"close", "ZFIN 0"}},
             {Peer().Hex(ZFIN).Take(), 0, {"OO", "finish"}},
         });
@@ -136,11 +136,11 @@ TEST(ZmodemSenderCore, RestartsFromTheAskedPositionAndFlushesWhatIsQueued) {
             {{}, 1, {"data 1024 j"}},
             // Each error halves the subpackets.
             {Peer().Hex(ZRPOS, 1024).Take(), 0, {"flush", "ZDATA 1024"}},
-            {{}, 100000, {"data 512 i", "data 512 j", "data 512 i", "data 440 h", "ZEOF 3000"}},
+            {{}, 100000, {"data 512 j", "data 512 j", "data 512 j", "data 440 h", "ZEOF 3000"}},
             // The ZEOF was not taken: the receiver asks from where it is.
             {Peer().Hex(ZRPOS, 2048).Take(),
              100000,
-             {"flush", "ZDATA 2048", "data 256 i", "data 256 i", "data 256 i", "data 184 h",
+             {"flush", "ZDATA 2048", "data 256 i", "data 256 j", "data 256 i", "data 184 h",
               "ZEOF 3000"}},
             {Peer().Hex(ZSKIP).Take(), 0, {"flush", "skipped", "ZFIN 0"}},
         });
@@ -164,8 +164,7 @@ TEST(ZmodemSenderCore, WaitsAtTheEndOfTheReceiversBuffer) {
 // every quarter window that asks for the next one; when a full window's ZACK does not come,
 // the frame ends after a while and a new one begins under a header.
 TEST(ZmodemSenderCore, StreamsAWindowAheadOfTheReceiversAcknowledgements) {
-    const std::size_t quarter = ZmodemSenderCore::kFirstWindow / 4;
-    ASSERT_EQ(quarter, ZmodemSenderCore::kSubpacketSize);
+    ASSERT_EQ(ZmodemSenderCore::kFirstWindow, 2 * ZmodemSenderCore::kSubpacketSize);
     RecordedEffects effects;
     effects.files = {std::string(10000, 'q')};
     ZmodemSenderCore core(effects);
@@ -174,18 +173,18 @@ TEST(ZmodemSenderCore, StreamsAWindowAheadOfTheReceiversAcknowledgements) {
     core.Receive(start.data(), start.size());
     effects.log.clear();
     core.Tick(1000000);
-    EXPECT_EQ(effects.log, (Log{"data 1024 j", "data 1024 j", "data 1024 j", "data 1024 j"}));
+    EXPECT_EQ(effects.log, (Log{"data 1024 j", "data 1024 j"}));
     effects.log.clear();
-    const Bytes ack = Peer().Hex(ZACK, 2048).Take();
+    const Bytes ack = Peer().Hex(ZACK, 1024).Take();
     core.Receive(ack.data(), ack.size());
     core.Tick(1000000);
-    EXPECT_EQ(effects.log, (Log{"data 1024 j", "data 1024 j"}));
+    EXPECT_EQ(effects.log, (Log{"data 1024 j"}));
     effects.log.clear();
     core.Tick(1000000, ZmodemSenderCore::kAckWaitTicks - 1);
     EXPECT_EQ(effects.log, Log{});
     // The frame ends and begins again where the data is.
     core.Tick(1000000, 1);
-    EXPECT_EQ(effects.log, (Log{"data 0 k", "ZDATA 6144"}));
+    EXPECT_EQ(effects.log, (Log{"data 0 k", "ZDATA 3072"}));
 }
 
 TEST(ZmodemSenderCore, CancelsAndIsCancelled) {

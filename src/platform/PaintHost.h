@@ -22,6 +22,13 @@ public:
     // Moves the pixels of rect (nullptr: the client area) by dx, dy and invalidates the part it
     // uncovers.
     virtual void ScrollWindow(int dx, int dy, const TRect* rect, const TRect* clip) = 0;
+    // Whether the host paints by frames: UpdateWindow and ScrollWindow are then counted, and the
+    // picture is brought up to date once a frame (at the display's rate, and at once when the
+    // output settles). Painting costs nothing per batch then.
+    virtual bool PaintsByFrames() const { return false; }
+    // All the output there is has been taken for now (the line went quiet): what it changed is
+    // shown at once rather than at the next frame, so a key's echo is seen without waiting.
+    virtual void OutputSettled() {}
     virtual TRect GetClientRect() = 0;
     // The terminal's fixed-pitch font (the stock OEM font).
     virtual HFONT GetOemFixedFont() = 0;

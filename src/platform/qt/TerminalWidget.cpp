@@ -163,6 +163,15 @@ void TerminalWidget::timerEvent(QTimerEvent* event) {
     Flush();
 }
 
+void TerminalWidget::ShowNow() {
+    if (gathered_.isEmpty() || painting_) return;
+    if (frameTimer_.isActive()) { // the flush it stood for is this one
+        frameTimer_.stop();
+        flushPosted_ = false;
+    }
+    Flush();
+}
+
 // Painted now rather than through update(): the flush already comes once per turn of the event
 // loop, where Qt's own paint request would wait for the next turn.
 void TerminalWidget::Flush() {

@@ -371,6 +371,28 @@ void Surface::PaintCells(int x, int y, const TerminalFont& font, const std::uint
     }
 }
 
+const Pixel* Surface::ColouredPixels(const AlphaGlyph& glyph, Pixel foreground, Pixel background) {
+    if (colouredGlyphs_.empty()) colouredGlyphs_.resize(kColouredGlyphSlots);
+    const std::uint64_t stamp = glyph.Stamp();
+    std::uint64_t hash = stamp * 0x9E3779B97F4A7C15ull;
+    hash ^= (std::uint64_t(foreground) << 32 | background) * 0xC2B2AE3D27D4EB4Full;
+    ColouredGlyph& slot = colouredGlyphs_[std::size_t(hash >> 40) % kColouredGlyphSlots];
+    if (slot.stamp == stamp && slot.foreground == foreground && slot.background == background)
+        return slot.pixels.data();
+    slot.stamp = stamp;
+    slot.foreground = foreground;
+    slot.background = background;
+    slot.pixels.resize(std::size_t(glyph.width) * std::size_t(glyph.height));
+    Pixel* out = slot.pixels.data();
+    for (std::size_t i = 0, count = slot.pixels.size(); i < count; ++i) {
+        const std::uint32_t alpha = glyph.coverage[i];
+        out[i] = alpha == 0     ? background
+                 : alpha == 255 ? foreground
+                                : Blend(foreground, background, alpha);
+    }
+    return out;
+}
+
 void Surface::DrawAlphaGlyph(int x, int y, const AlphaGlyph& glyph, Pixel foreground,
                              Pixel background, const TRect& clip) {
     const TRect area =
@@ -381,14 +403,11 @@ void Surface::DrawAlphaGlyph(int x, int y, const AlphaGlyph& glyph, Pixel foregr
         FillPixels(area, background);
         return;
     }
-    for (int py = area.top; py < area.bottom; ++py) {
-        Pixel* out = MutableRow(py) + area.left;
-        const std::uint8_t* coverage = glyph.Row(py - y) + (area.left - x);
-        for (int i = 0, count = area.Width(); i < count; ++i) {
-            const std::uint32_t alpha = coverage[i];
-            out[i] = alpha == 0     ? background
-                     : alpha == 255 ? foreground
-                                    : Blend(foreground, background, alpha);
-        }
-    }
+    // The glyph's rows in these colours, each copied whole: no test or blend per pixel.
+    const Pixel* pixels = ColouredPixels(glyph, foreground, background);
+    const std::size_t bytes = std::size_t(area.Width()) * sizeof(Pixel);
+    for (int py = area.top; py < area.bottom; ++py)
+        std::memcpy(MutableRow(py) + area.left,
+                    pixels + std::size_t(py - y) * std::size_t(glyph.width) + (area.left - x),
+                    bytes);
 }

@@ -101,6 +101,19 @@ private:
     // among them goes with it, and what the destination rows showed is forgotten.
     void MoveKnownBands(const TRect& area, int turn);
 
+    // Scalable glyphs as drawn in a foreground over a background, kept so that drawing one
+    // again is a copy of its rows: slots chosen by the glyph's stamp and the colours, each
+    // holding the last glyph drawn there. A slot's pixels are reused as it takes another.
+    static constexpr std::size_t kColouredGlyphSlots = 512;
+    struct ColouredGlyph {
+        std::uint64_t stamp = 0; // 0: empty
+        Pixel foreground = 0;
+        Pixel background = 0;
+        std::vector<Pixel> pixels; // the glyph's width x height, rows top to bottom
+    };
+    // The pixels of glyph in these colours, made now unless its slot holds them.
+    const Pixel* ColouredPixels(const AlphaGlyph& glyph, Pixel foreground, Pixel background);
+
     int width_ = 0;
     int height_ = 0;
     int origin_ = 0; // the stored row that is row 0
@@ -108,4 +121,5 @@ private:
     std::vector<Pixel> spareRows_; // rows kept aside while the ring turns
     std::vector<DrawnBand> bands_; // by the stored row each starts at
     std::vector<int> bandOf_;      // for each stored row, where its band starts; -1: none
+    std::vector<ColouredGlyph> colouredGlyphs_; // kColouredGlyphSlots, made at the first use
 };

@@ -127,9 +127,10 @@ TEST_P(FramePaintingTest, ThePictureAfterEveryFrameIsAFreshPaintOfTheCells) {
         for (const bool vga : {false, true}) {
             SCOPED_TRACE("zoom " + std::to_string(zoom) + (vga ? ", VGA colours" : ""));
             if (window.UsesVgaColours() != vga) window.WMCommand(MenuId::VgaColours);
-            for (int poll = 0; poll < 60; ++poll) {
+            for (int poll = 0; poll < 120; ++poll) {
                 std::string bytes;
-                const std::size_t size = 50 + random() % 1500;
+                // A few bytes (a line or two scrolling in), or a batch's worth and more.
+                const std::size_t size = random() % 2 ? 1 + random() % 30 : 50 + random() % 1500;
                 while (bytes.size() < size)
                     bytes += pieces[random() % pieces.size()];
                 Receive(bytes);
@@ -156,6 +157,18 @@ TEST_P(FramePaintingTest, PollsPaintNothingUntilTheFrame) {
     EXPECT_TRUE(host.FramePending());
     EXPECT_EQ(FrameDifferences(), 0);
     EXPECT_FALSE(host.FramePending());
+}
+
+TEST_P(FramePaintingTest, AScrollCarriesWhatWasWrittenBeforeItInOneFrame) {
+    // Text written far from the cursor, then the screen scrolled under it in the same frame
+    // (twice, so the scrolls add up): the text is drawn where the scrolls put it.
+    const std::string scroll = GetParam() ? Esc("[S") : Esc("[25;1H") + "\n";
+    Receive(Esc("[2J") + Esc("[25;1H") + "bottom");
+    ASSERT_EQ(FrameDifferences(), 0);
+    for (int round = 0; round < 3; ++round) {
+        Receive(Esc("[6;1Hhello ") + std::to_string(round) + Esc("[25;1H") + scroll + scroll);
+        ASSERT_EQ(FrameDifferences(), 0) << "round " << round;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEmulations, FramePaintingTest, ::testing::Values(false, true),

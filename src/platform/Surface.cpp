@@ -75,10 +75,18 @@ void Surface::Resize(int width, int height) {
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
     origin_ = 0;
-    pixels_.assign(std::size_t(width_) * std::size_t(height_), PixelFromColor(RGB(0, 0, 0)));
-    spareRows_.assign(std::size_t(width_) * std::size_t(height_ / kMaxKeptRowsDivisor), 0);
+    // New storage, untouched: each row becomes black as it is first used.
+    pixels_ = {};
+    pixels_.resize(std::size_t(width_) * std::size_t(height_));
+    rowReady_.assign(std::size_t(height_), 0);
+    spareRows_ = {};
     bands_.assign(std::size_t(height_), DrawnBand{});
     bandOf_.assign(std::size_t(height_), -1);
+}
+
+void Surface::MakeRowReady(int stored, Pixel* row) const {
+    std::fill(row, row + width_, PixelFromColor(RGB(0, 0, 0)));
+    rowReady_[std::size_t(stored)] = 1;
 }
 
 void Surface::DropBand(int top) {
@@ -131,6 +139,9 @@ int Surface::Slices(int top, int bottom, Slice slices[2]) const {
     top = std::max(top, 0);
     bottom = std::min(bottom, height_);
     if (top >= bottom || width_ <= 0) return 0;
+    // Whoever reads the slices reads the storage itself: the rows are made ready first.
+    for (int y = top; y < bottom; ++y)
+        (void)Row(y);
     // Logical rows from height_ - origin_ on wrap round to the start of the storage.
     const int wrap = height_ - origin_;
     if (bottom <= wrap || top >= wrap) {
@@ -187,6 +198,8 @@ void Surface::RotateRows(const TRect& area, int dy) {
         const int to = destination(y);
         if (to < area.top || to >= area.bottom) direct = false;
     });
+    const std::size_t spareSize = std::size_t(width_) * std::size_t(height_ / kMaxKeptRowsDivisor);
+    if (spareRows_.size() < spareSize) spareRows_.resize(spareSize);
     Pixel* spare = spareRows_.data();
     if (direct) {
         MoveKnownBands(area, turn);

@@ -135,7 +135,9 @@ TEST_P(FramePaintingTest, ThePictureAfterEveryFrameIsAFreshPaintOfTheCells) {
                     bytes += pieces[random() % pieces.size()];
                 Receive(bytes);
                 // Frames fall anywhere: after some polls, or only after several.
-                if (random() % 3 == 0) ASSERT_EQ(FrameDifferences(), 0) << "after poll " << poll;
+                if (random() % 3 == 0) {
+                    ASSERT_EQ(FrameDifferences(), 0) << "after poll " << poll;
+                }
             }
             ASSERT_EQ(FrameDifferences(), 0);
         }

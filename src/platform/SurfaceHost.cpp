@@ -127,10 +127,17 @@ void SurfaceHost::ScrollWindow(int dx, int dy, const TRect* rect, const TRect* c
         SurfaceChanged(area);
         return;
     }
-    // Scrolls of one area add up (a run of line feeds is one move of the picture); another
-    // area's scroll moves the pixels of the one before first.
+    // Scrolls of one area add up (a run of line feeds is one move of the picture). Scrolls of
+    // two areas in one frame (a region's and the whole screen's, by turns) are not worth moving
+    // pixels for at each turn: both areas are painted afresh at the frame.
     PendingScroll& pending = pendingScroll_;
-    if (!pending.area.IsEmpty() && !(pending.area == area)) ApplyPendingScroll();
+    if (!pending.area.IsEmpty() && !(pending.area == area)) {
+        const TRect both = UnionRect(pending.area, area);
+        DropPendingScroll();
+        InvalidateRect(&both, true);
+        FrameWanted(both);
+        return;
+    }
     pending.area = area;
     pending.dx += dx;
     pending.dy += dy;

@@ -96,7 +96,8 @@ void ReceivePoller::ReceivePoll() {
     std::uint32_t elapsed = 0;
     // Painted by frames, batches cost only their interpreting: the poll takes all there is,
     // within its time budget.
-    const int maxBatches = host_.paint.PaintsByFrames() ? kMaxBatchesByFrames : kMaxBatches;
+    const bool byFrames = host_.paint.PaintsByFrames();
+    const int maxBatches = byFrames ? kMaxBatchesByFrames : kMaxBatches;
     bool settled = false; // a read found less than it asked for: the line is empty now
     while (batch < maxBatches) {
         std::uint8_t buffer[kMaxRead * kBatchesPerRead];
@@ -121,7 +122,10 @@ void ReceivePoller::ReceivePoll() {
             break;
         }
         taken += count;
-        if (count < want) {
+        // Painted by frames, the line has settled only when a read finds nothing: under a
+        // flood a read that took what there was is soon followed by more, and a frame at
+        // every such read would cost more than the reading.
+        if (count < want && !byFrames) {
             settled = true;
             // Everything there was less than a batch: a trickle, unless the last poll took more
             // (the driver passes on a fast line's bytes in pieces of any size).

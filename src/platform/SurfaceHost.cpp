@@ -88,6 +88,7 @@ void SurfaceHost::SetFramePainting(bool on) {
 }
 
 void SurfaceHost::PaintFrame() {
+    scrolledSinceFrame_ = false;
     ApplyPendingScroll();
     PaintInvalid();
 }
@@ -127,6 +128,7 @@ void SurfaceHost::ScrollWindow(int dx, int dy, const TRect* rect, const TRect* c
         SurfaceChanged(area);
         return;
     }
+    scrolledSinceFrame_ = true;
     // Scrolls of one area add up (a run of line feeds is one move of the picture). Scrolls of
     // two areas in one frame (a region's and the whole screen's, by turns) are not worth moving
     // pixels for at each turn: both areas are painted afresh at the frame.

@@ -28,6 +28,8 @@ public:
     void SetFramePainting(bool on);
     // Whether a frame has anything to do: an invalid region or a scroll not yet carried out.
     bool FramePending() const { return !invalid_.IsEmpty() || !pendingScroll_.area.IsEmpty(); }
+    // Whether the picture scrolled since the last frame: the frame then changes much of it.
+    bool ScrolledSinceFrame() const { return scrolledSinceFrame_; }
     // Brings the surface up to date: the scroll counted since the last frame moves the pixels
     // once, then the invalid region is painted.
     void PaintFrame();
@@ -90,5 +92,6 @@ private:
     TWindow* window_ = nullptr;
     TextOutObserver* observer_ = nullptr;
     bool framePainting_ = false;
+    bool scrolledSinceFrame_ = false;
     PendingScroll pendingScroll_;
 };

@@ -198,7 +198,7 @@ void QtHost::FrameWanted(const TRect& rect) {
 }
 
 void QtHost::OutputSettled() {
-    if (mainWindow_) Terminal().ShowNow();
+    if (mainWindow_) Terminal().ShowNow(ScrolledSinceFrame());
 }
 
 void QtHost::SurfaceChanged(const TRect& rect) {

@@ -163,15 +163,12 @@ void TerminalWidget::timerEvent(QTimerEvent* event) {
     Flush();
 }
 
-void TerminalWidget::ShowNow() {
+void TerminalWidget::ShowNow(bool scrolled) {
     if (gathered_.isEmpty() || painting_) return;
-    // A picture that changes much of the window (a scroll) costs the copy of all of it: such
-    // pictures keep to the frame rate, however often the line goes quiet, and the flush
-    // gathered for them comes at the end of the frame.
-    const qint64 area = qint64(gathered_.width()) * gathered_.height();
-    if (area * kLargePictureDivisor > qint64(width()) * height() && frameClock_.isValid() &&
-        frameClock_.elapsed() < kFrameMs)
-        return;
+    // A picture that scrolled costs the copy of all of it: such pictures keep to the frame
+    // rate, however often the line goes quiet, and the flush gathered for them comes at the end
+    // of the frame. Cells written here and there (a full-screen program) show at once.
+    if (scrolled && frameClock_.isValid() && frameClock_.elapsed() < kFrameMs) return;
     if (frameTimer_.isActive()) { // the flush it stood for is this one
         frameTimer_.stop();
         flushPosted_ = false;

@@ -52,9 +52,9 @@ public:
     // for it).
     void RequestFlush();
     // Shows what was gathered now, without waiting for the frame under way to end: the output
-    // has settled, and its last change (a key's echo) is to be seen at once. A picture of much
-    // of the window keeps to the frame rate all the same.
-    void ShowNow();
+    // has settled, and its last change (a key's echo) is to be seen at once. A picture that
+    // scrolled (so changes most of the window) keeps to the frame rate all the same.
+    void ShowNow(bool scrolled);
 
 protected:
     bool focusNextPrevChild(bool next) override;
@@ -96,9 +96,6 @@ private:
     bool flushPosted_ = false; // that event (or the frame timer) is on its way
     // One picture a frame at most: 8 ms, 120 a second.
     static constexpr qint64 kFrameMs = 8;
-    // A picture changing more than this share (1 / n) of the window waits for the frame even
-    // when the output has settled.
-    static constexpr qint64 kLargePictureDivisor = 4;
     // A drag held beyond the cells scrolls a row this often.
     static constexpr int kDragScrollMs = 50;
     QElapsedTimer frameClock_; // since the last picture

@@ -98,7 +98,7 @@ void ReceivePoller::ReceivePoll() {
     // within its time budget.
     const bool byFrames = host_.paint.PaintsByFrames();
     const int maxBatches = byFrames ? kMaxBatchesByFrames : kMaxBatches;
-    bool settled = false; // a read found less than it asked for: the line is empty now
+    bool settled = false; // a read found the line empty (less than it asked for, or nothing)
     while (batch < maxBatches) {
         std::uint8_t buffer[kMaxRead * kBatchesPerRead];
         const int batches = elapsed == 0 ? std::min(kBatchesPerRead, maxBatches - batch) : 1;

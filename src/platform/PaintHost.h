@@ -17,7 +17,8 @@ public:
     // Adds rect (nullptr: the whole client area) to the invalid region. With erase, that area is
     // filled with the class background before it is painted.
     virtual void InvalidateRect(const TRect* rect, bool erase) = 0;
-    // Paints the invalid region now, through the window's Paint, if there is one.
+    // Paints the invalid region now, through the window's Paint, if there is one. A host that
+    // paints by frames (below) brings it to the next frame instead.
     virtual void UpdateWindow() = 0;
     // Moves the pixels of rect (nullptr: the client area) by dx, dy and invalidates the part it
     // uncovers.

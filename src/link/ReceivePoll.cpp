@@ -38,7 +38,11 @@ int ReceivePoller::LineErrors(COMSTAT& stat) {
 // few milliseconds later, so a steady stream is read in batches rather than a byte at a time
 // (each poll paints). After more than a batch the source is faster than that, and the next poll
 // comes as soon as bytes are there; a quiet line wakes the poll as bytes come.
+//
+// A host that paints by frames paints nothing per poll: the poll is woken by every arrival, and
+// the frame shows what it brought.
 void ReceivePoller::NextPoll(bool trickle) {
+    if (host_.paint.PaintsByFrames()) trickle = false;
     flowing_ = trickle;
     if (trickle) {
         host_.timers.SetTimer(TimerId::ReceivePoll, kFlowingPollMs);
@@ -90,13 +94,21 @@ void ReceivePoller::ReceivePoll() {
     // was; line errors of later reads are the next poll's.
     int batch = 0;
     std::uint32_t elapsed = 0;
-    while (batch < kMaxBatches) {
+    // Painted by frames, batches cost only their interpreting: the poll takes all there is,
+    // within its time budget.
+    const bool byFrames = host_.paint.PaintsByFrames();
+    const int maxBatches = byFrames ? kMaxBatchesByFrames : kMaxBatches;
+    bool settled = false; // a read found the line empty (less than it asked for, or nothing)
+    while (batch < maxBatches) {
         std::uint8_t buffer[kMaxRead * kBatchesPerRead];
-        const int batches = elapsed == 0 ? std::min(kBatchesPerRead, kMaxBatches - batch) : 1;
+        const int batches = elapsed == 0 ? std::min(kBatchesPerRead, maxBatches - batch) : 1;
         const int want = kMaxRead * batches;
         int count = comm_.ReadComm(state_.PortId, buffer, want);
         if (count < 0 || count > want) count = 0; // an error delivers no bytes
-        if (count == 0 && batch > 0) break;
+        if (count == 0 && batch > 0) {
+            settled = true;
+            break;
+        }
         const bool first = batch == 0;
         int offset = 0;
         do {
@@ -105,9 +117,16 @@ void ReceivePoller::ReceivePoll() {
             offset += size;
             ++batch;
         } while (offset < count);
-        if (count == 0) break;
+        if (count == 0) {
+            settled = true;
+            break;
+        }
         taken += count;
-        if (count < want) {
+        // Painted by frames, the line has settled only when a read finds nothing: under a
+        // flood a read that took what there was is soon followed by more, and a frame at
+        // every such read would cost more than the reading.
+        if (count < want && !byFrames) {
+            settled = true;
             // Everything there was less than a batch: a trickle, unless the last poll took more
             // (the driver passes on a fast line's bytes in pieces of any size).
             trickle = first && count < kMaxRead && !flooded_;
@@ -119,6 +138,7 @@ void ReceivePoller::ReceivePoll() {
     flooded_ = taken >= kMaxRead;
 
     if (!state_.ModalActive) caret_.ShowCursorCaret();
+    if (settled) host_.paint.OutputSettled();
     NextPoll(trickle);
     ReportLostOutput(); // after the poll is done: the box runs a loop in which polls go on
 }

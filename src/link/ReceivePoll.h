@@ -20,6 +20,9 @@ public:
     // Batches one poll takes before it lets the window answer keys and paint again; the rest
     // is taken by the next poll, which comes at once. 4 KB is 45 ms of a 921600-baud line.
     static constexpr int kMaxBatches = 8;
+    // The same for a host that paints by frames, where a batch costs only its interpreting
+    // (the time budget below still bounds the poll): 64 KB.
+    static constexpr int kMaxBatchesByFrames = 128;
     // Nor does a poll start another batch once this many milliseconds of the host's tick count
     // have passed since it began: batches that scroll at every line take longer to show, and a
     // typed key waits for the poll under way.

@@ -10,6 +10,16 @@ struct AlphaGlyph {
     int height = 0;
     std::vector<std::uint8_t> coverage; // width * height, rows top to bottom
     bool blank = true;                  // no coverage anywhere: painting it is a fill
+    // Names the glyph's coverage for what caches the glyph drawn in colours: glyphs of one
+    // stamp have the same coverage (a copy keeps it). Given at the first Stamp(), once the glyph
+    // is made; 0 until then.
+    mutable std::uint64_t stamp = 0;
+
+    std::uint64_t Stamp() const {
+        static std::uint64_t last = 0;
+        if (stamp == 0) stamp = ++last;
+        return stamp;
+    }
 
     std::uint8_t At(int x, int y) const {
         return coverage[std::size_t(y) * std::size_t(width) + std::size_t(x)];

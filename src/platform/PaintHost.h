@@ -17,11 +17,19 @@ public:
     // Adds rect (nullptr: the whole client area) to the invalid region. With erase, that area is
     // filled with the class background before it is painted.
     virtual void InvalidateRect(const TRect* rect, bool erase) = 0;
-    // Paints the invalid region now, through the window's Paint, if there is one.
+    // Paints the invalid region now, through the window's Paint, if there is one. A host that
+    // paints by frames (below) brings it to the next frame instead.
     virtual void UpdateWindow() = 0;
     // Moves the pixels of rect (nullptr: the client area) by dx, dy and invalidates the part it
     // uncovers.
     virtual void ScrollWindow(int dx, int dy, const TRect* rect, const TRect* clip) = 0;
+    // Whether the host paints by frames: UpdateWindow and ScrollWindow are then counted, and the
+    // picture is brought up to date once a frame (at the display's rate, and at once when the
+    // output settles). Painting costs nothing per batch then.
+    virtual bool PaintsByFrames() const { return false; }
+    // All the output there is has been taken for now (the line went quiet): what it changed is
+    // shown at once rather than at the next frame, so a key's echo is seen without waiting.
+    virtual void OutputSettled() {}
     virtual TRect GetClientRect() = 0;
     // The terminal's fixed-pitch font (the stock OEM font).
     virtual HFONT GetOemFixedFont() = 0;

@@ -75,10 +75,18 @@ void Surface::Resize(int width, int height) {
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
     origin_ = 0;
-    pixels_.assign(std::size_t(width_) * std::size_t(height_), PixelFromColor(RGB(0, 0, 0)));
-    spareRows_.assign(std::size_t(width_) * std::size_t(height_ / kMaxKeptRowsDivisor), 0);
+    // New storage, untouched: each row becomes black as it is first used.
+    pixels_ = {};
+    pixels_.resize(std::size_t(width_) * std::size_t(height_));
+    rowReady_.assign(std::size_t(height_), 0);
+    spareRows_ = {};
     bands_.assign(std::size_t(height_), DrawnBand{});
     bandOf_.assign(std::size_t(height_), -1);
+}
+
+void Surface::MakeRowReady(int stored, Pixel* row) const {
+    std::fill(row, row + width_, PixelFromColor(RGB(0, 0, 0)));
+    rowReady_[std::size_t(stored)] = 1;
 }
 
 void Surface::DropBand(int top) {
@@ -131,6 +139,9 @@ int Surface::Slices(int top, int bottom, Slice slices[2]) const {
     top = std::max(top, 0);
     bottom = std::min(bottom, height_);
     if (top >= bottom || width_ <= 0) return 0;
+    // Whoever reads the slices reads the storage itself: the rows are made ready first.
+    for (int y = top; y < bottom; ++y)
+        (void)Row(y);
     // Logical rows from height_ - origin_ on wrap round to the start of the storage.
     const int wrap = height_ - origin_;
     if (bottom <= wrap || top >= wrap) {
@@ -187,6 +198,8 @@ void Surface::RotateRows(const TRect& area, int dy) {
         const int to = destination(y);
         if (to < area.top || to >= area.bottom) direct = false;
     });
+    const std::size_t spareSize = std::size_t(width_) * std::size_t(height_ / kMaxKeptRowsDivisor);
+    if (spareRows_.size() < spareSize) spareRows_.resize(spareSize);
     Pixel* spare = spareRows_.data();
     if (direct) {
         MoveKnownBands(area, turn);
@@ -371,6 +384,28 @@ void Surface::PaintCells(int x, int y, const TerminalFont& font, const std::uint
     }
 }
 
+const Pixel* Surface::ColouredPixels(const AlphaGlyph& glyph, Pixel foreground, Pixel background) {
+    if (colouredGlyphs_.empty()) colouredGlyphs_.resize(kColouredGlyphSlots);
+    const std::uint64_t stamp = glyph.Stamp();
+    std::uint64_t hash = stamp * 0x9E3779B97F4A7C15ull;
+    hash ^= (std::uint64_t(foreground) << 32 | background) * 0xC2B2AE3D27D4EB4Full;
+    ColouredGlyph& slot = colouredGlyphs_[std::size_t(hash >> 40) % kColouredGlyphSlots];
+    if (slot.stamp == stamp && slot.foreground == foreground && slot.background == background)
+        return slot.pixels.data();
+    slot.stamp = stamp;
+    slot.foreground = foreground;
+    slot.background = background;
+    slot.pixels.resize(std::size_t(glyph.width) * std::size_t(glyph.height));
+    Pixel* out = slot.pixels.data();
+    for (std::size_t i = 0, count = slot.pixels.size(); i < count; ++i) {
+        const std::uint32_t alpha = glyph.coverage[i];
+        out[i] = alpha == 0     ? background
+                 : alpha == 255 ? foreground
+                                : Blend(foreground, background, alpha);
+    }
+    return out;
+}
+
 void Surface::DrawAlphaGlyph(int x, int y, const AlphaGlyph& glyph, Pixel foreground,
                              Pixel background, const TRect& clip) {
     const TRect area =
@@ -381,14 +416,11 @@ void Surface::DrawAlphaGlyph(int x, int y, const AlphaGlyph& glyph, Pixel foregr
         FillPixels(area, background);
         return;
     }
-    for (int py = area.top; py < area.bottom; ++py) {
-        Pixel* out = MutableRow(py) + area.left;
-        const std::uint8_t* coverage = glyph.Row(py - y) + (area.left - x);
-        for (int i = 0, count = area.Width(); i < count; ++i) {
-            const std::uint32_t alpha = coverage[i];
-            out[i] = alpha == 0     ? background
-                     : alpha == 255 ? foreground
-                                    : Blend(foreground, background, alpha);
-        }
-    }
+    // The glyph's rows in these colours, each copied whole: no test or blend per pixel.
+    const Pixel* pixels = ColouredPixels(glyph, foreground, background);
+    const std::size_t bytes = std::size_t(area.Width()) * sizeof(Pixel);
+    for (int py = area.top; py < area.bottom; ++py)
+        std::memcpy(MutableRow(py) + area.left,
+                    pixels + std::size_t(py - y) * std::size_t(glyph.width) + (area.left - x),
+                    bytes);
 }

@@ -2,6 +2,9 @@
 #include "platform/Color.h"
 #include "platform/Geometry.h"
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
 
 class TerminalFont;
@@ -22,7 +25,7 @@ public:
 
     Pixel At(int x, int y) const { return Row(y)[x]; }
     // The pixels of row y, left to right.
-    const Pixel* Row(int y) const { return pixels_.data() + StorageOffset(y); }
+    const Pixel* Row(int y) const { return StoredPixels(StoredRow(y)); }
 
     // Rows are stored as a ring, so that scrolling whole rows moves no pixels: the rows top to
     // bottom - 1 lie in at most two runs that are contiguous in memory, each with a stride of
@@ -60,10 +63,17 @@ private:
         const int row = origin_ + y;
         return row >= height_ ? row - height_ : row;
     }
-    std::size_t StorageOffset(int y) const {
-        return std::size_t(StoredRow(y)) * std::size_t(width_);
+    Pixel* MutableRow(int y) { return StoredPixels(StoredRow(y)); }
+    // The pixels of a stored row, black if nothing has been drawn in it since the last Resize.
+    // Storage is taken from the system as zero pages that hold no memory until written, and a
+    // row is made black when first used: a surface far larger than what is drawn of it (the
+    // largest window, the screen) costs only the rows drawn.
+    Pixel* StoredPixels(int stored) const {
+        Pixel* row = pixels_.data() + std::size_t(stored) * std::size_t(width_);
+        if (!rowReady_[std::size_t(stored)]) MakeRowReady(stored, row);
+        return row;
     }
-    Pixel* MutableRow(int y) { return pixels_.data() + StorageOffset(y); }
+    void MakeRowReady(int stored, Pixel* row) const;
     void FillPixels(const TRect& area, Pixel colour);
     // Draws the cells of the run at x, y that lie in area (inside the surface and the run).
     void PaintCells(int x, int y, const TerminalFont& font, const std::uint8_t* codes,
@@ -101,11 +111,44 @@ private:
     // among them goes with it, and what the destination rows showed is forgotten.
     void MoveKnownBands(const TRect& area, int turn);
 
+    // Scalable glyphs as drawn in a foreground over a background, kept so that drawing one
+    // again is a copy of its rows: slots chosen by the glyph's stamp and the colours, each
+    // holding the last glyph drawn there. A slot's pixels are reused as it takes another.
+    static constexpr std::size_t kColouredGlyphSlots = 512;
+    struct ColouredGlyph {
+        std::uint64_t stamp = 0; // 0: empty
+        Pixel foreground = 0;
+        Pixel background = 0;
+        std::vector<Pixel> pixels; // the glyph's width x height, rows top to bottom
+    };
+    // The pixels of glyph in these colours, made now unless its slot holds them.
+    const Pixel* ColouredPixels(const AlphaGlyph& glyph, Pixel foreground, Pixel background);
+
     int width_ = 0;
     int height_ = 0;
     int origin_ = 0; // the stored row that is row 0
-    std::vector<Pixel> pixels_;
-    std::vector<Pixel> spareRows_; // rows kept aside while the ring turns
-    std::vector<DrawnBand> bands_; // by the stored row each starts at
-    std::vector<int> bandOf_;      // for each stored row, where its band starts; -1: none
+    // An allocator whose memory comes zeroed from calloc and is not written again when a
+    // vector grows: large storage stays untouched zero pages until used.
+    template <class T> struct UntouchedAllocator {
+        using value_type = T;
+        UntouchedAllocator() = default;
+        template <class U> UntouchedAllocator(const UntouchedAllocator<U>&) {}
+        T* allocate(std::size_t count) {
+            void* memory = std::calloc(count, sizeof(T));
+            if (memory == nullptr && count > 0) throw std::bad_alloc();
+            return static_cast<T*>(memory);
+        }
+        void deallocate(T* pointer, std::size_t) { std::free(pointer); }
+        template <class U> void construct(U*) {} // left as calloc made it
+        template <class U, class... Args> void construct(U* pointer, Args&&... args) {
+            ::new (static_cast<void*>(pointer)) U(std::forward<Args>(args)...);
+        }
+        bool operator==(const UntouchedAllocator&) const { return true; }
+    };
+    mutable std::vector<Pixel, UntouchedAllocator<Pixel>> pixels_;
+    mutable std::vector<std::uint8_t> rowReady_; // by stored row: made black or drawn in
+    std::vector<Pixel, UntouchedAllocator<Pixel>> spareRows_; // rows kept aside as the ring turns
+    std::vector<DrawnBand> bands_;                            // by the stored row each starts at
+    std::vector<int> bandOf_; // for each stored row, where its band starts; -1: none
+    std::vector<ColouredGlyph> colouredGlyphs_; // kColouredGlyphSlots, made at the first use
 };

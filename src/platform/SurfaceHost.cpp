@@ -1,6 +1,7 @@
 #include "platform/SurfaceHost.h"
 #include "platform/GlyphSource.h"
 #include <algorithm>
+#include <cstdlib>
 
 SurfaceHost::SurfaceHost(TerminalFont font) : baseFont_(std::move(font)), font_(baseFont_) {}
 
@@ -41,6 +42,7 @@ MinMaxInfo SurfaceHost::QuerySizeLimits() {
         maxClient_ = largest;
         const int oldWidth = client_.Width(), oldHeight = client_.Height();
         surface_.Resize(largest.x, largest.y);
+        DropPendingScroll(); // a new picture: nothing of the old is left to move
         // A new window takes the largest size; an existing one keeps its size within the limit.
         if (oldWidth == 0 || oldHeight == 0)
             SetClientSize(largest.x, largest.y);
@@ -72,6 +74,26 @@ void SurfaceHost::InvalidateRect(const TRect* rect, bool erase) {
 }
 
 void SurfaceHost::UpdateWindow() {
+    if (framePainting_) {
+        if (!invalid_.IsEmpty()) FrameWanted(invalid_);
+        return;
+    }
+    PaintFrame();
+}
+
+void SurfaceHost::SetFramePainting(bool on) {
+    if (on == framePainting_) return;
+    framePainting_ = on;
+    if (!on) PaintFrame();
+}
+
+void SurfaceHost::PaintFrame() {
+    scrolledSinceFrame_ = false;
+    ApplyPendingScroll();
+    PaintInvalid();
+}
+
+void SurfaceHost::PaintInvalid() {
     if (invalid_.IsEmpty()) return;
     const TRect area = invalid_;
     invalid_ = {};
@@ -88,16 +110,60 @@ void SurfaceHost::UpdateWindow() {
     SurfaceChanged(area);
 }
 
+void SurfaceHost::ApplyPendingScroll() {
+    const PendingScroll scroll = pendingScroll_;
+    pendingScroll_ = {};
+    if (scroll.area.IsEmpty() || (scroll.dx == 0 && scroll.dy == 0)) return;
+    surface_.Scroll(scroll.area, scroll.dx, scroll.dy);
+    SurfaceChanged(scroll.area);
+}
+
 void SurfaceHost::ScrollWindow(int dx, int dy, const TRect* rect, const TRect* clip) {
     TRect area = IntersectRect(rect ? *rect : client_, client_);
     if (clip) area = IntersectRect(area, *clip);
     if (area.IsEmpty()) return;
-    surface_.Scroll(area, dx, dy);
+    if (!framePainting_) {
+        surface_.Scroll(area, dx, dy);
+        InvalidateScrolled(area, dx, dy);
+        SurfaceChanged(area);
+        return;
+    }
+    scrolledSinceFrame_ = true;
+    // Scrolls of one area add up (a run of line feeds is one move of the picture). Scrolls of
+    // two areas in one frame (a region's and the whole screen's, by turns) are not worth moving
+    // pixels for at each turn: both areas are painted afresh at the frame.
+    PendingScroll& pending = pendingScroll_;
+    if (!pending.area.IsEmpty() && !(pending.area == area)) {
+        const TRect both = UnionRect(pending.area, area);
+        DropPendingScroll();
+        InvalidateRect(&both, true);
+        FrameWanted(both);
+        return;
+    }
+    pending.area = area;
+    pending.dx += dx;
+    pending.dy += dy;
+    InvalidateScrolled(area, dx, dy);
+    // Scrolled out of sight: nothing of the old picture is left to move.
+    if (std::abs(pending.dx) >= area.Width() || std::abs(pending.dy) >= area.Height()) {
+        DropPendingScroll();
+        InvalidateRect(&area, true);
+    }
+    FrameWanted(area);
+}
+
+void SurfaceHost::InvalidateScrolled(const TRect& area, int dx, int dy) {
     // Pixels still waiting to be painted have moved with the picture: both places get painted.
     if (!invalid_.IsEmpty()) {
         const TRect shifted{invalid_.left + dx, invalid_.top + dy, invalid_.right + dx,
                             invalid_.bottom + dy};
         invalid_ = UnionRect(invalid_, IntersectRect(shifted, client_));
+    }
+    // So has what is to be erased first, while a frame gathers scrolls.
+    if (framePainting_ && !erase_.IsEmpty()) {
+        const TRect shifted{erase_.left + dx, erase_.top + dy, erase_.right + dx,
+                            erase_.bottom + dy};
+        erase_ = UnionRect(erase_, IntersectRect(shifted, client_));
     }
     // The part of area that the moved pixels no longer cover.
     TRect moved{area.left + dx, area.top + dy, area.right + dx, area.bottom + dy};
@@ -122,7 +188,6 @@ void SurfaceHost::ScrollWindow(int dx, int dy, const TRect* rect, const TRect* c
             InvalidateRect(&band, true);
         }
     }
-    SurfaceChanged(area);
 }
 
 void SurfaceHost::GetTextMetrics(HFONT font, TEXTMETRIC& metrics) {

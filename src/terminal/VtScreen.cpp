@@ -43,6 +43,31 @@ ScreenCursor VtScreen::Cursor() const {
 
 void VtScreen::TakeDamage() {
     std::fill(damage_.begin(), damage_.end(), 0);
+    scrolled_ = {};
+}
+
+void VtScreen::CountScroll(int from, int to, int count) {
+    const int height = to - from + 1;
+    if (scrolled_.count != 0 && (scrolled_.from != from || scrolled_.to != to)) {
+        TouchRows(from, to);
+        return;
+    }
+    const int total = scrolled_.count + count;
+    if (total == 0 || total >= height || -total >= height) {
+        // Back where it was, or nothing of the old picture left: the rows are drawn afresh.
+        scrolled_ = {};
+        TouchRows(from, to);
+        return;
+    }
+    scrolled_ = {from, to, total};
+    // The damage moves with the rows; the rows that came in are blank, and damaged.
+    if (count > 0) {
+        for (int r = from; r <= to; ++r)
+            damage_[std::size_t(r)] = r + count <= to ? damage_[std::size_t(r + count)] : 1;
+    } else {
+        for (int r = to; r >= from; --r)
+            damage_[std::size_t(r)] = r + count >= from ? damage_[std::size_t(r + count)] : 1;
+    }
 }
 
 void VtScreen::TouchRows(int from, int to) {
@@ -96,6 +121,7 @@ void VtScreen::Resize(int columns, int rows) {
     columns_ = columns;
     rows_ = rows;
     damage_.assign(std::size_t(rows_), 1);
+    scrolled_ = {};
     top_ = 0;
     bottom_ = rows_ - 1;
     row_ = std::clamp(row_, 0, rows_ - 1);
@@ -434,6 +460,7 @@ void VtScreen::ScrollRows(int from, int to, int count) {
     Buffer& buffer = Active();
     if (count > 0) {
         count = std::min(count, height);
+        CountScroll(from, to, count);
         if (from == 0 && !alternate_ && sink_ != nullptr) {
             for (int r = 0; r < count; ++r) {
                 const int slot = buffer.order[std::size_t(r)];
@@ -449,6 +476,7 @@ void VtScreen::ScrollRows(int from, int to, int count) {
         }
     } else if (count < 0) {
         count = std::min(-count, height);
+        CountScroll(from, to, -count);
         std::rotate(buffer.order.begin() + from, buffer.order.begin() + to + 1 - count,
                     buffer.order.begin() + to + 1);
         for (int r = from; r < from + count; ++r) {
@@ -456,7 +484,6 @@ void VtScreen::ScrollRows(int from, int to, int count) {
             SetWrapped(r, false);
         }
     }
-    TouchRows(from, to);
 }
 
 void VtScreen::InsertLines(int count) {

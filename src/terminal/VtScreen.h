@@ -36,7 +36,18 @@ public:
     const ScreenCell* Row(int row) const override { return &Active().cells[Slot(row)]; }
     ScreenCursor Cursor() const override;
     bool Damaged(int row) const override { return damage_[std::size_t(row)] != 0; }
+    // Clears the damage and the counted scroll: the picture has caught up.
     void TakeDamage() override;
+    // Rows from..to (inclusive) of the picture moved up by count rows (down when negative)
+    // since the damage was last taken, count 0 for none: the painter moves those pixels once,
+    // and the rows damaged (in the rows' new places) are the rest. Scrolls of one region add
+    // up; a scroll of another region, or one beyond the region's height, damages its rows.
+    struct RowScroll {
+        int from = 0;
+        int to = -1;
+        int count = 0;
+    };
+    const RowScroll& Scrolled() const { return scrolled_; }
     // Whether row went on into the next one by a wrap.
     bool Wrapped(int row) const override {
         return Active().wrapped[std::size_t(Active().order[std::size_t(row)])] != 0;
@@ -179,6 +190,8 @@ private:
     // Rows from..to (inclusive) move up (count > 0) or down by count; rows that come in are
     // blank. Rows leaving the top of the main screen go to the sink when from is row 0.
     void ScrollRows(int from, int to, int count);
+    // Counts the scroll of rows from..to by count in scrolled_, or damages the rows.
+    void CountScroll(int from, int to, int count);
     // Before writing over column of row: a wide character half of it goes whole.
     void BreakWide(ScreenCell* cells, int column);
     char32_t Translate(char32_t ch) const;
@@ -194,6 +207,7 @@ private:
     Buffer alternateBuffer_;
     bool alternate_ = false;
     std::vector<std::uint8_t> damage_;
+    RowScroll scrolled_;
     std::vector<std::uint8_t> tabStops_;
 
     int row_ = 0;

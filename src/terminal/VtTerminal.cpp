@@ -50,6 +50,18 @@ TRect VtTerminal::ScreenPixels() const {
 void VtTerminal::InvalidateChanges() {
     VtScreen& screen = emulation_.Screen();
     const ScreenCursor cursor = screen.Cursor();
+    // Rows the host scrolled move on the picture once, however many times they scrolled; what
+    // else changed is damaged in the rows' new places. The cursor drawn on a moved row moved
+    // with it.
+    if (const VtScreen::RowScroll scroll = screen.Scrolled(); scroll.count != 0) {
+        const CellMetrics cell = glyphs_.Cell();
+        TRect band = RowPixels(scroll.from);
+        band.bottom = RowPixels(scroll.to).bottom;
+        paint_.ScrollWindow(0, -scroll.count * cell.height, &band, nullptr);
+        if (cursorRow_ >= scroll.from && cursorRow_ <= scroll.to &&
+            cursorRow_ - scroll.count >= scroll.from && cursorRow_ - scroll.count <= scroll.to)
+            cursorRow_ -= scroll.count;
+    }
     if (reverseVideo_ != emulation_.ReverseVideo()) {
         // Every cell shows its colours the other way round.
         reverseVideo_ = emulation_.ReverseVideo();

@@ -166,6 +166,9 @@ public:
     void InvalidateRect(const TRect* rect, bool erase) override;
     void UpdateWindow() override;
     void ScrollWindow(int dx, int dy, const TRect* rect, const TRect* clip) override;
+    // Counted, not logged: the poll says it after every poll that emptied the line.
+    void OutputSettled() override { ++outputSettled_; }
+    int OutputSettledCount() const { return outputSettled_; }
     int GetSystemMetrics(SystemMetric metric) override;
     void MessageBeep(unsigned type) override;
     void CreateCaret(int width, int height) override;
@@ -236,6 +239,7 @@ private:
     std::map<unsigned, MenuState> menu_;
     std::map<SystemMetric, int> metrics_;
     ScrollBarState scrollBar_;
+    int outputSettled_ = 0;
     BoxGlyphs glyphs_;
     std::u32string clipboard_;
     std::u32string primary_;

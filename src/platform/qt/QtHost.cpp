@@ -78,6 +78,8 @@ QtHost::QtHost(TerminalFont font, std::span<const MenuEntry> menu, std::span<con
       icons_(icons) {
     barGrowth_.setSingleShot(true);
     QObject::connect(&barGrowth_, &QTimer::timeout, &barGrowth_, [this] { ApplyScrollBar(); });
+    // The screen shows frames: the surface is brought up to date when the widget paints one.
+    SetFramePainting(true);
 }
 
 QtHost::~QtHost() {
@@ -189,6 +191,14 @@ void QtHost::InvalidateRect(const TRect* rect, bool erase) {
     // a burst of output invalidates one by one.
     if (mainWindow_ && !InvalidBounds().IsEmpty())
         Terminal().RequestUpdate(ToQRect(InvalidBounds()));
+}
+
+void QtHost::FrameWanted(const TRect& rect) {
+    if (mainWindow_ && !rect.IsEmpty()) Terminal().RequestUpdate(ToQRect(rect));
+}
+
+void QtHost::OutputSettled() {
+    if (mainWindow_) Terminal().ShowNow(ScrolledSinceFrame());
 }
 
 void QtHost::SurfaceChanged(const TRect& rect) {

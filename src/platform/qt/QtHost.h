@@ -100,8 +100,12 @@ public:
     const QProgressBar* ProgressBar() const { return progressShown_ ? progressBar_ : nullptr; }
     const QLabel* ProgressLabel() const { return progressShown_ ? progressLabel_ : nullptr; }
 
+    // The frame is painted at once, not at the end of the frame under way.
+    void OutputSettled() override;
+
 protected:
     void SurfaceChanged(const TRect& rect) override;
+    void FrameWanted(const TRect& rect) override;
 
 private:
     void FireTimer(unsigned id);
@@ -117,8 +121,8 @@ private:
     // What the main window and the terminal widget ask of the host.
     TWindow* EventWindow() const override { return AttachedWindow(); }
     const Surface& ShownSurface() const override { return GetSurface(); }
-    bool HasInvalid() const override { return !InvalidBounds().IsEmpty(); }
-    void PaintInvalid() override { UpdateWindow(); }
+    bool HasInvalid() const override { return FramePending(); }
+    void PaintInvalid() override { PaintFrame(); }
     TRect ClientArea() override { return GetClientRect(); }
     void FrameResized() override { ApplySizeLimits(); }
     void PictureDue() override { ApplyScrollBar(true); }

@@ -163,6 +163,19 @@ void TerminalWidget::timerEvent(QTimerEvent* event) {
     Flush();
 }
 
+void TerminalWidget::ShowNow(bool scrolled) {
+    if (gathered_.isEmpty() || painting_) return;
+    // A picture that scrolled costs the copy of all of it: such pictures keep to the frame
+    // rate, however often the line goes quiet, and the flush gathered for them comes at the end
+    // of the frame. Cells written here and there (a full-screen program) show at once.
+    if (scrolled && frameClock_.isValid() && frameClock_.elapsed() < kFrameMs) return;
+    if (frameTimer_.isActive()) { // the flush it stood for is this one
+        frameTimer_.stop();
+        flushPosted_ = false;
+    }
+    Flush();
+}
+
 // Painted now rather than through update(): the flush already comes once per turn of the event
 // loop, where Qt's own paint request would wait for the next turn.
 void TerminalWidget::Flush() {

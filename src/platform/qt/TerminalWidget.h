@@ -51,6 +51,10 @@ public:
     // Has the next picture come soon even if nothing is to be painted (the scroll bar waits
     // for it).
     void RequestFlush();
+    // Shows what was gathered now, without waiting for the frame under way to end: the output
+    // has settled, and its last change (a key's echo) is to be seen at once. A picture that
+    // scrolled (so changes most of the window) keeps to the frame rate all the same.
+    void ShowNow(bool scrolled);
 
 protected:
     bool focusNextPrevChild(bool next) override;

@@ -109,6 +109,24 @@ TEST_F(ReceivePollTest, AShortBatchRightAfterAFloodIsNoTrickle) {
     }
 }
 
+TEST_F(ReceivePollTest, PaintedByFramesAPollTakesTheFloodAndSaysWhenTheLineIsEmpty) {
+    // Batches cost only their interpreting then: a poll takes more than it would painting each,
+    // a few bytes are no trickle to wait for, and the host hears when a read found nothing.
+    host.SetFramePainting(true);
+    const std::string data = Lines(80); // 4800 bytes: more than a poll takes painting at once
+    line.PeerSend(data);
+    host.Advance(50);
+    EXPECT_EQ(line.QueuedCount(), 0u);
+    EXPECT_EQ(Text(23), std::string(59, char('A' + 79 % 26)));
+    EXPECT_EQ(host.OutputSettledCount(), 1);
+    Receive("ab");
+    EXPECT_EQ(host.OutputSettledCount(), 2);
+    EXPECT_EQ(host.TimerInterval(TimerId::ReceivePoll), ReceivePoller::kPollIntervalMs);
+    EXPECT_EQ(host.WakeHandle(TimerId::ReceivePoll), MemoryLine::kHandle);
+    host.Advance(500);
+    EXPECT_EQ(host.OutputSettledCount(), 2) << "polls that find nothing say nothing";
+}
+
 TEST_F(ReceivePollTest, APollWhoseBatchesTakeLongStopsAfterItsBudget) {
     // Each read takes a millisecond to read and show: in the poll's first millisecond a read
     // asks for several batches, then for one at a time, and none once the budget has passed;

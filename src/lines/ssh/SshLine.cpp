@@ -361,7 +361,7 @@ bool SshLine::Step() {
             const std::string file = settings_.homeDirectory + "/.ssh/known_hosts";
             if (!AddKnownHost(file, hostName_, hostKeyType_, hostKeyBlob_, error)) {
                 const std::string notice = "The host's key was not remembered: " + error + "\r\n";
-                received_.insert(received_.end(), notice.begin(), notice.end());
+                received_.Add(reinterpret_cast<const std::uint8_t*>(notice.data()), notice.size());
             }
         }
         phase_ = Phase::AuthNone;
@@ -577,10 +577,7 @@ void SshLine::Transfer() {
             lastTraffic_ = NowMs();
         }
     }
-    if (receivedHead_ > 0 && receivedHead_ == received_.size()) {
-        received_.clear();
-        receivedHead_ = 0;
-    }
+    received_.Settle();
     std::size_t budget = kReadBudget;
     bool any = true;
     while (reading_ && any && budget > 0 && Available() < kReceiveSize) {
@@ -597,7 +594,7 @@ void SshLine::Transfer() {
                 return;
             }
             if (n > 0) {
-                received_.insert(received_.end(), buffer, buffer + n);
+                received_.Add(reinterpret_cast<const std::uint8_t*>(buffer), std::size_t(n));
                 budget -= std::size_t(n);
                 lastTraffic_ = NowMs();
                 any = true;
@@ -619,17 +616,8 @@ void SshLine::Transfer() {
 }
 
 int SshLine::Read(std::uint8_t* buffer, int count) {
-    const std::size_t n = std::min(Available(), std::size_t(count < 0 ? 0 : count));
+    const std::size_t n = received_.Read(buffer, std::size_t(count < 0 ? 0 : count));
     if (n == 0) return 0;
-    std::memcpy(buffer, received_.data() + receivedHead_, n);
-    receivedHead_ += n;
-    if (receivedHead_ == received_.size()) {
-        received_.clear();
-        receivedHead_ = 0;
-    } else if (receivedHead_ > kReceiveSize) {
-        received_.erase(received_.begin(), received_.begin() + std::ptrdiff_t(receivedHead_));
-        receivedHead_ = 0;
-    }
     WatchSocket();
     return int(n);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "lines/modem/ModemLine.h"
+#include "lines/tcp/ReceivedBytes.h"
 #include "lines/tcp/Resolver.h"
 #include "lines/tcp/TcpConnect.h"
 
@@ -66,7 +67,7 @@ public:
 
     State Poll() override;
     int Read(std::uint8_t* buffer, int count) override;
-    std::size_t Available() const override { return received_.size() - receivedHead_; }
+    std::size_t Available() const override { return received_.Size(); }
     bool Write(const std::uint8_t* bytes, int count) override;
     std::size_t Queued() const override { return queue_.size(); }
     void DiscardQueued() override { queue_.clear(); }
@@ -147,6 +148,5 @@ private:
     bool reading_ = true;
     std::uint64_t lastTraffic_ = 0; // steady clock, milliseconds
     std::vector<std::uint8_t> queue_;
-    std::vector<std::uint8_t> received_;
-    std::size_t receivedHead_ = 0;
+    ReceivedBytes received_{kReceiveSize}; // from the host, not read yet
 };

@@ -203,14 +203,14 @@ void TcpLine::Received(const char* bytes, std::size_t size) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes);
     if (telnet_ == nullptr || binaryIn_) {
         afterCr_ = false;
-        received_.insert(received_.end(), data, data + size);
+        received_.Add(data, size);
         return;
     }
     // Text mode: the NUL of a CR NUL is no data, also when the two came in different reads.
     for (std::size_t i = 0; i < size; ++i) {
         const bool dropped = afterCr_ && data[i] == 0;
         afterCr_ = data[i] == '\r';
-        if (!dropped) received_.push_back(data[i]);
+        if (!dropped) received_.Add(data[i]);
     }
 }
 
@@ -237,10 +237,7 @@ void TcpLine::Transfer() {
         return;
     }
     // From the host, while the reader keeps up and the answers fit, a budget's worth.
-    if (receivedHead_ > 0 && receivedHead_ == received_.size()) {
-        received_.clear();
-        receivedHead_ = 0;
-    }
+    received_.Settle();
     std::size_t budget = kReadBudget;
     while (reading_ && state_ == State::Open && budget > 0 && Available() < kReceiveSize &&
            queue_.size() + kReplyRoom <= kQueueSize) {
@@ -283,17 +280,8 @@ ModemLine::State TcpLine::Poll() {
 }
 
 int TcpLine::Read(std::uint8_t* buffer, int count) {
-    const std::size_t n = std::min(Available(), std::size_t(count < 0 ? 0 : count));
+    const std::size_t n = received_.Read(buffer, std::size_t(count < 0 ? 0 : count));
     if (n == 0) return 0;
-    std::memcpy(buffer, received_.data() + receivedHead_, n);
-    receivedHead_ += n;
-    if (receivedHead_ == received_.size()) {
-        received_.clear();
-        receivedHead_ = 0;
-    } else if (receivedHead_ > kReceiveSize) {
-        received_.erase(received_.begin(), received_.begin() + std::ptrdiff_t(receivedHead_));
-        receivedHead_ = 0;
-    }
     UpdateWatch();
     return int(n);
 }

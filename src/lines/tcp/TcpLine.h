@@ -1,5 +1,6 @@
 #pragma once
 #include "lines/modem/ModemLine.h"
+#include "lines/tcp/ReceivedBytes.h"
 #include "lines/tcp/Resolver.h"
 #include "lines/tcp/TcpConnect.h"
 
@@ -71,7 +72,7 @@ public:
 
     State Poll() override;
     int Read(std::uint8_t* buffer, int count) override;
-    std::size_t Available() const override { return received_.size() - receivedHead_; }
+    std::size_t Available() const override { return received_.Size(); }
     bool Write(const std::uint8_t* bytes, int count) override;
     std::size_t Queued() const override { return queue_.size(); }
     void DiscardQueued() override { queue_.clear(); }
@@ -116,9 +117,8 @@ private:
     std::string terminalType_ = kTerminalType;
     int columns_ = kColumns;
     int rows_ = kRows;
-    std::vector<std::uint8_t> queue_;    // for the host, after telnet
-    std::vector<std::uint8_t> received_; // from the host, from receivedHead_ on
-    std::size_t receivedHead_ = 0;
+    std::vector<std::uint8_t> queue_;      // for the host, after telnet
+    ReceivedBytes received_{kReceiveSize}; // from the host, not read yet
     // The host's telnet commands: credit left, data bytes toward the next credit, when the
     // credit was last topped up by time, and whether the last byte read was an IAC.
     int credit_ = kCommandCredit;

@@ -77,6 +77,14 @@ bool SenderCore::OnQuiet() {
         return true;
     }
     ++t.QuietTicks;
+    // The empty header block that ends the batch went out and was repeated without an answer:
+    // every file was acknowledged, and a receiver that ends by flushing its line (as rb does
+    // on a pseudo-terminal) may have thrown its last ACK away. The batch is done.
+    if (t.HeaderPending && t.FileName.empty() && t.Retries > 0 &&
+        t.QuietTicks >= kMaxEotSends * kRepeatTicks) {
+        effects_.Finish("");
+        return false;
+    }
     if (t.QuietTicks >= kQuietGiveUpTicks)
         return Abort(queued > 0 ? "the line took nothing for 30 seconds"
                                 : "no answer from the receiver for 30 seconds");

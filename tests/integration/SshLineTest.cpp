@@ -5,7 +5,7 @@
 // on resize; the host closing the session; a host key declined, and a changed one refused
 // before any login; a wrong password refused; the password and keyboard-interactive logins; a
 // locked key's passphrase, and an agent; a host that never answers given up after S7; YMODEM
-// and ZMODEM downloads and a ZMODEM upload through the session (lrzsz on the host); a flooding
+// and ZMODEM downloads and uploads through the session (lrzsz on the host); a flooding
 // host's session still escaped and hung up; a refused port BUSY. The program runs on the fake
 // host, whose dialogs the test answers.
 #include "app/LineQuestions.h"
@@ -194,8 +194,8 @@ std::string FileBytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-// YMODEM and ZMODEM downloads and a ZMODEM upload through the session, lrzsz at the host's
-// shell: what arrives is the file, byte for byte, and no transfer reports a fault.
+// YMODEM and ZMODEM downloads and uploads through the session, lrzsz at the host's shell: what
+// arrives is the file, byte for byte, and no transfer reports a fault.
 TEST_F(SshLineTest, YmodemAndZmodemThroughTheSessionByteForByte) {
     SshdProcess sshd(dir, dir / "home");
     const std::string file = FileBytes(70 * 1024, 1);
@@ -217,6 +217,10 @@ TEST_F(SshLineTest, YmodemAndZmodemThroughTheSessionByteForByte) {
         {"YMODEM download", "sb all.bin", MenuId::Ymodem, false, dir / "downloads/all.bin"},
         {"ZMODEM download", "sz all.bin", MenuId::Zmodem, false, dir / "downloads/all.1.bin"},
         {"ZMODEM upload", "cd in && rm -f all-up.bin && rz; cd ..", MenuId::Zmodem, true,
+         dir / "host/in/all-up.bin"},
+        // rb flushes its line as it ends, which on the host's pseudo-terminal throws its last
+        // ACK away: the batch still ends as done.
+        {"YMODEM upload", "cd in && rm -f all-up.bin && rb; cd ..", MenuId::Ymodem, true,
          dir / "host/in/all-up.bin"},
     };
     int n = 0;

@@ -386,6 +386,23 @@ TEST_F(SenderTest, ARequestAfterTheEotMeansItArrived) {
     EXPECT_TRUE(Messages().empty());
 }
 
+// The ACK of the empty header block that ends the batch never comes (rb throws it away when
+// it flushes its line at the end): every file was acknowledged, so after the block went a few
+// times the upload ends as done, without a message.
+TEST_F(SenderTest, AnEndOfBatchThatIsNeverAcknowledgedEndsTheUploadAsDone) {
+    StartUpload(files.Write("small.txt", "hello"), false);
+    EXPECT_EQ(HeaderOf(Answer("C")).Name, "small.txt");
+    EXPECT_TRUE(IsDataBlock(Answer(kAck + "C"), 1, "hello"));
+    EXPECT_EQ(Answer(kAck), kEot);
+    EXPECT_EQ(Answer(kAck + "C"), kEmptyHeaderBlock);
+    host.Advance(5000);
+    EXPECT_TRUE(state.TransferActive);
+    host.Advance(5000);
+    ExpectEnded();
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(host.WindowText().substr(0, 26), "KVTW 1.01 - Sent small.txt");
+}
+
 // The receiver was started first and its request was shown by the terminal just before the
 // upload began: the upload answers it at its first step, without waiting for it to ask again.
 TEST_F(SenderTest, ARequestShownJustBeforeTheUploadIsAnsweredAtOnce) {

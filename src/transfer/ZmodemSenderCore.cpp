@@ -14,12 +14,13 @@ constexpr std::uint8_t kOver[2] = {'O', 'O'};
 constexpr int kFinSends = 3;
 // The type bits of a regular file, in front of the permission bits of the mode sent.
 constexpr std::uint32_t kRegularFile = 0100000;
-// Sent after throwing away queued output, which may have cut a header or a subpacket short: a
-// receiver still reading it stops there (in a hex header: no hex digit) and hunts for a header
-// again, instead of reading the ZDATA header behind them as the rest of the frame cut short.
-// Longer than a hex header's digits.
-constexpr std::uint8_t kResync[16] = {ZDLE, ZRESYNC, ZDLE, ZRESYNC, ZDLE, ZRESYNC, ZDLE, ZRESYNC,
-                                      ZDLE, ZRESYNC, ZDLE, ZRESYNC, ZDLE, ZRESYNC, ZDLE, ZRESYNC};
+// Sent after throwing away queued output, which may have cut a header short: a receiver still
+// reading it stops there (in a hex header: no hex digit; in a binary one: its CRC fails within
+// these bytes) and hunts again, finding the ZDATA header behind them whole. Longer than any
+// header. Pads only: ZDLE sequences here would count towards a receiver's cancel (ZDLE is CAN)
+// and have lrzsz's rz report an error for a restart it asked for itself.
+constexpr std::uint8_t kResync[16] = {ZPAD, ZPAD, ZPAD, ZPAD, ZPAD, ZPAD, ZPAD, ZPAD,
+                                      ZPAD, ZPAD, ZPAD, ZPAD, ZPAD, ZPAD, ZPAD, ZPAD};
 // The smallest subpacket a noisy line brings the size down to.
 constexpr std::size_t kMinSubpacket = 64;
 } // namespace
@@ -218,6 +219,16 @@ ZmodemSenderCore::Outcome ZmodemSenderCore::SendSubpacket() {
     return Outcome::GoOn;
 }
 
+// An empty subpacket that ends the frame and wants a ZACK: a receiver in step acknowledges it
+// with its position, one that hunts for a header takes it as an error and says where it is.
+// Either way the data goes on from where the receiver is, never from a place ahead of it.
+void ZmodemSenderCore::AskForAck() {
+    out_.push_back(XON);
+    AppendSubpacket(out_, chunk_, 0, ZCRCW, crc32_, encoder_);
+    Flush();
+    state_ = State::WaitAck;
+}
+
 bool ZmodemSenderCore::WindowFull() const {
     return bufferSize_ == 0 && offset_ - windowStart_ >= window_;
 }
@@ -260,13 +271,12 @@ ZmodemSenderCore::Outcome ZmodemSenderCore::Tick(std::size_t room, std::uint32_t
             idleTicks_ += ticks;
             if (idleTicks_ < kAckWaitTicks || room == 0) return Outcome::GoOn;
             // The ZACK or the query it answers was lost, or the receiver lost the frame and
-            // hunts for a header (a subpacket would be nothing to it): the frame ends here with
-            // an empty ZCRCW subpacket, which a receiver in step acknowledges, and a new one
-            // begins at the same place, which a receiver elsewhere answers with its position.
+            // hunts for a header: the frame ends here with an empty ZCRCW subpacket, which a
+            // receiver in step acknowledges (and the data goes on under a new header), and
+            // which one that hunts takes as an error and answers with its position.
             idleTicks_ = 0;
             restartHeard_ = true;
-            AppendSubpacket(out_, chunk_, 0, ZCRCW, crc32_, encoder_);
-            StartData(std::uint32_t(offset_));
+            AskForAck();
             return Outcome::GoOn;
         }
         idleTicks_ = 0;
@@ -297,20 +307,18 @@ ZmodemSenderCore::Outcome ZmodemSenderCore::Repeat() {
         break;
     case State::WaitPosition: SendFileHeader(); break;
     case State::WaitEofAnswer:
-        out_.push_back(XON);
         // A receiver that lost the frame ignores a ZEOF that is not at its position, and each
-        // one puts off its own time-out: a ZDATA header at the end (with an empty subpacket
-        // that ends the frame) has it ask for its position, and one in step takes the ZEOF.
-        AppendBinaryHeader(out_, MakeHeader(ZDATA, std::uint32_t(offset_)), crc32_, encoder_);
-        AppendSubpacket(out_, chunk_, 0, ZCRCE, crc32_, encoder_);
+        // one puts off its own time-out: an empty ZCRCW subpacket in front is an error to one
+        // that hunts for a header, which it answers with its position; one in step takes the
+        // ZEOF.
+        out_.push_back(XON);
+        AppendSubpacket(out_, chunk_, 0, ZCRCW, crc32_, encoder_);
         SendEof();
         break;
     case State::WaitFin: SendFin(); break;
     case State::WaitAck:
-        // The window's ZACK did not come (lost, or its subpacket was): the data goes on from
-        // the end of the window under a new header; a receiver that lacks part of it answers
-        // with ZRPOS.
-        StartData(std::uint32_t(offset_));
+        // The window's ZACK did not come (lost, or its subpacket was): asked for again.
+        AskForAck();
         break;
     default: break;
     }

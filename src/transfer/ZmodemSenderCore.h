@@ -57,7 +57,7 @@ public:
     // The line's rate is taken over ZACKs at least this far apart.
     static constexpr std::uint32_t kRateTicks = 100 / TimerInterval::Upload;
     // A full window whose ZACK has not come in this time: the frame ends (ZCRCW, which every
-    // receiver acknowledges) and a new one begins at the same place.
+    // receiver acknowledges), and the data goes on from where the receiver says it is.
     static constexpr std::uint32_t kAckWaitTicks = 1000 / TimerInterval::Upload;
     // Subpackets halve on each ZRPOS and double again once the receiver has acknowledged this
     // many of them in a row.
@@ -102,6 +102,7 @@ private:
     void StartData(std::uint32_t position);
     Outcome SendSubpacket();
     bool WindowFull() const;
+    void AskForAck();
     void TakeAck(std::uint64_t position); // a ZACK while streaming
     void SendEof();
     void SendFin();

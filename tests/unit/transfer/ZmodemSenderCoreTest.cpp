@@ -162,7 +162,7 @@ TEST(ZmodemSenderCore, WaitsAtTheEndOfTheReceiversBuffer) {
 
 // A receiver that streams is sent no more than a window ahead of its last ZACK, with a ZCRCQ
 // every quarter window that asks for the next one; when a full window's ZACK does not come,
-// the frame ends after a while and a new one begins under a header.
+// the frame ends after a while, and the data goes on from where the receiver says it is.
 TEST(ZmodemSenderCore, StreamsAWindowAheadOfTheReceiversAcknowledgements) {
     ASSERT_EQ(ZmodemSenderCore::kFirstWindow, 2 * ZmodemSenderCore::kSubpacketSize);
     RecordedEffects effects;
@@ -182,9 +182,15 @@ TEST(ZmodemSenderCore, StreamsAWindowAheadOfTheReceiversAcknowledgements) {
     effects.log.clear();
     core.Tick(1000000, ZmodemSenderCore::kAckWaitTicks - 1);
     EXPECT_EQ(effects.log, Log{});
-    // The frame ends and begins again where the data is.
+    // The frame ends, and the data goes on where the receiver says it is.
     core.Tick(1000000, 1);
-    EXPECT_EQ(effects.log, (Log{"data 0 k", "ZDATA 3072"}));
+    EXPECT_EQ(effects.log, (Log{"data 0 k"}));
+    effects.log.clear();
+    const Bytes atEnd = Peer().Hex(ZACK, 3072).Take();
+    core.Receive(atEnd.data(), atEnd.size());
+    core.Tick(1000000);
+    ASSERT_FALSE(effects.log.empty());
+    EXPECT_EQ(effects.log.front(), "ZDATA 3072");
 }
 
 TEST(ZmodemSenderCore, CancelsAndIsCancelled) {
@@ -246,9 +252,16 @@ TEST(ZmodemSenderCore, RepeatsWhatWasNotAnswered) {
     EXPECT_EQ(effects.log,
               (Log{"flush", "cancel", "abort TRANSFER ABORT: no answer from the receiver"}));
 }
-// The ZEOF is not answered: a receiver that lost the frame would not take it, so it goes again
-// behind a ZDATA header at the end, which such a receiver answers with its position.
-TEST(ZmodemSenderCore, AnUnansweredEndOfFileGoesAgainBehindAHeader) {
+// What goes when an answer does not come: an empty subpacket that ends the frame and wants a
+// ZACK, which a receiver in step acknowledges and one that lost the frame (hunting for a
+// header) takes as an error and answers with its position. The data never goes on from a
+// place ahead of the receiver.
+bool EndsAFrameWantingAnAck(const Bytes& raw) {
+    const Bytes frameEnd = {ZDLE, ZCRCW};
+    return std::search(raw.begin(), raw.end(), frameEnd.begin(), frameEnd.end()) != raw.end();
+}
+
+TEST(ZmodemSenderCore, AnUnansweredEndOfFileGoesAgainBehindAFrameEnd) {
     RecordedEffects effects;
     effects.files = {"abc"};
     ZmodemSenderCore core(effects);
@@ -258,8 +271,10 @@ TEST(ZmodemSenderCore, AnUnansweredEndOfFileGoesAgainBehindAHeader) {
     core.Tick(100000);
     ASSERT_EQ(effects.log.back(), "ZEOF 3");
     effects.log.clear();
+    effects.raw.clear();
     core.Tick(0, ZmodemSenderCore::kRepeatTicks);
-    EXPECT_EQ(effects.log, (Log{"ZDATA 3", "data 0 h", "ZEOF 3"}));
+    EXPECT_EQ(effects.log, (Log{"ZEOF 3"}));
+    EXPECT_TRUE(EndsAFrameWantingAnAck(effects.raw));
     effects.log.clear();
     const Bytes rpos = Peer().Hex(ZRPOS, 1).Take();
     core.Receive(rpos.data(), rpos.size());
@@ -267,9 +282,7 @@ TEST(ZmodemSenderCore, AnUnansweredEndOfFileGoesAgainBehindAHeader) {
     EXPECT_EQ(effects.log, (Log{"flush", "ZDATA 1", "data 2 h", "ZEOF 3"}));
 }
 
-// The ZACK of a window does not come: after the repeat time the data goes on from the end of
-// the window under a new header (a receiver that lacks part of it answers with ZRPOS).
-TEST(ZmodemSenderCore, AWindowWhoseAckIsLostGoesOnUnderANewHeader) {
+TEST(ZmodemSenderCore, AWindowWhoseAckIsLostIsAskedForAgain) {
     RecordedEffects effects;
     effects.files = {std::string(5000, 'w')};
     ZmodemSenderCore core(effects);
@@ -280,9 +293,15 @@ TEST(ZmodemSenderCore, AWindowWhoseAckIsLostGoesOnUnderANewHeader) {
     core.Receive(rpos.data(), rpos.size());
     core.Tick(100000);
     effects.log.clear();
+    effects.raw.clear();
     for (unsigned t = 0; t + 1 < ZmodemSenderCore::kRepeatTicks; ++t)
         core.Tick(100000);
-    EXPECT_EQ(effects.log, Log{}) << "the window is waited for";
+    EXPECT_TRUE(effects.raw.empty()) << "the window is waited for";
+    core.Tick(100000);
+    EXPECT_TRUE(EndsAFrameWantingAnAck(effects.raw));
+    effects.log.clear();
+    const Bytes ack = Peer().Hex(ZACK, 2048).Take();
+    core.Receive(ack.data(), ack.size());
     core.Tick(100000);
     ASSERT_FALSE(effects.log.empty());
     EXPECT_EQ(effects.log.front(), "ZDATA 2048");

@@ -42,14 +42,15 @@ protected:
 // time, with the room the line has for more.
 class ZmodemSenderCore {
 public:
-    // The longest subpacket sent (shorter ones after ZRPOS at the same place).
+    // The longest subpacket sent (shorter ones after a ZRPOS).
     static constexpr std::size_t kSubpacketSize = 1024;
     // A receiver that streams (no buffer size) is still sent no more than a window ahead of the
-    // position its last ZACK gave, about a quarter second of the line's rate as the ZACKs show
-    // it: what a ZRPOS has to wait behind (and what a line that cannot throw its queue away
-    // still carries) stays short, whatever the driver says of its queue. A subpacket ends with
-    // ZCRCQ every quarter window, so the ZACKs keep coming (and a window of a quarter second
-    // is far more than their round trip, so it never holds back a line in step).
+    // position its last ZACK gave: a quarter second of the line's rate as the ZACKs show it,
+    // and half the least window more. What a ZRPOS has to wait behind (and what a line that
+    // cannot throw its queue away still carries) stays short, whatever the driver says of its
+    // queue. A subpacket ends with ZCRCQ every quarter window, so the ZACKs keep coming (and a
+    // window of a quarter second is far more than their round trip, so it never holds back a
+    // line in step).
     static constexpr std::uint64_t kFirstWindow = 2048;
     static constexpr std::uint64_t kLeastWindow = 1024;
     static constexpr std::uint64_t kMostWindow = 256 * 1024;

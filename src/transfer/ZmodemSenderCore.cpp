@@ -229,6 +229,15 @@ void ZmodemSenderCore::AskForAck() {
     state_ = State::WaitAck;
 }
 
+// How long a full window waits for its ZACK: the window's time on the line at the rate the
+// ZACKs showed and a margin for the answer's way back, kAckWaitTicks while no rate is known.
+std::uint32_t ZmodemSenderCore::AckWaitTicks() const {
+    if (rate_ == 0) return kAckWaitTicks;
+    const std::uint64_t drain = window_ * 1000 / rate_ / TimerInterval::Upload;
+    return std::uint32_t(std::clamp<std::uint64_t>(drain + kDrainMarginTicks * 2,
+                                                   kLeastAckWaitTicks, kAckWaitTicks));
+}
+
 bool ZmodemSenderCore::WindowFull() const {
     return bufferSize_ == 0 && offset_ - windowStart_ >= window_;
 }
@@ -269,7 +278,7 @@ ZmodemSenderCore::Outcome ZmodemSenderCore::Tick(std::size_t room, std::uint32_t
         rateTicks_ += ticks;
         if (WindowFull()) {
             idleTicks_ += ticks;
-            if (idleTicks_ < kAckWaitTicks || room == 0) return Outcome::GoOn;
+            if (idleTicks_ < AckWaitTicks() || room == 0) return Outcome::GoOn;
             // The ZACK or the query it answers was lost, or the receiver lost the frame and
             // hunts for a header: the frame ends here with an empty ZCRCW subpacket, which a
             // receiver in step acknowledges (and the data goes on under a new header), and

@@ -52,14 +52,17 @@ public:
     // window of a quarter second is far more than their round trip, so it never holds back a
     // line in step).
     static constexpr std::uint64_t kFirstWindow = 2048;
-    static constexpr std::uint64_t kLeastWindow = 1024;
+    static constexpr std::uint64_t kLeastWindow = 512;
     static constexpr std::uint64_t kMostWindow = 256 * 1024;
     static constexpr std::uint32_t kWindowMs = 250;
     // The line's rate is taken over ZACKs at least this far apart.
     static constexpr std::uint32_t kRateTicks = 100 / TimerInterval::Upload;
-    // A full window whose ZACK has not come in this time: the frame ends (ZCRCW, which every
-    // receiver acknowledges), and the data goes on from where the receiver says it is.
+    // A full window whose ZACK has not come in the window's time on the line and a margin
+    // (kLeastAckWaitTicks to kAckWaitTicks; the latter while no rate is known): the frame ends
+    // (ZCRCW, which every receiver acknowledges), and the data goes on from where the receiver
+    // says it is.
     static constexpr std::uint32_t kAckWaitTicks = 1000 / TimerInterval::Upload;
+    static constexpr std::uint32_t kLeastAckWaitTicks = 300 / TimerInterval::Upload;
     // Subpackets halve on each ZRPOS and double again once the receiver has acknowledged this
     // many of them in a row.
     static constexpr std::uint64_t kGrowAfter = 8;
@@ -103,6 +106,7 @@ private:
     void StartData(std::uint32_t position);
     Outcome SendSubpacket();
     bool WindowFull() const;
+    std::uint32_t AckWaitTicks() const;
     void AskForAck();
     void TakeAck(std::uint64_t position); // a ZACK while streaming
     void SendEof();

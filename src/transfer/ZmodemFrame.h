@@ -49,9 +49,9 @@ enum SubpacketEnd : std::uint8_t {
 };
 inline constexpr std::uint8_t ZRUB0 = 'l'; // ZDLE l: 0x7F
 inline constexpr std::uint8_t ZRUB1 = 'm'; // ZDLE m: 0xFF
-// ZDLE and this byte stand for no data byte: a sender that throws away queued output sends
-// some of these pairs before its next header, so a receiver reading the frame that was cut
-// short stops reading it.
+// ZDLE and this byte stand for no data byte: the decoder takes them as the end of a frame that
+// a sender cut short (throwing away queued output) and hunts for the next header. The program's
+// own sender puts pads there instead, which every receiver passes over.
 inline constexpr std::uint8_t ZRESYNC = ' ';
 
 // ZRINIT's capability flags (in ZF0, header byte 3).

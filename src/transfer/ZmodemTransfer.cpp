@@ -5,10 +5,24 @@
 namespace {
 // Bytes handed to a core at a time; more wait for the next round of the same step.
 constexpr int kReadChunk = 2048;
-// The ticks a step gives the receiver core at most, after a pause of the program's own.
+// The ticks a step gives a core at most, after a pause of the program's own.
 constexpr std::uint32_t kMostTicksAStep = 20;
 // The transmit queue the link asks of the driver: file data goes out while it has room.
 constexpr std::size_t kTransmitRoom = 1024;
+
+// The steps of interval ms the clock has moved on since lastTick, which moves with them. The
+// cores' waits go by the clock, not by the steps: steps also come at once with every byte that
+// arrives, and the waits must not run out faster for that. After a long pause of the program's
+// own, no more than a few at once.
+std::uint32_t ClockTicks(std::uint32_t& lastTick, std::uint32_t now, unsigned interval) {
+    const std::uint32_t ticks = (now - lastTick) / interval;
+    if (ticks > kMostTicksAStep) {
+        lastTick = now;
+        return kMostTicksAStep;
+    }
+    lastTick += ticks * interval;
+    return ticks;
+}
 
 std::string LastPart(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -46,17 +60,10 @@ void ZmodemReceiver::DownloadStep() {
         if (got <= 0) break;
         if (core_->Receive(bytes, std::size_t(got)) == ZmodemReceiverCore::Outcome::Ended) return;
     }
-    // The core's time goes by the clock, a tick each interval, not by the steps: steps also come
-    // at once with every byte that arrives, and its waits must not run out faster for that.
-    const std::uint32_t now = port_.host.timers.GetTickCount();
-    for (std::uint32_t ticks = 0; now - lastTick_ >= TimerInterval::Download; ++ticks) {
-        lastTick_ += TimerInterval::Download;
-        if (ticks >= kMostTicksAStep) {
-            lastTick_ = now; // a long pause of the program's own: no more than a few at once
-            break;
-        }
+    for (std::uint32_t ticks =
+             ClockTicks(lastTick_, port_.host.timers.GetTickCount(), TimerInterval::Download);
+         ticks > 0; --ticks)
         if (core_->Tick() == ZmodemReceiverCore::Outcome::Ended) return;
-    }
     port_.NextStep(TimerId::Download, TimerInterval::Download);
 }
 
@@ -141,14 +148,8 @@ void ZmodemSender::UploadStep() {
     }
     const std::size_t queued = errors >= 0 ? status.cbOutQue : kTransmitRoom;
     const std::size_t room = queued < kTransmitRoom ? kTransmitRoom - queued : 0;
-    // The core's waits go by the clock: steps come early when the receiver's bytes arrive.
-    const std::uint32_t now = port_.host.timers.GetTickCount();
-    std::uint32_t ticks = std::uint32_t(now - lastTick_) / TimerInterval::Upload;
-    lastTick_ += ticks * TimerInterval::Upload;
-    if (ticks > kMostTicksAStep) {
-        ticks = kMostTicksAStep; // a long pause of the program's own: no more than a few at once
-        lastTick_ = now;
-    }
+    const std::uint32_t ticks =
+        ClockTicks(lastTick_, port_.host.timers.GetTickCount(), TimerInterval::Upload);
     if (core_->Tick(room, ticks) == ZmodemSenderCore::Outcome::Ended) return;
     port_.NextStep(TimerId::Upload, TimerInterval::Upload);
 }
